@@ -1,0 +1,16 @@
+// The conversion phases that run between the source check and the clean-up.
+#pragma once
+
+#include <string>
+
+#include "runtime/errors.h"
+
+namespace hexweld {
+
+// Runs script, debugger run and capture, hex extraction and loader, in that
+// order, with the source open on channel 1. Failures are raised; the return
+// value is the exit status the clean-up ends with (kExitSuccess when the loader
+// was written).
+ExitStatus runConversion(const std::string& sourceName, const std::string& destName);
+
+}  // namespace hexweld

@@ -1,0 +1,3 @@
+#include "driver/hexweld.h"
+
+int main(int argc, char** argv) { return hexweld::runHexweld(argc, argv); }

@@ -1,0 +1,57 @@
+// Error codes raised by the run-time primitives, and the exceptions that carry them.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+namespace hexweld {
+
+// The codes a failing primitive raises. The numbers are part of what users see.
+enum ErrorCode : int {
+  kIllegalFunctionCall = 5,
+  kOutOfMemory = 7,
+  kOutOfStringSpace = 14,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// Thrown by every primitive that fails. `segment:offset` is the location the
+// last-resort report prints: a stable value derived from where it was raised.
+struct RuntimeError {
+  int code;
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+
+// Thrown to end the program at once (endProgram); only main catches it.
+struct ProgramExit {
+  int status;
+};
+
+// Exit statuses of the hexweld program.
+enum ExitStatus : int {
+  kExitSuccess = 0,  // the loader was written, or the usage screen was shown
+  kExitFailure = 1,  // every other end
+};
+
+// Raises `code`; the location comes from the caller's file and line.
+[[noreturn]] void raiseError(int code,
+                             std::source_location where = std::source_location::current());
+
+// The table text of a code ("File not found"); "Unprintable error" for others.
+std::string_view errorText(int code);
+
+}  // namespace hexweld
