@@ -1,10 +1,30 @@
 #include "driver/conversion.h"
 
+#include <string>
+#include <vector>
+
+#include "debugger/capture.h"
+#include "debugger/hex_extract.h"
+#include "debugger/listing_scan.h"
+#include "debugger/script.h"
+#include "loader/loader.h"
+#include "runtime/console.h"
+
 namespace hexweld {
 
-ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& /*destName*/) {
-  // The phases are not wired in yet: a good source goes straight to the clean-up.
-  return kExitSuccess;
+ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& destName) {
+  const Script script = writeScript();
+
+  // Bytes of a rejected line are missing from the listing (or replaced by
+  // others), so a loader written from it would run the wrong code.
+  const std::vector<long> rejected = runDebugger();
+  if (!rejected.empty()) {
+    for (const std::string& line : rejectionReport(rejected, script.kept)) printLine(line);
+    return kExitFailure;
+  }
+
+  extractHex(script.lineCount);
+  return writeLoader(destName) ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace hexweld

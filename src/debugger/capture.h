@@ -1,0 +1,22 @@
+// Running the debugger on the script and keeping the unassembly part of its
+// listing in the instruction file.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace hexweld {
+
+inline constexpr std::string_view kListingFile = "!$temp$!.a2h";
+inline constexpr std::string_view kInstructionFile = "hey!.tmp";
+
+// The command line the interpreter runs: the script is the debugger's input,
+// the listing its output.
+inline constexpr std::string_view kDebuggerCommand = "debug < $!temp!$.a2h   > !$temp$!.a2h";
+
+// Runs the debugger, then scans the listing (left open on channel 4) into the
+// instruction file (channel 5, closed). Returns the prompt numbers of the
+// lines the debugger rejected (see ListingScan), empty when it took them all.
+std::vector<long> runDebugger();
+
+}  // namespace hexweld

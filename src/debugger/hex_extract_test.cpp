@@ -1,0 +1,90 @@
+#include "debugger/hex_extract.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "debugger/scratch_folder.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+
+namespace hexweld {
+namespace {
+
+using testing::fileBytes;
+using testing::putFile;
+using testing::ScratchFolder;
+
+TEST(BytePiece, TakesPositions11To24Trimmed) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0B3E:0000 90            NOP", "90"},
+      {"0B3E:0000 C70601000100  MOV     WORD PTR [0001],0001", "C70601000100"},
+      {"0B3E:0000 0123456789ABCDEF", "0123456789ABCD"},
+      {"0B3E:0000 0123456789ABCD", "0123456789ABCD"},
+      {"0B3E:0000   90  ", "90"},
+      {"0B3E:0000 CB", "CB"},
+      {"0B3E:0000 C", "C"},
+      {"0B3E:0000 ", ""},
+      {"0B3E:0000", ""},
+      {"-q", ""},
+      {"", ""},
+      {"0B3E:0000 Bad command", "Bad command"},
+      {"0B3E:0000 \t90", "\t90"},
+  };
+  for (auto [line, piece] : cases) EXPECT_EQ(bytePiece(line), piece) << "'" << line << "'";
+}
+
+struct ExtractCase {
+  std::string name;
+  std::string instructions;
+  long lineCount;
+  std::string hex;
+};
+
+class ExtractHexTest : public ::testing::TestWithParam<ExtractCase> {};
+
+TEST_P(ExtractHexTest, JoinsLineCountPlusOnePieces) {
+  const ExtractCase& c = GetParam();
+  ScratchFolder folder;
+  putFile("hey!.tmp", c.instructions);
+  openOutput(2, "whoops.tmp");
+  extractHex(c.lineCount);
+  closeAll();
+  EXPECT_EQ(fileBytes("whoops.tmp"), c.hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, ExtractHexTest,
+    ::testing::Values(
+        ExtractCase{"OneLineForNoSourceLine", "0B3E:0000 0000          ADD [BX+SI],AL\r\n", 0,
+                    "0000"},
+        ExtractCase{"ExtraLineIncluded",
+                    "0B3E:0000 90            NOP\r\n0B3E:0001 CB            RETF\r\n"
+                    "0B3E:0002 0000          ADD [BX+SI],AL\r\n0B3E:0004 FFFF   ???\r\n",
+                    2, "90CB0000"},
+        ExtractCase{"ShortAndOddLines",
+                    "-q\r\n0B3E:0000 B80100        MOV AX,0001\r\n0B3E:0003 C\r\n", 2, "B80100C"},
+        ExtractCase{"LastLineWithoutLineEnd", "x         90\r\nx         CB", 1, "90CB"}),
+    [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.name; });
+
+TEST(ExtractHex, FewerLinesThanNeededFailWith62) {
+  const std::pair<const char*, long> cases[] = {
+      {"", 0},
+      {"0B3E:0000 90            NOP\r\n", 1},
+      {"a\r\nb\r\nc\r\n", 3},
+  };
+  for (auto [instructions, lineCount] : cases) {
+    ScratchFolder folder;
+    putFile("hey!.tmp", instructions);
+    openOutput(2, "whoops.tmp");
+    try {
+      extractHex(lineCount);
+      ADD_FAILURE() << "no error for lineCount " << lineCount;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.code, kInputPastEndOfFile) << "lineCount " << lineCount;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hexweld

@@ -1,0 +1,68 @@
+#include "debugger/listing_scan.h"
+
+#include <cctype>
+
+#include "runtime/strings.h"
+
+namespace hexweld {
+
+namespace {
+
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool beginsWith(std::string_view line, std::string_view prefix) {
+  return line.substr(0, prefix.size()) == prefix;
+}
+
+bool isRejectionMarker(std::string_view line) {
+  return beginsWith(line, "^") && find(line, "Error") > 0;
+}
+
+}  // namespace
+
+bool beginsWithAddress(std::string_view line) {
+  if (line.size() < 9 || line[4] != ':') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 7, 8}) {
+    if (!isHexDigit(line[i])) return false;
+  }
+  return true;
+}
+
+ScanStep ListingScan::next(std::string_view line) {
+  bool capturing = seenUnassemble_;
+  if (beginsWith(line, "-u")) {
+    seenUnassemble_ = true;
+    capturing = false;
+  } else if (!seenUnassemble_) {
+    followAssembleEcho(line);
+  }
+  if (line == "q") return ScanStep::kStop;
+  return capturing ? ScanStep::kCopy : ScanStep::kSkip;
+}
+
+void ListingScan::followAssembleEcho(std::string_view line) {
+  if (beginsWith(line, "-a")) {
+    seenAssemble_ = true;
+  } else if (seenAssemble_ && beginsWithAddress(line)) {
+    ++prompts_;
+  } else if (isRejectionMarker(line)) {
+    if (rejected_.empty() || rejected_.back() != prompts_) rejected_.push_back(prompts_);
+  }
+}
+
+std::vector<std::string> rejectionReport(const std::vector<long>& rejectedPrompts,
+                                         const std::vector<KeptLine>& kept) {
+  std::vector<std::string> report;
+  for (long prompt : rejectedPrompts) {
+    if (prompt >= 1 && prompt <= static_cast<long>(kept.size())) {
+      const KeptLine& line = kept[prompt - 1];
+      report.push_back("Line " + std::to_string(line.sourceLine) +
+                       " rejected by DEBUG: " + line.text);
+    } else {
+      report.push_back("DEBUG rejected a line of its script");
+    }
+  }
+  return report;
+}
+
+}  // namespace hexweld

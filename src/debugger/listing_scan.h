@@ -1,0 +1,51 @@
+// The scan of the debugger's listing: which lines are unassembled
+// instructions, and which source lines the assembler rejected.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "debugger/script.h"
+
+namespace hexweld {
+
+enum class ScanStep {
+  kSkip,  // the line is not copied
+  kCopy,  // the line is copied to the instruction file
+  kStop,  // the line is exactly "q": the scan ends, the line is not copied
+};
+
+// Fed the trimmed listing lines in order. Nothing before the first line that
+// begins "-u" is copied, a "-u" line never is, every other line after it is.
+// Before that first "-u" line it also follows the assemble echo: every address
+// prompt ("SSSS:OOOO", after the "-a" echo) takes one script line, and a marker
+// line (starting "^" and holding "Error") says the line just prompted was
+// rejected.
+class ListingScan {
+ public:
+  ScanStep next(std::string_view line);
+
+  // The rejected lines as 1-based prompt numbers, in order, each once. Prompt n
+  // took the n-th kept line; 0 stands for a marker before any prompt.
+  const std::vector<long>& rejectedPrompts() const { return rejected_; }
+
+ private:
+  void followAssembleEcho(std::string_view line);
+
+  bool seenUnassemble_ = false;
+  bool seenAssemble_ = false;
+  long prompts_ = 0;
+  std::vector<long> rejected_;
+};
+
+// True when `line` begins with an address prompt: four hexadecimal digits, ":",
+// four hexadecimal digits.
+bool beginsWithAddress(std::string_view line);
+
+// One console line per rejected prompt, naming the source line and its text,
+// e.g. "Line 12 rejected by DEBUG: mov ax,bx,cx".
+std::vector<std::string> rejectionReport(const std::vector<long>& rejectedPrompts,
+                                         const std::vector<KeptLine>& kept);
+
+}  // namespace hexweld

@@ -1,0 +1,149 @@
+#include "debugger/listing_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace hexweld {
+namespace {
+
+struct ScanResult {
+  std::vector<std::string> copied;
+  int linesRead = 0;
+  std::vector<long> rejected;
+};
+
+ScanResult scanAll(const std::vector<std::string>& listing) {
+  ScanResult r;
+  ListingScan scan;
+  for (const std::string& line : listing) {
+    ++r.linesRead;
+    const ScanStep step = scan.next(line);
+    if (step == ScanStep::kStop) break;
+    if (step == ScanStep::kCopy) r.copied.push_back(line);
+  }
+  r.rejected = scan.rejectedPrompts();
+  return r;
+}
+
+// What DEBUG prints for "a0", nop, retf, "", "u0", "q".
+const std::vector<std::string> kTypicalListing = {
+    "-a0",
+    "0B3E:0000 nop",
+    "0B3E:0001 retf",
+    "0B3E:0002",
+    "-u0",
+    "0B3E:0000 90            NOP",
+    "0B3E:0001 CB            RETF",
+    "0B3E:0002 0000          ADD     [BX+SI],AL",
+    "-q",
+};
+
+TEST(ListingScan, CopiesWhatFollowsTheFirstUnassembleEcho) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> listing;
+    std::vector<std::string> copied;
+    int linesRead;
+  };
+  const Case cases[] = {
+      {"typical run: nothing before -u0, the -q echo copied",
+       kTypicalListing,
+       {"0B3E:0000 90            NOP", "0B3E:0001 CB            RETF",
+        "0B3E:0002 0000          ADD     [BX+SI],AL", "-q"},
+       9},
+      {"two unassembly commands: both blocks, neither -u line",
+       {"-a0", "0B3E:0000", "-u0", "A 1", "A 2", "-u", "B 1", "-q"},
+       {"A 1", "A 2", "B 1", "-q"},
+       8},
+      {"an exact q ends the scan, later lines unread",
+       {"-u0", "A 1", "q", "A 2", "-u", "B 1"},
+       {"A 1"},
+       3},
+      {"q before any -u ends the scan too", {"-a0", "q", "-u0", "A 1"}, {}, 2},
+      {"near misses of q are copied", {"-u", "Q", "q ", "qq", "-q"}, {"Q", "q ", "qq", "-q"}, 5},
+      {"-u with more after it still counts as an echo",
+       {"junk", "-u100", "A 1", "-uX", "B 1"},
+       {"A 1", "B 1"},
+       5},
+      {"u without the prompt is an ordinary line",
+       {"-u0", "u", "-a", "A 1"},
+       {"u", "-a", "A 1"},
+       4},
+      {"no -u line at all: nothing copied", {"Bad command or file name", "-a0"}, {}, 2},
+      {"empty lines after -u are copied", {"-u0", "", "A 1"}, {"", "A 1"}, 3},
+  };
+  for (const Case& c : cases) {
+    const ScanResult r = scanAll(c.listing);
+    EXPECT_EQ(r.copied, c.copied) << c.what;
+    EXPECT_EQ(r.linesRead, c.linesRead) << c.what;
+  }
+}
+
+TEST(ListingScan, NamesThePromptsFollowedByAnErrorMarker) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> listing;
+    std::vector<long> rejected;
+  };
+  const Case cases[] = {
+      {"clean assembly", kTypicalListing, {}},
+      {"second line rejected, prompted again for the third",
+       {"-a0", "0B3E:0000 nop", "0B3E:0001 mov ax,bx,cx", "^ Error", "0B3E:0001 retf", "0B3E:0002",
+        "-u0", "0B3E:0000 90 NOP"},
+       {2}},
+      {"first and third rejected",
+       {"-a0", "0B3E:0000 bad", "^ Error", "0B3E:0000 nop", "0B3E:0001 worse", "^ Error",
+        "0B3E:0001", "-u0"},
+       {1, 3}},
+      {"marker text after the caret, lower-case address",
+       {"-a0", "0b3e:0000 bad", "^Error here", "-u0"},
+       {1}},
+      {"marker without Error, or lower-case error, is not a marker",
+       {"-a0", "0B3E:0000 x", "^ here", "^ error", "-u0"},
+       {}},
+      {"Error without a leading caret is not a marker",
+       {"-a0", "0B3E:0000 x", "Error ^", "-u0"},
+       {}},
+      {"markers after the first -u are ignored",
+       {"-a0", "0B3E:0000 nop", "0B3E:0001", "-u0", "^ Error", "-q"},
+       {}},
+      {"address lines before the -a echo are not prompts",
+       {"0000:0000 banner", "-a0", "0B3E:0000 nop", "0B3E:0001 bad", "^ Error", "-u0"},
+       {2}},
+      {"a marker before any prompt is prompt 0", {"^ Error", "-a0", "0B3E:0000", "-u0"}, {0}},
+      {"two markers under one prompt name it once",
+       {"-a0", "0B3E:0000 bad", "^ Error", "^ Error", "-u0"},
+       {1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scanAll(c.listing).rejected, c.rejected) << c.what;
+  }
+}
+
+TEST(ListingScan, AddressPrompts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"0B3E:0100", true},  {"0b3e:01ff nop", true}, {"FFFF:FFFF", true},
+      {"0B3E:010", false},  {"0B3E-0100", false},    {"G000:0000", false},
+      {"0B3:E0100", false}, {"-a0", false},          {"", false},
+  };
+  for (auto [line, isPrompt] : cases) EXPECT_EQ(beginsWithAddress(line), isPrompt) << line;
+}
+
+TEST(RejectionReport, NamesSourceLineNumberAndText) {
+  const std::vector<KeptLine> kept = {{2, "nop"}, {5, "mov ax,bx,cx"}, {9, "\tpush ax ; save"}};
+  EXPECT_EQ(rejectionReport({2}, kept),
+            (std::vector<std::string>{"Line 5 rejected by DEBUG: mov ax,bx,cx"}));
+  EXPECT_EQ(rejectionReport({1, 3}, kept),
+            (std::vector<std::string>{"Line 2 rejected by DEBUG: nop",
+                                      "Line 9 rejected by DEBUG: \tpush ax ; save"}));
+  // Prompts that no kept line took (before the first, or the closing empty line).
+  EXPECT_EQ(rejectionReport({0, 4}, kept),
+            (std::vector<std::string>{"DEBUG rejected a line of its script",
+                                      "DEBUG rejected a line of its script"}));
+  EXPECT_TRUE(rejectionReport({}, kept).empty());
+}
+
+}  // namespace
+}  // namespace hexweld

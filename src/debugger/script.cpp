@@ -1,0 +1,58 @@
+#include "debugger/script.h"
+
+#include "runtime/console.h"
+#include "runtime/files.h"
+#include "runtime/strings.h"
+
+namespace hexweld {
+
+namespace {
+
+constexpr int kSourceChannel = 1;
+constexpr int kHexChannel = 2;
+constexpr int kScriptChannel = 3;
+
+// Each block of kept lines that needs one more "u" after "u0".
+constexpr long kLinesPerUnassemble = 31;
+
+}  // namespace
+
+std::optional<std::string> scriptLine(std::string_view sourceLine) {
+  std::string line = trim(sourceLine);
+  if (line.empty() || line.front() == ';') return std::nullopt;
+  return line;
+}
+
+long extraUnassembleCommands(long lineCount) { return lineCount / kLinesPerUnassemble; }
+
+Script writeScript() {
+  openOutput(kHexChannel, kHexFile, Links::kRefuse);
+  openOutput(kScriptChannel, kScriptFile, Links::kRefuse);
+  writeLine(kScriptChannel, "a0");
+  printLine("Creating temporary file for DEBUG...");
+
+  Script script;
+  long sourceLine = 0;
+  // The end test follows each line, so the first line is always read (and a
+  // source that starts with Ctrl-Z fails here with 62).
+  do {
+    const std::string raw = readLine(kSourceChannel);
+    ++sourceLine;
+    if (std::optional<std::string> line = scriptLine(raw)) {
+      writeLine(kScriptChannel, *line);
+      ++script.lineCount;
+      script.kept.push_back({sourceLine, std::move(*line)});
+    }
+  } while (!atEnd(kSourceChannel));
+
+  writeLine(kScriptChannel, "");
+  writeLine(kScriptChannel, "u0");
+  for (long i = extraUnassembleCommands(script.lineCount); i > 0; --i) {
+    writeLine(kScriptChannel, "u");
+  }
+  writeLine(kScriptChannel, "q");
+  closeChannel(kScriptChannel);
+  return script;
+}
+
+}  // namespace hexweld

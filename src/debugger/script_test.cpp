@@ -1,0 +1,164 @@
+#include "debugger/script.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "debugger/scratch_folder.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+
+namespace hexweld {
+namespace {
+
+using testing::fileBytes;
+using testing::putFile;
+using testing::ScratchFolder;
+
+TEST(ScriptLine, KeepsTrimmedLinesThatDoNotStartWithSemicolon) {
+  struct Case {
+    std::string source;
+    std::optional<std::string> kept;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {"     ", std::nullopt},
+      {"; a comment", std::nullopt},
+      {"   ;indented comment", std::nullopt},
+      {";", std::nullopt},
+      {"  mov ax,1  ", "mov ax,1"},
+      {"mov ax,1 ; load one", "mov ax,1 ; load one"},
+      {"\tmov ax,1", "\tmov ax,1"},
+      {"\t; after a tab", "\t; after a tab"},
+      {"\t\t", "\t\t"},
+      {"  nop\t ", "nop\t"},
+      {"nop\nret\n", "nop\nret\n"},
+      {"x", "x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scriptLine(c.source), c.kept) << "source '" << c.source << "'";
+  }
+}
+
+TEST(ScriptLine, ExtraUnassembleCommandsPerFull31Lines) {
+  const std::pair<long, long> cases[] = {{0, 0},  {1, 0},  {30, 0}, {31, 1},
+                                         {61, 1}, {62, 2}, {92, 2}, {93, 3}};
+  for (auto [lineCount, extra] : cases) {
+    EXPECT_EQ(extraUnassembleCommands(lineCount), extra) << "lineCount " << lineCount;
+  }
+}
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::vector<std::string> numberedNops(int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i) lines.push_back("nop");
+  return lines;
+}
+
+struct ScriptCase {
+  std::string name;
+  std::string source;
+  std::string script;
+  std::vector<long> sourceLines;  // of the kept lines
+};
+
+class WriteScriptTest : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(WriteScriptTest, WritesScriptAndNumbersKeptLines) {
+  const ScriptCase& c = GetParam();
+  ScratchFolder folder;
+  putFile("prog.asm", c.source);
+  openInput(1, "prog.asm");
+
+  const Script script = writeScript();
+
+  EXPECT_EQ(fileBytes("$!temp!$.a2h"), c.script);
+  EXPECT_EQ(script.lineCount, static_cast<long>(c.sourceLines.size()));
+  ASSERT_EQ(script.kept.size(), c.sourceLines.size());
+  for (std::size_t i = 0; i < c.sourceLines.size(); ++i) {
+    EXPECT_EQ(script.kept[i].sourceLine, c.sourceLines[i]) << "kept line " << i + 1;
+  }
+  // The hex file exists, empty, and stays open on channel 2 for the hex phase.
+  EXPECT_EQ(fileBytes("whoops.tmp"), "");
+  writeText(2, "90");
+  closeAll();
+  EXPECT_EQ(fileBytes("whoops.tmp"), "90");
+}
+
+std::vector<std::string> scriptOf(const std::vector<std::string>& kept, int extraU) {
+  std::vector<std::string> lines{"a0"};
+  lines.insert(lines.end(), kept.begin(), kept.end());
+  lines.push_back("");
+  lines.push_back("u0");
+  for (int i = 0; i < extraU; ++i) lines.push_back("u");
+  lines.push_back("q");
+  return lines;
+}
+
+std::vector<long> oneTo(long n) {
+  std::vector<long> v;
+  for (long i = 1; i <= n; ++i) v.push_back(i);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, WriteScriptTest,
+    ::testing::Values(
+        ScriptCase{"CommentsOnly", "; one\r\n\r\n   \r\n;two\r\n", crlfLines(scriptOf({}, 0)), {}},
+        ScriptCase{"MixedLines",
+                   "; header\r\n  mov ax,1  \r\n\r\n\tint 21\r\nret ; back\r\n\t\t\r\n",
+                   crlfLines(scriptOf({"mov ax,1", "\tint 21", "ret ; back", "\t\t"}, 0)),
+                   {2, 4, 5, 6}},
+        ScriptCase{"LastLineWithoutLineEnd",
+                   "nop\r\n;c\r\n retf",
+                   crlfLines(scriptOf({"nop", "retf"}, 0)),
+                   {1, 3}},
+        ScriptCase{"LfOnlyIsOneLine",
+                   "nop\nnop\nretf\n",
+                   crlfLines(scriptOf({"nop\nnop\nretf\n"}, 0)),
+                   {1}},
+        ScriptCase{"CtrlZEndsTheSource",
+                   "nop\r\nre\x1atf\r\nnop\r\n",
+                   crlfLines(scriptOf({"nop", "re"}, 0)),
+                   {1, 2}},
+        ScriptCase{
+            "NulsDropped", std::string("n\0op\r\n", 6), crlfLines(scriptOf({"nop"}, 0)), {1}},
+        ScriptCase{"ThirtyLinesNoExtraU", crlfLines(numberedNops(30)),
+                   crlfLines(scriptOf(numberedNops(30), 0)), oneTo(30)},
+        ScriptCase{"ThirtyOneLinesOneExtraU", crlfLines(numberedNops(31)),
+                   crlfLines(scriptOf(numberedNops(31), 1)), oneTo(31)},
+        ScriptCase{"SixtyTwoLinesTwoExtraU", crlfLines(numberedNops(62)),
+                   crlfLines(scriptOf(numberedNops(62), 2)), oneTo(62)}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+
+TEST(WriteScript, SourceStartingWithCtrlZFailsWith62) {
+  ScratchFolder folder;
+  putFile("prog.asm", "\x1anop\r\n");
+  openInput(1, "prog.asm");
+  try {
+    writeScript();
+    FAIL() << "no error raised";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.code, kInputPastEndOfFile);
+  }
+}
+
+TEST(WriteScript, KeptTextsAreWhatTheScriptHolds) {
+  ScratchFolder folder;
+  putFile("prog.asm", ";x\r\n  mov ax,bx ;c \r\n\tnop\r\n");
+  openInput(1, "prog.asm");
+  const Script script = writeScript();
+  ASSERT_EQ(script.kept.size(), 2u);
+  EXPECT_EQ(script.kept[0].text, "mov ax,bx ;c");
+  EXPECT_EQ(script.kept[1].text, "\tnop");
+}
+
+}  // namespace
+}  // namespace hexweld
