@@ -47,6 +47,14 @@ enum ExitStatus : int {
   kExitFailure = 1,  // every other end
 };
 
+// Where an error was raised, as the last-resort report prints it: the segment
+// is derived from the source file's name, the offset is its line.
+struct ErrorLocation {
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+ErrorLocation locationOf(const std::source_location& where);
+
 // Raises `code`; the location comes from the caller's file and line.
 [[noreturn]] void raiseError(int code,
                              std::source_location where = std::source_location::current());

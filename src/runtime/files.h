@@ -45,8 +45,9 @@ void deleteFile(std::string_view name);
 // lower-cased. Raises 64 for a name with forbidden characters, 52 when empty.
 std::string resolveName(std::string_view name, bool forCreate);
 
-// True when the two names stand for the same file in the same folder, compared
-// without regard to letter case of the last component.
+// True when the two names stand for the same file: after any links are
+// followed, the same existing file, or the same folder and a last component
+// equal without regard to letter case. False when either name is refused.
 bool sameFileName(std::string_view a, std::string_view b);
 
 }  // namespace hexweld

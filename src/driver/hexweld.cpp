@@ -1,0 +1,138 @@
+#include "driver/hexweld.h"
+
+#include <new>
+#include <optional>
+#include <string>
+
+#include "driver/command_line.h"
+#include "driver/conversion.h"
+#include "driver/temp_files.h"
+#include "runtime/command_tail.h"
+#include "runtime/console.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+#include "runtime/keyboard.h"
+#include "runtime/last_resort.h"
+#include "runtime/startup.h"
+#include "runtime/strings.h"
+
+#ifndef HEXWELD_CONTACT
+#error "HEXWELD_CONTACT must be defined by the build"
+#endif
+
+namespace hexweld {
+
+namespace {
+
+constexpr std::string_view kBanner = "VoRTAK's   HEX-WELD    ver 1.0 (the first and last one...)";
+
+constexpr std::string_view kUsage[] = {
+    kBanner,
+    "",
+    "  Usage:",
+    "          HEXWELD source[.ASM] destination[.BAS]",
+    "",
+    "                 source       The source (assembler) file...",
+    "                 destination  The destination (BAS) file...",
+    "",
+    " NOTE: No REAL error checking done in this one, just runs DEBUG, so it",
+    "    doesent really support some advanced assembler commands...",
+    "",
+};
+
+// The temporary file that `name` stands for, if any. A name the system would
+// refuse is left for the open that reports it.
+std::optional<std::string_view> temporaryFileOf(const std::string& name) {
+  for (std::string_view temp : kTempFiles)
+    if (sameFileName(name, temp)) return temp;
+  return std::nullopt;
+}
+
+// Ends every run that got past the source check: closes everything, deletes
+// the temporary files that exist and ends with `status`.
+[[noreturn]] void cleanUp(int status) {
+  closeAll();
+  printLine("Deleting temporary files...");
+  for (std::string_view temp : kTempFiles) {
+    try {
+      deleteFile(temp);
+    } catch (const RuntimeError& e) {
+      if (e.code != kFileNotFound) throw;
+    }
+  }
+  printLine("Done!");
+  printLine("");
+  endProgram(status);
+}
+
+// Reports a failure by its code and cleans up. A failure from here on is not
+// trapped again.
+[[noreturn]] void errorTrap(int code) {
+  printText("Whoops! An error... No, it's not JUST an error - a QB error #");
+  printNumber(code);
+  printLine("!");
+  printLine("Inform me on how this error occured, and I'll (maybe) try to fix that...");
+  printLine(" E-mail:");
+  printLine(concat(std::string(14, ' '), HEXWELD_CONTACT));
+  cleanUp(kExitFailure);
+}
+
+// One run from the command tail to the clean-up; always ends by ProgramExit.
+[[noreturn]] void runSession() {
+  std::string tail = commandTail();
+  if (tail.empty() || isHelpRequest(tail)) {
+    for (std::string_view line : kUsage) printLine(line);
+    endProgram(kExitSuccess);
+  }
+  FileNames names = scanFileNames(trimRight(tail));
+  printLine(kBanner);
+  printLine("");
+  if (names.dest.empty()) {
+    printLine("Destination missing!");
+    endProgram(kExitFailure);
+  }
+  for (const std::string* name : {&names.source, &names.dest}) {
+    if (auto temp = temporaryFileOf(*name)) {
+      printLine(concat(concat("Cannot use ", *temp), ": it is one of HEXWELD's temporary files!"));
+      endProgram(kExitFailure);
+    }
+  }
+  std::optional<long long> length = existingLength(names.source);
+  if (!length || *length == 0) {
+    printLine("Source does not exist!");
+    endProgram(kExitFailure);
+  }
+  openInput(1, names.source);
+  cleanUp(runConversion(names.source, names.dest));
+}
+
+RuntimeError outOfStringSpace() {
+  ErrorLocation at = locationOf(std::source_location::current());
+  return {kOutOfStringSpace, at.segment, at.offset};
+}
+
+}  // namespace
+
+int runHexweld(int argc, char** argv) {
+  int status = kExitFailure;
+  try {
+    startRuntime(argc, argv);
+    try {
+      runSession();
+    } catch (const RuntimeError& e) {
+      errorTrap(e.code);
+    } catch (const std::bad_alloc&) {
+      errorTrap(kOutOfStringSpace);
+    }
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  } catch (const RuntimeError& e) {
+    status = lastResortReport(e);
+  } catch (const std::bad_alloc&) {
+    status = lastResortReport(outOfStringSpace());
+  }
+  flushConsole();
+  return status;
+}
+
+}  // namespace hexweld

@@ -1,0 +1,237 @@
+#include "runtime/files.h"
+
+#include <array>
+#include <optional>
+
+#include "runtime/errors.h"
+#include "runtime/file_host.h"
+#include "runtime/strings.h"
+
+namespace hexweld {
+
+namespace {
+
+constexpr int kMaxChannel = 255;
+constexpr std::size_t kWriteBuffer = 512;
+constexpr std::size_t kReadBuffer = 4096;
+constexpr char kCtrlZ = 26;
+
+struct Channel {
+  bool open = false;
+  bool output = false;
+  int fd = -1;
+  host::FileId id;
+  std::string pendingOut;  // at most kWriteBuffer bytes not yet written
+  std::string readBuffer;
+  std::size_t readPos = 0;
+  bool hostAtEnd = false;
+  std::optional<host::Replacement> replacement;
+  bool committed = false;
+};
+
+std::array<Channel, kMaxChannel + 1>& channels() {
+  static std::array<Channel, kMaxChannel + 1> table;
+  return table;
+}
+
+void checkNumber(int ch) {
+  if (ch < 1 || ch > kMaxChannel) raiseError(kBadFileNameOrNumber);
+}
+
+Channel& freeChannel(int ch) {
+  checkNumber(ch);
+  Channel& c = channels()[ch];
+  if (c.open) raiseError(kFileAlreadyOpen);
+  return c;
+}
+
+Channel& openChannel(int ch) {
+  checkNumber(ch);
+  Channel& c = channels()[ch];
+  if (!c.open) raiseError(kBadFileNameOrNumber);
+  return c;
+}
+
+// True when `id` is the file of an open channel (of any direction, or output
+// only).
+bool isOpen(const host::FileId& id, bool outputOnly) {
+  for (const Channel& c : channels())
+    if (c.open && c.id == id && (c.output || !outputOnly)) return true;
+  return false;
+}
+
+void refuseIfOpen(const std::string& path) {
+  auto id = host::idOfPath(path, Links::kFollow);
+  if (id && isOpen(*id, false)) raiseError(kFileAlreadyOpen);
+}
+
+void flushOut(Channel& c) {
+  if (c.pendingOut.empty()) return;
+  std::string bytes = std::move(c.pendingOut);
+  c.pendingOut.clear();
+  host::writeAll(c.fd, bytes);
+}
+
+// The next byte without taking it, or -1 at the end of the file.
+int peekByte(Channel& c) {
+  if (c.readPos == c.readBuffer.size()) {
+    if (c.hostAtEnd) return -1;
+    c.readBuffer.resize(kReadBuffer);
+    std::size_t n = host::readSome(c.fd, c.readBuffer.data(), kReadBuffer);
+    c.readBuffer.resize(n);
+    c.readPos = 0;
+    if (n == 0) {
+      c.hostAtEnd = true;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(c.readBuffer[c.readPos]);
+}
+
+bool inputAtEnd(Channel& c) {
+  int next = peekByte(c);
+  return next == -1 || next == kCtrlZ;
+}
+
+}  // namespace
+
+void openInput(int ch, std::string_view name) {
+  Channel& c = freeChannel(ch);
+  std::string path = resolveName(name, false);
+  int fd = host::openRead(path);
+  host::FileId id;
+  try {
+    id = host::idOf(fd);
+    if (isOpen(id, true)) raiseError(kFileAlreadyOpen);
+  } catch (...) {
+    host::closeFile(fd);
+    throw;
+  }
+  c = Channel{};
+  c.open = true;
+  c.fd = fd;
+  c.id = id;
+}
+
+void openOutput(int ch, std::string_view name, Links links) {
+  Channel& c = freeChannel(ch);
+  std::string path = resolveName(name, true);
+  refuseIfOpen(path);
+  int fd = host::openWrite(path, links);
+  c = Channel{};
+  c.open = true;
+  c.output = true;
+  c.fd = fd;
+  c.id = host::idOf(fd);
+}
+
+void openReplacement(int ch, std::string_view name) {
+  Channel& c = freeChannel(ch);
+  std::string path = resolveName(name, true);
+  refuseIfOpen(path);
+  host::Replacement r = host::openBeside(path);
+  c = Channel{};
+  c.open = true;
+  c.output = true;
+  c.fd = r.fd;
+  c.id = host::idOf(r.fd);
+  c.replacement = std::move(r);
+}
+
+void commitReplacement(int ch) {
+  Channel& c = openChannel(ch);
+  if (!c.replacement || c.committed) raiseError(kBadFileMode);
+  flushOut(c);
+  host::commitBeside(*c.replacement);
+  c.committed = true;
+}
+
+std::optional<long long> existingLength(std::string_view name) {
+  return host::lengthOf(resolveName(name, false));
+}
+
+std::string readLine(int ch) {
+  Channel& c = openChannel(ch);
+  if (c.output || inputAtEnd(c)) raiseError(kInputPastEndOfFile);
+  std::string line;
+  for (;;) {
+    int b = peekByte(c);
+    if (b == -1 || b == kCtrlZ) break;  // Ctrl-Z stays: it ends the file too
+    ++c.readPos;
+    if (b == '\r') {
+      if (peekByte(c) == '\n') ++c.readPos;
+      break;
+    }
+    if (b == 0) continue;
+    if (line.size() == kMaxString) raiseError(kIllegalFunctionCall);
+    line += static_cast<char>(b);
+  }
+  return line;
+}
+
+bool atEnd(int ch) {
+  Channel& c = openChannel(ch);
+  if (c.output) raiseError(kBadFileMode);
+  return inputAtEnd(c);
+}
+
+void writeText(int ch, std::string_view s) {
+  Channel& c = openChannel(ch);
+  if (!c.output) raiseError(kBadFileMode);
+  while (!s.empty()) {
+    std::size_t room = kWriteBuffer - c.pendingOut.size();
+    std::size_t take = s.size() < room ? s.size() : room;
+    c.pendingOut.append(s.substr(0, take));
+    s.remove_prefix(take);
+    if (c.pendingOut.size() == kWriteBuffer) flushOut(c);
+  }
+}
+
+void writeLine(int ch, std::string_view s) {
+  writeText(ch, s);
+  writeText(ch, "\r\n");
+}
+
+void closeChannel(int ch) {
+  checkNumber(ch);
+  Channel& slot = channels()[ch];
+  if (!slot.open) return;
+  // The channel is free again whatever happens below, so a failure while
+  // closing cannot repeat on the next close.
+  Channel c = std::move(slot);
+  slot = Channel{};
+  std::optional<RuntimeError> failure;
+  try {
+    flushOut(c);
+  } catch (const RuntimeError& e) {
+    failure = e;
+  }
+  try {
+    host::closeFile(c.fd);
+  } catch (const RuntimeError& e) {
+    if (!failure) failure = e;
+  }
+  if (c.replacement && !c.committed) host::discardBeside(*c.replacement);
+  if (failure) throw *failure;
+}
+
+void closeAll() {
+  std::optional<RuntimeError> failure;
+  for (int ch = 1; ch <= kMaxChannel; ++ch) {
+    try {
+      closeChannel(ch);
+    } catch (const RuntimeError& e) {
+      if (!failure) failure = e;
+    }
+  }
+  if (failure) throw *failure;
+}
+
+void deleteFile(std::string_view name) {
+  std::string path = resolveName(name, false);
+  auto id = host::idOfPath(path, Links::kRefuse);
+  if (id && isOpen(*id, false)) raiseError(kFileAlreadyOpen);
+  host::removeFile(path);
+}
+
+}  // namespace hexweld

@@ -1,0 +1,153 @@
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "runtime/console.h"
+#include "runtime/console_host.h"
+#include "runtime/errors.h"
+#include "runtime/key_decode.h"
+#include "runtime/keyboard.h"
+
+namespace hexweld {
+
+namespace {
+
+// How long one poll waits for a key, so that a caller's loop sleeps instead
+// of spinning; and how long the rest of an escape sequence may take.
+constexpr int kPollMillis = 50;
+constexpr int kSequenceMillis = 30;
+
+// Bytes read from the terminal but not yet returned as keys.
+std::string& pendingBytes() {
+  static std::string bytes;
+  return bytes;
+}
+
+// The terminal settings to restore; read by the signal handlers.
+termios gSaved;
+volatile sig_atomic_t gRaw = 0;
+
+constexpr int kRestoreSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGABRT};
+
+void onSignal(int sig);
+
+// Non-canonical, no-echo input for the life of the object. Signals that stop
+// or end the program restore the terminal first.
+class RawTerminal {
+ public:
+  RawTerminal() {
+    if (tcgetattr(STDIN_FILENO, &gSaved) != 0) return;
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i)
+      sigaction(kRestoreSignals[i], &sa, &previous_[i]);
+    enter();
+  }
+  ~RawTerminal() {
+    leave();
+    for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i)
+      sigaction(kRestoreSignals[i], &previous_[i], nullptr);
+  }
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+  static void enter() {
+    termios raw = gSaved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) gRaw = 1;
+  }
+  static void leave() {
+    if (gRaw) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+    gRaw = 0;
+  }
+
+ private:
+  struct sigaction previous_[std::size(kRestoreSignals)] = {};
+};
+
+void onSignal(int sig) {
+  int savedErrno = errno;
+  bool wasRaw = gRaw;
+  RawTerminal::leave();
+  if (sig == SIGTSTP) {
+    // Stop as the user asked; the terminal goes back to polling on return.
+    raise(SIGSTOP);
+    if (wasRaw) RawTerminal::enter();
+  } else {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  errno = savedErrno;
+}
+
+// Waits up to `millis` for input and appends what is there. False when the
+// terminal has gone away.
+bool readAvailable(int millis) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  int rc = poll(&p, 1, millis);
+  if (rc <= 0) return true;
+  char buf[64];
+  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) {
+    pendingBytes().append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+  if (n == 0) return (p.revents & (POLLHUP | POLLERR)) == 0;
+  return errno == EINTR || errno == EAGAIN;
+}
+
+std::string takeKey() {
+  std::string& bytes = pendingBytes();
+  DecodedKey k = decodeKey(bytes, false);
+  if (k.incomplete) {
+    readAvailable(kSequenceMillis);
+    k = decodeKey(bytes, true);
+  }
+  bytes.erase(0, k.used);
+  return k.key;
+}
+
+std::string pollRedirected() {
+  char b;
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, &b, 1);
+    if (n == 1) return std::string(1, b);
+    if (n < 0 && errno == EINTR) continue;
+    // The input is used up: the program ends at once, without a word.
+    endProgram(kExitFailure);
+  }
+}
+
+}  // namespace
+
+std::string pollKey() {
+  if (!hostInputIsTerminal()) return pollRedirected();
+  flushConsole();
+  if (pendingBytes().empty()) {
+    RawTerminal raw;
+    if (!readAvailable(kPollMillis)) endProgram(kExitFailure);
+    if (pendingBytes().empty()) return std::string();
+    return takeKey();
+  }
+  RawTerminal raw;
+  return takeKey();
+}
+
+void waitForKey() {
+  flushConsole();
+  if (hostInputIsTerminal()) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    pendingBytes().clear();
+  }
+  while (pollKey().empty()) {
+  }
+}
+
+}  // namespace hexweld

@@ -1,0 +1,28 @@
+// Starting programs on the host.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hexweld::host {
+
+// Starts the program at `path` with `argv` (argv[0] first), its standard input
+// and output taken from `inFd` and `outFd` (-1 keeps hexweld's own), with the
+// default handling of Ctrl-C, and waits for it to end. No shell is involved.
+// A start failure raises 7 when memory is short and 5 otherwise.
+void startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd = -1,
+                  int outFd = -1);
+
+// The value of the first environment entry that begins exactly `name` "=".
+std::optional<std::string> environmentValue(std::string_view name);
+
+// True when `path` is a regular file the user may execute.
+bool isProgram(const std::string& path);
+
+// Finds `name` along PATH, then in the folder of the running executable; each
+// folder is searched exactly, then without regard to letter case.
+std::optional<std::string> findProgram(std::string_view name);
+
+}  // namespace hexweld::host
