@@ -1,0 +1,9 @@
+; sum.nasm - the twin of sum.asm: adds 1 to 100 and stores the total at DS:0100
+bits 16
+org 0
+        mov cx, 0x64
+        xor ax, ax
+next:   add ax, cx
+        loop next
+        mov [0x100], ax
+        retf

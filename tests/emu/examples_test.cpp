@@ -1,0 +1,223 @@
+// Every routine in examples/ is run in the emulator twice: as assembled by
+// nasm from its twin in examples/nasm/, and as the loader that hexweld writes
+// with the project's debug. Both must leave what the fixture expects, and the
+// same registers and memory as each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blackbox.h"
+#include "fixture.h"
+#include "loader_reader.h"
+#include "machine.h"
+
+namespace emu {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExamples = EXAMPLES_DIR;
+
+std::vector<std::string> exampleNames() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(kExamples))
+    if (e.path().extension() == ".asm") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readText(const fs::path& p) {
+  auto text = blackbox::readFile(p);
+  if (!text) throw std::runtime_error("cannot read " + p.string());
+  return *text;
+}
+
+std::string lines(const std::vector<std::string>& items) {
+  std::string s;
+  for (const auto& l : items) s += l + "\n";
+  return s;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes) {
+  std::string s;
+  char buf[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X", b);
+    s += buf;
+  }
+  return s;
+}
+
+// nasm -f bin of the twin; fails the test when nasm does.
+std::vector<uint8_t> nasmBytes(const std::string& name) {
+  blackbox::TempDir dir;
+  fs::path out = dir / (name + ".bin");
+  blackbox::RunResult r = blackbox::run(
+      NASM_BIN, {"-f", "bin", "-o", out.string(), (kExamples / "nasm" / (name + ".nasm")).string()},
+      {});
+  EXPECT_EQ(r.status, 0) << r.out;
+  auto bytes = blackbox::readFile(out);
+  if (!bytes) {
+    ADD_FAILURE() << "nasm wrote no output for " << name;
+    return {};
+  }
+  return {bytes->begin(), bytes->end()};
+}
+
+// The loader that hexweld writes for the example, run in a fresh folder with
+// COMSPEC unset, so its own interpreter finds the project's debug beside it.
+std::string hexweldLoader(const std::string& name) {
+  blackbox::TempDir dir;
+  fs::copy_file(kExamples / (name + ".asm"), dir / (name + ".asm"));
+  blackbox::RunOptions opt;
+  opt.cwd = dir.path();
+  opt.env["COMSPEC"] = std::nullopt;
+  opt.env["PATH"] = "/usr/bin:/bin";
+  blackbox::RunResult r = blackbox::run(HEXWELD_BIN, {name, name}, opt);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Done!"), std::string::npos) << r.out;
+  auto loader = blackbox::readFile(dir / (name + ".bas"));
+  if (!loader) {
+    ADD_FAILURE() << "no loader written; hexweld printed:\n" << r.out;
+    return {};
+  }
+  // Only the source and the loader remain: the temporary files are gone.
+  EXPECT_EQ(blackbox::listDir(dir.path()),
+            (std::vector<std::string>{name + ".asm", name + ".bas"}));
+  return *loader;
+}
+
+class Example : public testing::TestWithParam<std::string> {
+ protected:
+  Fixture fixture() const { return parseFixture(readText(kExamples / (GetParam() + ".expect"))); }
+};
+
+TEST_P(Example, NasmTwinLeavesWhatTheFixtureExpects) {
+  Fixture f = fixture();
+  std::vector<uint8_t> code = nasmBytes(GetParam());
+  ASSERT_FALSE(code.empty());
+  SCOPED_TRACE("nasm bytes: " + hexOf(code));
+  Outcome out = runRoutine(code, f.setup);
+  EXPECT_EQ(lines(checkOutcome(f, out, code.size())), "");
+}
+
+TEST_P(Example, HexweldLoaderLeavesWhatTheFixtureExpectsAndWhatNasmsBytesLeave) {
+  Fixture f = fixture();
+  std::string loader = hexweldLoader(GetParam());
+  ASSERT_FALSE(loader.empty());
+  std::string digits = loaderDigits(loader);
+  EXPECT_TRUE(allHexDigits(digits)) << digits;
+  EXPECT_EQ(digits.size() % 2, 0u) << digits;
+  std::vector<uint8_t> code = digitsToBytes(digits);
+  std::vector<uint8_t> twin = nasmBytes(GetParam());
+  SCOPED_TRACE("loader bytes: " + hexOf(code) + "\n  nasm bytes: " + hexOf(twin));
+  // The loader carries the routine and the bytes of one more listed
+  // instruction after it.
+  EXPECT_GT(code.size(), twin.size());
+  Outcome out = runRoutine(code, f.setup);
+  EXPECT_EQ(lines(checkOutcome(f, out, code.size())), "");
+  Outcome nasmOut = runRoutine(twin, f.setup);
+  EXPECT_EQ(lines(compareOutcomes(out, nasmOut, std::max(code.size(), twin.size()))), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Example, testing::ValuesIn(exampleNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+// The instruction words of the DEBUG sources, upper-cased: the first word of
+// every line that is not a comment, and the second after a prefix.
+struct SourceWords {
+  std::set<std::string> words;
+  std::vector<std::string> lines;  // all kept lines, upper-cased
+};
+
+SourceWords sourceWords() {
+  SourceWords s;
+  const std::set<std::string> prefixes = {"REP", "REPE", "REPZ", "REPNE", "REPNZ", "LOCK"};
+  for (const auto& name : exampleNames()) {
+    std::istringstream in(readText(kExamples / (name + ".asm")));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::transform(line.begin(), line.end(), line.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      size_t first = line.find_first_not_of(" \t");
+      if (first == std::string::npos || line[first] == ';') continue;
+      line = line.substr(first);
+      s.lines.push_back(line);
+      std::istringstream words(line);
+      std::string w;
+      words >> w;
+      s.words.insert(w);
+      if (prefixes.count(w) && words >> w) s.words.insert(w);
+    }
+  }
+  return s;
+}
+
+TEST(ExampleSet, EveryExampleHasTwinFixtureHeaderAndReadmeEntry) {
+  std::vector<std::string> names = exampleNames();
+  EXPECT_GE(names.size(), 6u);
+  std::string readme = readText(kExamples / "README.md");
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(name, lower);
+    EXPECT_TRUE(fs::exists(kExamples / "nasm" / (name + ".nasm")));
+    EXPECT_TRUE(fs::exists(kExamples / (name + ".expect")));
+    std::string source = readText(kExamples / (name + ".asm"));
+    EXPECT_TRUE(source.starts_with("; " + name + ".asm")) << "header comment line";
+    EXPECT_NE(readme.find(name + ".asm"), std::string::npos);
+    Fixture f = parseFixture(readText(kExamples / (name + ".expect")));
+    EXPECT_FALSE(f.after.empty() && f.afterMemory.empty()) << "the fixture checks nothing";
+  }
+}
+
+TEST(ExampleSet, CoversEveryInstructionGroupOfThe8086) {
+  SourceWords s = sourceWords();
+  const std::vector<std::pair<std::string, std::vector<std::string>>> groups = {
+      {"data movement",
+       {"MOV", "XCHG", "LEA", "LDS", "LES", "PUSH", "POP", "PUSHF", "POPF", "LAHF", "SAHF", "CBW",
+        "CWD"}},
+      {"arithmetic", {"ADD", "ADC", "SUB", "SBB", "INC", "DEC", "NEG", "CMP"}},
+      {"logic", {"AND", "OR", "XOR", "NOT", "TEST"}},
+      {"shifts and rotates", {"SHL", "SAL", "SHR", "SAR", "ROL", "ROR", "RCL", "RCR"}},
+      {"multiplication and division", {"MUL", "IMUL", "DIV", "IDIV"}},
+      {"string instructions",
+       {"MOVSB", "MOVSW", "CMPSB", "SCASB", "LODSB", "LODSW", "STOSB", "STOSW"}},
+      {"repeat prefixes", {"REP", "REPE", "REPZ", "REPNE", "REPNZ"}},
+      {"jumps", {"JMP", "JE", "JNE", "JA", "JB", "JG", "JL", "JO", "JS"}},
+      {"loops", {"LOOP", "LOOPE", "LOOPNE", "JCXZ"}},
+      {"calls and returns", {"CALL", "RET", "RETF"}},
+      {"BCD adjustments", {"DAA", "DAS", "AAA", "AAS", "AAM", "AAD"}},
+      {"flag instructions", {"CLC", "STC", "CMC", "CLD", "STD", "CLI", "STI"}},
+      {"table lookup", {"XLAT"}},
+      {"data", {"DB", "DW"}},
+  };
+  for (const auto& [group, words] : groups)
+    for (const auto& w : words) EXPECT_TRUE(s.words.count(w)) << group << ": no " << w;
+  auto anyLine = [&](auto pred) { return std::any_of(s.lines.begin(), s.lines.end(), pred); };
+  EXPECT_TRUE(anyLine([](const std::string& l) { return l == "ES:"; }))
+      << "a segment override alone on a line";
+  EXPECT_TRUE(anyLine([](const std::string& l) { return l.find("ES:[") != std::string::npos; }))
+      << "a segment override inside the operand";
+  EXPECT_TRUE(anyLine([](const std::string& l) { return l.ends_with(",CL"); })) << "a shift by CL";
+  EXPECT_TRUE(anyLine([](const std::string& l) {
+    return l.starts_with("RE") && l.find(' ') != std::string::npos;
+  })) << "a repeat prefix on the instruction's line";
+  EXPECT_TRUE(anyLine([](const std::string& l) {
+    return l == "REP" || l == "REPZ" || l == "REPNZ" || l == "REPE" || l == "REPNE";
+  })) << "a repeat prefix alone on a line";
+}
+
+}  // namespace
+}  // namespace emu

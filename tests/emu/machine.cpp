@@ -1,0 +1,125 @@
+#include "machine.h"
+
+#include <unicorn/unicorn.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace emu {
+
+namespace {
+
+struct Reg {
+  const char* name;
+  int id;
+};
+
+constexpr Reg kRegs[] = {
+    {"AX", UC_X86_REG_AX}, {"BX", UC_X86_REG_BX},       {"CX", UC_X86_REG_CX},
+    {"DX", UC_X86_REG_DX}, {"SI", UC_X86_REG_SI},       {"DI", UC_X86_REG_DI},
+    {"BP", UC_X86_REG_BP}, {"SP", UC_X86_REG_SP},       {"CS", UC_X86_REG_CS},
+    {"IP", UC_X86_REG_IP}, {"DS", UC_X86_REG_DS},       {"ES", UC_X86_REG_ES},
+    {"SS", UC_X86_REG_SS}, {"FLAGS", UC_X86_REG_FLAGS},
+};
+
+struct Closer {
+  void operator()(uc_engine* uc) const { uc_close(uc); }
+};
+
+void check(uc_err err, const char* what) {
+  if (err != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(err));
+}
+
+struct RunState {
+  std::string stop;
+};
+
+void onInterrupt(uc_engine* uc, uint32_t number, void* user) {
+  static_cast<RunState*>(user)->stop = "interrupt " + std::to_string(number);
+  uc_emu_stop(uc);
+}
+
+}  // namespace
+
+uint8_t patternByte(uint32_t address) {
+  return static_cast<uint8_t>(address ^ (address >> 8) ^ (address >> 16) ^ 0x5A);
+}
+
+Registers entryRegisters() {
+  return {{"AX", 0x1111}, {"BX", 0x2222}, {"CX", 0x3333}, {"DX", 0x4444},
+          {"SI", 0x5555}, {"DI", 0x6666}, {"BP", 0x7777}, {"FLAGS", 0x0202}};
+}
+
+const std::map<std::string, uint16_t>& flagBits() {
+  static const std::map<std::string, uint16_t> bits = {
+      {"CF", 0x0001}, {"PF", 0x0004}, {"AF", 0x0010}, {"ZF", 0x0040}, {"SF", 0x0080},
+      {"TF", 0x0100}, {"IF", 0x0200}, {"DF", 0x0400}, {"OF", 0x0800}};
+  return bits;
+}
+
+Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
+  if (code.size() > 0x10000) throw std::runtime_error("routine larger than a segment");
+  uc_engine* raw = nullptr;
+  check(uc_open(UC_ARCH_X86, UC_MODE_16, &raw), "uc_open");
+  std::unique_ptr<uc_engine, Closer> uc(raw);
+  // One more segment past 1 MiB so that an offset past FFFF:000F wraps nowhere.
+  check(uc_mem_map(uc.get(), 0, kMemorySize + 0x10000, UC_PROT_ALL), "uc_mem_map");
+
+  Outcome out;
+  std::vector<uint8_t> image(kMemorySize);
+  for (uint32_t a = 0; a < kMemorySize; ++a) image[a] = patternByte(a);
+  for (const auto& w : setup.memory)
+    for (size_t k = 0; k < w.bytes.size(); ++k) image[(w.address + k) % kMemorySize] = w.bytes[k];
+  std::copy(code.begin(), code.end(), image.begin() + linear(kCodeSeg, 0));
+  // The caller: a HLT at the return address, and the far call's return CS:IP.
+  image[linear(kReturnSeg, kReturnOff)] = 0xF4;
+  uint32_t ret = linear(kStackSeg, kEntrySp);
+  image[ret] = kReturnOff & 0xFF;
+  image[ret + 1] = kReturnOff >> 8;
+  image[ret + 2] = kReturnSeg & 0xFF;
+  image[ret + 3] = kReturnSeg >> 8;
+  check(uc_mem_write(uc.get(), 0, image.data(), image.size()), "uc_mem_write");
+  out.initialMemory = std::move(image);
+
+  Registers regs = entryRegisters();
+  for (const auto& [name, value] : setup.registers) regs[name] = value;
+  regs["CS"] = kCodeSeg;
+  regs["IP"] = 0;
+  regs["DS"] = kDataSeg;
+  regs["ES"] = kDataSeg;
+  regs["SS"] = kStackSeg;
+  regs["SP"] = kEntrySp;
+  for (const auto& r : kRegs) {
+    int value = regs.at(r.name);
+    check(uc_reg_write(uc.get(), r.id, &value), r.name);
+  }
+
+  RunState state;
+  uc_hook hook;
+  check(uc_hook_add(uc.get(), &hook, UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), &state, 1,
+                    0),
+        "uc_hook_add");
+  uc_err err = uc_emu_start(uc.get(), linear(kCodeSeg, 0), linear(kReturnSeg, kReturnOff), 0,
+                            setup.instructionLimit);
+
+  for (const auto& r : kRegs) {
+    int value = 0;
+    check(uc_reg_read(uc.get(), r.id, &value), r.name);
+    out.registers[r.name] = static_cast<uint16_t>(value);
+  }
+  out.memory.resize(kMemorySize);
+  check(uc_mem_read(uc.get(), 0, out.memory.data(), out.memory.size()), "uc_mem_read");
+
+  bool atReturn = out.registers["CS"] == kReturnSeg && out.registers["IP"] == kReturnOff;
+  if (err != UC_ERR_OK) {
+    out.stop = std::string("emulator: ") + uc_strerror(err);
+  } else if (!state.stop.empty()) {
+    out.stop = state.stop;
+  } else if (!atReturn) {
+    out.stop = "instruction bound of " + std::to_string(setup.instructionLimit) + " reached";
+  }
+  out.returned = out.stop.empty();
+  return out;
+}
+
+}  // namespace emu

@@ -1,0 +1,62 @@
+// Runs a routine the way CALL ABSOLUTE runs it, in a 16-bit real-mode
+// emulator: a far call from a return address in its own segment, with the
+// stack in another segment and DS/ES on a data segment that holds a known
+// pattern, until the far return comes back or an instruction bound is reached.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+// Where things sit in the 1 MiB address space.
+constexpr uint16_t kCodeSeg = 0x2000;    // the routine, at offset 0
+constexpr uint16_t kDataSeg = 0x3000;    // DS and ES at entry
+constexpr uint16_t kStackSeg = 0x4000;   // SS
+constexpr uint16_t kReturnSeg = 0x1000;  // the caller's code
+constexpr uint16_t kReturnOff = 0x0010;
+constexpr uint16_t kEntrySp = 0xFFEC;  // SP at entry: the return IP, then CS
+constexpr uint16_t kExitSp = kEntrySp + 4;
+// The bytes just below the entry SP that the routine may use as its stack.
+constexpr uint16_t kStackScratch = 0x100;
+constexpr uint32_t kMemorySize = 0x100000;
+
+inline uint32_t linear(uint16_t seg, uint16_t off) { return (uint32_t{seg} << 4) + off; }
+
+// The byte that every address holds before the routine runs, unless the code,
+// the return address or a fixture puts something else there.
+uint8_t patternByte(uint32_t address);
+
+// Register names: AX BX CX DX SI DI BP SP CS IP DS ES SS FLAGS.
+using Registers = std::map<std::string, uint16_t>;
+
+// Register values at entry besides the segments, SP and IP.
+Registers entryRegisters();
+
+struct MemoryWrite {
+  uint32_t address;
+  std::vector<uint8_t> bytes;
+};
+
+struct RunSetup {
+  Registers registers;              // overrides of entryRegisters()
+  std::vector<MemoryWrite> memory;  // written after the pattern
+  uint64_t instructionLimit = 100000;
+};
+
+struct Outcome {
+  bool returned = false;  // the far return reached the return address
+  std::string stop;       // why the run ended otherwise
+  Registers registers;
+  std::vector<uint8_t> memory;         // the whole 1 MiB after the run
+  std::vector<uint8_t> initialMemory;  // as it was at entry
+};
+
+// Names of the flags and their bit in FLAGS.
+const std::map<std::string, uint16_t>& flagBits();
+
+Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup);
+
+}  // namespace emu
