@@ -109,7 +109,9 @@ TEST(Machine, StopsRoutinesThatDoNotReturn) {
     Outcome out = runRoutine(c.code, setup);
     EXPECT_FALSE(out.returned);
     EXPECT_FALSE(out.stop.empty());
-    if (!c.stop.empty()) EXPECT_EQ(out.stop, c.stop);
+    if (!c.stop.empty()) {
+      EXPECT_EQ(out.stop, c.stop);
+    }
     Fixture f;
     f.setup = setup;
     EXPECT_FALSE(checkOutcome(f, out, c.code.size()).empty());
