@@ -3,38 +3,380 @@
 #include <istream>
 #include <ostream>
 
+#include "assembler.h"
+#include "decoder.h"
+#include "formatter.h"
+
 namespace dbg {
+namespace {
+
+// The assemble prompt "SSSS:OOOO " is this wide.
+constexpr int kPromptWidth = 10;
+// The command prompt "-" is this wide.
+constexpr int kCommandPromptWidth = 1;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Reads command arguments: addresses, ranges and byte lists. A failure
+// leaves `failedAt_` at the column it could not take.
+class ArgReader {
+ public:
+  ArgReader(std::string_view line, int pos) : line_(line), pos_(pos) {}
+
+  void skipBlanks() {
+    while (pos_ < size() && (isBlank(line_[pos_]) || line_[pos_] == ',')) ++pos_;
+  }
+  bool atEnd() {
+    skipBlanks();
+    return pos_ >= size();
+  }
+  int pos() const { return pos_; }
+  char peek() const { return pos_ < size() ? line_[pos_] : '\0'; }
+  void advance() { ++pos_; }
+
+  // A hex number of at most `maxDigits` digits.
+  bool number(uint16_t& value, int maxDigits = 4) {
+    skipBlanks();
+    uint32_t v = 0;
+    int digits = 0;
+    while (pos_ < size() && hexValue(line_[pos_]) >= 0) {
+      if (digits == maxDigits) return false;
+      v = v * 16 + hexValue(line_[pos_]);
+      ++digits;
+      ++pos_;
+    }
+    value = static_cast<uint16_t>(v);
+    return digits > 0;
+  }
+
+  // [segment:]offset, where the segment is a number or a segment register;
+  // the segment is accepted and ignored, there being only one.
+  bool address(uint16_t& offset) {
+    skipBlanks();
+    int start = pos_;
+    if (pos_ + 2 < size() && line_[pos_ + 2] == ':') {
+      char a = static_cast<char>(line_[pos_] & ~0x20),
+           b = static_cast<char>(line_[pos_ + 1] & ~0x20);
+      if (b == 'S' && (a == 'C' || a == 'D' || a == 'E' || a == 'S')) {
+        pos_ += 3;
+        return number(offset);
+      }
+    }
+    if (!number(offset)) {
+      pos_ = start;
+      return false;
+    }
+    if (peek() == ':') {
+      ++pos_;
+      return number(offset);
+    }
+    return true;
+  }
+
+  // An end offset or "L length"; `last` is the last offset in the range.
+  bool range(uint16_t start, uint16_t& last) {
+    skipBlanks();
+    if ((peek() | 0x20) == 'l') {
+      ++pos_;
+      uint16_t length;
+      if (!number(length) || length == 0 || start + length > 0x10000) return false;
+      last = static_cast<uint16_t>(start + length - 1);
+      return true;
+    }
+    if (!address(last)) return false;
+    return last >= start;
+  }
+
+ private:
+  int size() const { return static_cast<int>(line_.size()); }
+  std::string_view line_;
+  int pos_;
+};
+
+}  // namespace
+
+const Session::Command Session::kCommands[] = {
+    {'a', "assemble     A [address]", &Session::assemble},
+    {'d', "dump         D [range]", &Session::dump},
+    {'e', "enter        E address list", &Session::enter},
+    {'q', "quit         Q", &Session::quit},
+    {'u', "unassemble   U [range]", &Session::unassemble},
+    {'?', "help         ?", &Session::help},
+};
 
 Session::Session(std::istream& in, std::ostream& out, bool flushBeforeRead)
-    : in_(in), out_(out), flushBeforeRead_(flushBeforeRead) {}
+    : in_(in),
+      out_(out),
+      flushBeforeRead_(flushBeforeRead),
+      memory_(0x10000 + kMaxItemBytes + 1),
+      itemLength_(0x10000),
+      itemKind_(0x10000) {
+  buffer_.reserve(1 << 16);
+}
 
 bool Session::readLine(std::string& line) {
-  if (flushBeforeRead_) out_.flush();
+  if (flushBeforeRead_) {
+    flush();
+    out_.flush();
+  }
   if (!std::getline(in_, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
-void Session::writeLine(std::string_view text) {
-  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out_.write("\r\n", 2);
+void Session::write(std::string_view text) {
+  buffer_ += text;
+  if (buffer_.size() >= (1 << 16)) flush();
+}
+
+void Session::endLine() { write("\r\n"); }
+
+void Session::error(int column) {
+  buffer_.append(static_cast<size_t>(column), ' ');
+  write("^ Error");
+  endLine();
+}
+
+void Session::flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
 }
 
 void Session::run() {
   std::string line;
   for (;;) {
-    out_.put('-');
+    write("-");
     if (!readLine(line)) {
-      writeLine("");
-      return;
+      endLine();
+      break;
     }
-    writeLine(line);
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos) continue;
-    char c = static_cast<char>(line[i] | 0x20);
-    if (c == 'q') return;
-    writeLine(std::string(i + 1, ' ') + "^ Error");
+    write(line);
+    endLine();
+    int pos = 0;
+    while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
+    if (pos == static_cast<int>(line.size())) continue;
+    char letter =
+        line[pos] >= 'A' && line[pos] <= 'Z' ? static_cast<char>(line[pos] + 32) : line[pos];
+    const Command* command = nullptr;
+    for (const Command& c : kCommands) {
+      if (c.letter == letter) command = &c;
+    }
+    if (!command) {
+      error(kCommandPromptWidth + pos);
+      continue;
+    }
+    if (!(this->*command->handler)(line, pos + 1)) break;
   }
+  flush();
+  out_.flush();
+}
+
+bool Session::assemble(std::string_view line, int pos) {
+  ArgReader args(line, pos);
+  uint16_t offset = nextAssemble_;
+  if (!args.atEnd() && (!args.address(offset) || !args.atEnd())) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  std::string source;
+  bool more = true;
+  for (;;) {
+    std::string prompt;
+    appendHex4(prompt, kSegment);
+    prompt += ':';
+    appendHex4(prompt, offset);
+    prompt += ' ';
+    write(prompt);
+    if (!readLine(source)) {
+      endLine();
+      more = false;
+      break;
+    }
+    write(source);
+    endLine();
+    if (source.find_first_not_of(" \t") == std::string::npos) break;
+    AssembleResult result = assembleLine(source, offset);
+    if (!result.ok) {
+      error(kPromptWidth + result.errorColumn);
+      continue;
+    }
+    if (result.empty) continue;
+    forgetItemsAt(offset, result.length);
+    for (int i = 0; i < result.length; ++i) memory_[offset + i] = result.bytes[i];
+    recordItem(offset, result.length, result.kind);
+    offset = static_cast<uint16_t>(offset + result.length);
+  }
+  nextAssemble_ = offset;
+  return more;
+}
+
+void Session::forgetItemsAt(uint16_t offset, int length) {
+  int first = offset - (kMaxItemBytes - 1);
+  if (first < 0) first = 0;
+  for (int o = first; o < offset + length && o < 0x10000; ++o) {
+    if (itemLength_[o] != 0 && o + itemLength_[o] > offset) itemLength_[o] = 0;
+  }
+}
+
+void Session::recordItem(uint16_t offset, int length, ItemKind kind) {
+  itemLength_[offset] = static_cast<uint8_t>(length);
+  itemKind_[offset] = kind;
+}
+
+int Session::listItem(uint16_t offset) {
+  uint8_t bytes[kMaxItemBytes + 1];
+  for (int i = 0; i <= kMaxItemBytes; ++i) bytes[i] = memory_[(offset + i) & 0xFFFF];
+  Instruction inst;
+  int assembled = itemLength_[offset];
+  if (assembled != 0) {
+    inst = decodeItem(bytes, offset, itemKind_[offset], assembled);
+  } else {
+    inst = decode(bytes, offset);
+    // Never run into an item assembled further on.
+    for (int i = 1; i < inst.length; ++i) {
+      if (offset + i < 0x10000 && itemLength_[offset + i] != 0) {
+        inst = decodeItem(bytes, offset, ItemKind::kBytes, 1);
+        break;
+      }
+    }
+  }
+  std::string text;
+  appendListingLine(text, kSegment, offset, bytes, inst.length, formatInstruction(inst));
+  write(text);
+  endLine();
+  return inst.length;
+}
+
+bool Session::unassemble(std::string_view line, int pos) {
+  ArgReader args(line, pos);
+  uint16_t start = nextUnassemble_;
+  uint16_t last = 0;
+  bool ranged = false;
+  if (!args.atEnd()) {
+    if (!args.address(start)) {
+      error(kCommandPromptWidth + args.pos());
+      return true;
+    }
+    if (!args.atEnd()) {
+      if (!args.range(start, last) || !args.atEnd()) {
+        error(kCommandPromptWidth + args.pos());
+        return true;
+      }
+      ranged = true;
+    }
+  }
+  uint32_t offset = start;
+  if (ranged) {
+    while (offset <= last) offset += listItem(static_cast<uint16_t>(offset));
+  } else {
+    for (int i = 0; i < kUnassembleCount; ++i) offset += listItem(static_cast<uint16_t>(offset));
+  }
+  nextUnassemble_ = static_cast<uint16_t>(offset);
+  return true;
+}
+
+bool Session::dump(std::string_view line, int pos) {
+  ArgReader args(line, pos);
+  uint16_t start = nextDump_;
+  uint16_t last;
+  if (!args.atEnd() && !args.address(start)) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  last = static_cast<uint16_t>(start + kDumpBytes - 1 < 0x10000 ? start + kDumpBytes - 1 : 0xFFFF);
+  if (!args.atEnd() && (!args.range(start, last) || !args.atEnd())) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  uint32_t lineStart = start & 0xFFF0;
+  while (lineStart <= last) {
+    std::string text;
+    appendHex4(text, kSegment);
+    text += ':';
+    appendHex4(text, lineStart < start ? start : lineStart);
+    text += "  ";
+    std::string ascii;
+    for (uint32_t o = lineStart; o < lineStart + 16; ++o) {
+      bool shown = o >= start && o <= last;
+      if (shown) {
+        appendHex2(text, memory_[o]);
+        char c = static_cast<char>(memory_[o]);
+        ascii += memory_[o] >= 0x20 && memory_[o] < 0x7F ? c : '.';
+      } else {
+        text += "  ";
+        ascii += ' ';
+      }
+      text += (o & 15) == 7 && o < last && o >= start ? '-' : ' ';
+    }
+    text += "  ";
+    size_t end = ascii.find_last_not_of(' ');
+    text += ascii.substr(0, end == std::string::npos ? 0 : end + 1);
+    write(text);
+    endLine();
+    lineStart += 16;
+  }
+  nextDump_ = static_cast<uint16_t>(last + 1);
+  return true;
+}
+
+bool Session::enter(std::string_view line, int pos) {
+  ArgReader args(line, pos);
+  uint16_t offset;
+  if (args.atEnd() || !args.address(offset)) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  // Check the whole list before writing anything.
+  std::vector<uint8_t> bytes;
+  while (!args.atEnd()) {
+    char c = args.peek();
+    if (c == '\'' || c == '"') {
+      args.advance();
+      while (args.peek() != c) {
+        if (args.peek() == '\0') {
+          error(kCommandPromptWidth + args.pos());
+          return true;
+        }
+        bytes.push_back(static_cast<uint8_t>(args.peek()));
+        args.advance();
+      }
+      args.advance();
+      continue;
+    }
+    uint16_t value;
+    int at = args.pos();
+    if (!args.number(value, 2) ||
+        (args.peek() != '\0' && !isBlank(args.peek()) && args.peek() != ',' &&
+         args.peek() != '\'' && args.peek() != '"')) {
+      error(kCommandPromptWidth + (args.pos() > at ? args.pos() : at));
+      return true;
+    }
+    bytes.push_back(static_cast<uint8_t>(value));
+  }
+  if (bytes.empty() || offset + bytes.size() > 0x10000) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  forgetItemsAt(offset, static_cast<int>(bytes.size()));
+  for (size_t i = 0; i < bytes.size(); ++i) memory_[offset + i] = bytes[i];
+  return true;
+}
+
+bool Session::quit(std::string_view, int) { return false; }
+
+bool Session::help(std::string_view, int) {
+  for (const Command& c : kCommands) {
+    write(c.help);
+    endLine();
+  }
+  return true;
 }
 
 }  // namespace dbg

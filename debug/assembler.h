@@ -1,0 +1,26 @@
+// One source line to the bytes of one listing item: the parser and the
+// encoder together, with the place of the first character that failed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "instruction.h"
+
+namespace dbg {
+
+struct AssembleResult {
+  bool ok = false;
+  bool empty = false;  // nothing to assemble: blanks or a comment only
+  ItemKind kind = ItemKind::kInstruction;
+  std::array<uint8_t, 16> bytes{};
+  int length = 0;
+  int errorColumn = 0;  // index in the line of the character it could not take
+};
+
+// Assembles `line` to stand at `address` in a 64 KiB segment; an item that
+// would run past the end of the segment is an error.
+AssembleResult assembleLine(std::string_view line, uint16_t address);
+
+}  // namespace dbg

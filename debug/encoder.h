@@ -1,0 +1,38 @@
+// The encoder: an Instruction from the parser to machine code, choosing among
+// the table's rows the shortest encoding (the first row among equals).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "instruction.h"
+
+namespace dbg {
+
+enum class EncodeError {
+  kNone,
+  kUnknownMnemonic,
+  kOperands,    // no form of the mnemonic takes these operands
+  kNoSize,      // a memory operand needs BYTE PTR or WORD PTR
+  kOutOfRange,  // a short jump target beyond -128..+127
+  kTooLong,     // more than one listing item's worth of bytes
+};
+
+struct EncodeResult {
+  EncodeError error = EncodeError::kNone;
+  // The operand the error is about (0 or 1), or -1 for the whole line.
+  int operand = -1;
+  std::array<uint8_t, 16> bytes{};
+  int length = 0;
+  const OpcodeEntry* entry = nullptr;  // the row used, for instructions
+};
+
+// Encodes `inst` as it would stand at offset `address` (jump targets are
+// encoded relative to the end of the instruction).
+EncodeResult encode(const Instruction& inst, uint16_t address);
+
+// True if `op` can stand in an operand position of form `form`, leaving
+// aside jump reach.
+bool formMatches(Form form, const Operand& op);
+
+}  // namespace dbg

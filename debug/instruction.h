@@ -1,0 +1,69 @@
+// The value where the assembler's parser, the encoder, the decoder and the
+// formatter meet: one listing item (an instruction with its prefixes, prefixes
+// alone, or a DB/DW data line), independent of its text and of its bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "opcodes.h"
+
+namespace dbg {
+
+enum class OperandType : uint8_t {
+  kNone,
+  kReg8,
+  kReg16,
+  kSreg,
+  kMemory,
+  kImmediate,   // also a near or short jump target, as an absolute offset
+  kFarPointer,  // SEG:OFF
+};
+
+// A jump or call distance written before the operand.
+enum class Distance : uint8_t { kDefault, kShort, kNear, kFar };
+
+// Memory addressing: the r/m codes 0-7 of the ModRM byte, plus a direct address.
+enum class Base : uint8_t { kBxSi, kBxDi, kBpSi, kBpDi, kSi, kDi, kBp, kBx, kDirect };
+
+struct Operand {
+  OperandType type = OperandType::kNone;
+  uint8_t reg = 0;   // register number of kReg8, kReg16, kSreg
+  uint8_t size = 0;  // memory: 0 not given, 1 byte, 2 word, 4 far pointer
+  Base base = Base::kDirect;
+  uint16_t disp = 0;      // memory displacement or direct address
+  uint8_t dispSize = 0;   // decoded memory: 0, 1 or 2 displacement bytes
+  uint16_t value = 0;     // immediate, jump target, or far pointer offset
+  uint16_t segment = 0;   // far pointer segment
+  bool negative = false;  // immediate written with a minus sign
+  Distance distance = Distance::kDefault;
+};
+
+enum class ItemKind : uint8_t { kInstruction, kPrefixes, kBytes, kWords };
+
+struct Instruction {
+  ItemKind kind = ItemKind::kInstruction;
+  // The mnemonic as the parser read it (upper case); the decoder sets it from
+  // `entry`, the table row it decoded.
+  std::string_view mnemonic;
+  const OpcodeEntry* entry = nullptr;
+  std::array<Operand, 2> operands{};
+  int operandCount = 0;
+  // Prefix bytes in the order they come before the opcode. A segment override
+  // written inside a memory operand is the last one.
+  std::array<uint8_t, 4> prefixes{};
+  int prefixCount = 0;
+  // DB and DW items: their bytes; DW words are stored low byte first.
+  std::array<uint8_t, 8> data{};
+  int dataCount = 0;
+  // Decoded items: where they stand and their length in bytes.
+  uint16_t address = 0;
+  int length = 0;
+};
+
+// The most bytes one listing item may take: the width of the listing's byte
+// column.
+inline constexpr int kMaxItemBytes = 7;
+
+}  // namespace dbg

@@ -1,0 +1,392 @@
+#include "parser.h"
+
+#include <string>
+
+namespace dbg {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+int hexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+
+int findName(const char* const* names, int count, std::string_view word) {
+  for (int i = 0; i < count; ++i) {
+    if (word == names[i]) return i;
+  }
+  return -1;
+}
+
+// Thrown inside the parser to stop at the first character it cannot take.
+struct Failure {
+  int column;
+};
+
+class LineParser {
+ public:
+  LineParser(std::string_view line) : original_(line) {
+    upper_.reserve(line.size());
+    bool quoted = false;
+    char quote = 0;
+    for (char c : line) {
+      if (quoted) {
+        if (c == quote) quoted = false;
+      } else if (c == '\'' || c == '"') {
+        quoted = true;
+        quote = c;
+      } else if (c == ';') {
+        break;
+      }
+      upper_.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+    }
+    end_ = static_cast<int>(upper_.size());
+    while (end_ > 0 && isBlank(upper_[end_ - 1])) --end_;
+  }
+
+  ParseResult parse() {
+    ParseResult result;
+    try {
+      parseInto(result);
+      result.ok = true;
+    } catch (const Failure& failure) {
+      result.ok = false;
+      result.errorColumn = failure.column;
+    }
+    return result;
+  }
+
+ private:
+  void parseInto(ParseResult& result) {
+    Instruction& inst = result.instruction;
+    skipBlanks();
+    if (atEnd()) {
+      result.empty = true;
+      return;
+    }
+    result.mnemonicColumn = pos_;
+    bool haveSeg = false, haveRep = false, haveLock = false;
+    for (;;) {
+      skipBlanks();
+      if (atEnd()) break;
+      int start = pos_;
+      std::string_view word = peekWord();
+      if (word.empty()) fail(pos_);
+      int sreg = findName(kSregNames, 4, word);
+      if (sreg >= 0 && peekAfterWord(word) == ':') {
+        if (haveSeg) fail(start);
+        haveSeg = true;
+        pos_ += static_cast<int>(word.size()) + 1;
+        pushPrefix(inst, 0x26 + 8 * sreg, start);
+        continue;
+      }
+      if (word == "LOCK" || word.starts_with("REP")) {
+        auto rows = rowsForMnemonic(word);
+        if (rows.empty() || !(rows[0]->flags & kPrefix)) fail(start);
+        bool& seen = word == "LOCK" ? haveLock : haveRep;
+        if (seen) fail(start);
+        seen = true;
+        pos_ += static_cast<int>(word.size());
+        pushPrefix(inst, rows[0]->opcode, start);
+        continue;
+      }
+      break;
+    }
+    if (atEnd()) {
+      inst.kind = ItemKind::kPrefixes;
+      return;
+    }
+    result.mnemonicColumn = pos_;
+    std::string_view word = peekWord();
+    if (word.empty()) fail(pos_);
+    if (word == "DB" || word == "DW") {
+      if (inst.prefixCount > 0) fail(pos_);
+      pos_ += 2;
+      parseData(inst, word == "DW");
+      return;
+    }
+    auto rows = rowsForMnemonic(word);
+    if (rows.empty() || (rows[0]->flags & kPrefix)) fail(pos_);
+    inst.mnemonic = rows[0]->mnemonic;
+    pos_ += static_cast<int>(word.size());
+    if (!atEnd() && !isBlank(upper_[pos_])) fail(pos_);
+    skipBlanks();
+    int count = 0;
+    while (!atEnd()) {
+      if (count == 2) fail(pos_);
+      result.operandColumn[count] = pos_;
+      parseOperand(inst, inst.operands[count], haveSeg);
+      ++count;
+      skipBlanks();
+      if (atEnd()) break;
+      if (upper_[pos_] != ',') fail(pos_);
+      ++pos_;
+      skipBlanks();
+      if (atEnd()) fail(pos_);
+    }
+    inst.operandCount = count;
+    for (int i = count; i < 3; ++i) result.operandColumn[i] = end_;
+  }
+
+  void pushPrefix(Instruction& inst, int byte, int column) {
+    if (inst.prefixCount == static_cast<int>(inst.prefixes.size())) fail(column);
+    inst.prefixes[inst.prefixCount++] = static_cast<uint8_t>(byte);
+  }
+
+  void parseData(Instruction& inst, bool words) {
+    inst.kind = words ? ItemKind::kWords : ItemKind::kBytes;
+    skipBlanks();
+    if (atEnd()) fail(pos_);
+    while (!atEnd()) {
+      char c = upper_[pos_];
+      if (c == '\'' || c == '"') {
+        if (words) fail(pos_);
+        int close = static_cast<int>(original_.find(c, pos_ + 1));
+        if (close < 0 || close >= end_) fail(end_);
+        for (int i = pos_ + 1; i < close; ++i) pushData(inst, original_[i], i);
+        pos_ = close + 1;
+      } else {
+        int start = pos_;
+        bool negative = false;
+        uint16_t value = parseSignedNumber(negative);
+        if (words) {
+          pushData(inst, value & 0xFF, start);
+          pushData(inst, value >> 8, start);
+        } else {
+          if (!fitsByte(value, negative)) fail(start);
+          pushData(inst, value & 0xFF, start);
+        }
+      }
+      skipBlanks();
+      if (!atEnd() && upper_[pos_] == ',') {
+        ++pos_;
+        skipBlanks();
+        if (atEnd()) fail(pos_);
+      }
+    }
+  }
+
+  void pushData(Instruction& inst, int byte, int column) {
+    if (inst.dataCount == kMaxItemBytes) fail(column);
+    inst.data[inst.dataCount++] = static_cast<uint8_t>(byte);
+  }
+
+  static bool fitsByte(uint16_t value, bool negative) {
+    return negative ? value >= 0xFF80 : value <= 0xFF;
+  }
+
+  void parseOperand(Instruction& inst, Operand& op, bool haveSeg) {
+    // Size and distance keywords.
+    for (;;) {
+      std::string_view word = peekWord();
+      if (word.empty()) break;
+      if (word.starts_with("BY") || word.starts_with("WO") || word.starts_with("DW")) {
+        op.size = word[0] == 'B' ? 1 : word[0] == 'W' ? 2 : 4;
+      } else if (word == "SHORT") {
+        op.distance = Distance::kShort;
+      } else if (word == "NEAR") {
+        op.distance = Distance::kNear;
+      } else if (word == "FAR") {
+        op.distance = Distance::kFar;
+      } else if (word == "PTR") {
+      } else {
+        break;
+      }
+      pos_ += static_cast<int>(word.size());
+      skipBlanks();
+    }
+    if (atEnd()) fail(pos_);
+    int start = pos_;
+    std::string_view word = peekWord();
+    if (!word.empty() && isRegisterName(word)) {
+      int r;
+      if ((r = findName(kSregNames, 4, word)) >= 0) {
+        if (peekAfterWord(word) == ':') {
+          if (haveSeg) fail(start);
+          pos_ += static_cast<int>(word.size()) + 1;
+          skipBlanks();
+          pushPrefix(inst, 0x26 + 8 * r, start);
+          parseMemory(inst, op, true);
+          return;
+        }
+        op.type = OperandType::kSreg;
+      } else if ((r = findName(kReg16Names, 8, word)) >= 0) {
+        op.type = OperandType::kReg16;
+      } else if ((r = findName(kReg8Names, 8, word)) >= 0) {
+        op.type = OperandType::kReg8;
+      }
+      op.reg = static_cast<uint8_t>(r);
+      pos_ += static_cast<int>(word.size());
+      return;
+    }
+    if (!word.empty() && !isHexDigit(word[0])) fail(start);
+    char c = upper_[pos_];
+    if (c == '[') {
+      parseMemory(inst, op, haveSeg);
+      return;
+    }
+    bool negative = false;
+    uint16_t value = parseSignedNumber(negative);
+    skipBlanks();
+    if (!atEnd() && upper_[pos_] == ':') {
+      if (negative) fail(start);
+      ++pos_;
+      skipBlanks();
+      op.type = OperandType::kFarPointer;
+      op.segment = value;
+      op.value = parseNumber();
+      return;
+    }
+    if (!atEnd() && upper_[pos_] == '[') {
+      op.disp = value;
+      parseMemory(inst, op, haveSeg);
+      return;
+    }
+    op.type = OperandType::kImmediate;
+    op.value = value;
+    op.negative = negative;
+  }
+
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+  static bool isRegisterName(std::string_view word) {
+    return findName(kReg8Names, 8, word) >= 0 || findName(kReg16Names, 8, word) >= 0 ||
+           findName(kSregNames, 4, word) >= 0;
+  }
+
+  // Brackets with base and index registers and displacements, possibly
+  // several groups ("[BX][SI]") and displacements outside them ("[BX]+4").
+  void parseMemory(Instruction& inst, Operand& op, bool haveSeg) {
+    op.type = OperandType::kMemory;
+    bool bx = false, bp = false, si = false, di = false;
+    bool sawBracket = false;
+    for (;;) {
+      skipBlanks();
+      if (atEnd()) break;
+      char c = upper_[pos_];
+      if (c == '[') {
+        sawBracket = true;
+        ++pos_;
+        bool first = true;
+        for (;;) {
+          skipBlanks();
+          if (atEnd()) fail(pos_);
+          int termStart = pos_;
+          bool minus = false;
+          if (upper_[pos_] == '+' || upper_[pos_] == '-') {
+            minus = upper_[pos_] == '-';
+            ++pos_;
+            skipBlanks();
+          } else if (!first) {
+            fail(pos_);
+          }
+          if (atEnd()) fail(pos_);
+          termStart = pos_;
+          std::string_view word = peekWord();
+          int sreg = findName(kSregNames, 4, word);
+          if (first && !minus && sreg >= 0 && peekAfterWord(word) == ':') {
+            if (haveSeg) fail(termStart);
+            haveSeg = true;
+            pushPrefix(inst, 0x26 + 8 * sreg, termStart);
+            pos_ += static_cast<int>(word.size()) + 1;
+            continue;  // the first term follows
+          }
+          bool* slot = word == "BX"   ? &bx
+                       : word == "BP" ? &bp
+                       : word == "SI" ? &si
+                       : word == "DI" ? &di
+                                      : nullptr;
+          if (slot) {
+            bool clash = *slot || (slot == &bx && bp) || (slot == &bp && bx) ||
+                         (slot == &si && di) || (slot == &di && si);
+            if (minus || clash) fail(termStart);
+            *slot = true;
+            pos_ += static_cast<int>(word.size());
+          } else {
+            if (!word.empty() && isRegisterName(word)) fail(termStart);
+            uint16_t v = parseNumber();
+            op.disp = static_cast<uint16_t>(minus ? op.disp - v : op.disp + v);
+          }
+          first = false;
+          skipBlanks();
+          if (!atEnd() && upper_[pos_] == ']') {
+            ++pos_;
+            break;
+          }
+        }
+      } else if (sawBracket && (c == '+' || c == '-')) {
+        ++pos_;
+        skipBlanks();
+        uint16_t v = parseNumber();
+        op.disp = static_cast<uint16_t>(c == '-' ? op.disp - v : op.disp + v);
+      } else {
+        break;
+      }
+    }
+    if (!sawBracket) fail(pos_);
+    if (bx) {
+      op.base = si ? Base::kBxSi : di ? Base::kBxDi : Base::kBx;
+    } else if (bp) {
+      op.base = si ? Base::kBpSi : di ? Base::kBpDi : Base::kBp;
+    } else {
+      op.base = si ? Base::kSi : di ? Base::kDi : Base::kDirect;
+    }
+    if (op.distance == Distance::kNear) op.size = 2;
+    if (op.distance == Distance::kFar) op.size = 4;
+  }
+
+  uint16_t parseSignedNumber(bool& negative) {
+    negative = false;
+    if (!atEnd() && (upper_[pos_] == '-' || upper_[pos_] == '+')) {
+      negative = upper_[pos_] == '-';
+      ++pos_;
+      skipBlanks();
+    }
+    uint16_t v = parseNumber();
+    return negative ? static_cast<uint16_t>(-v) : v;
+  }
+
+  // Hex digits only, at most four, and the number must end at a word boundary.
+  uint16_t parseNumber() {
+    if (atEnd() || !isHexDigit(upper_[pos_])) fail(pos_);
+    std::string_view word = peekWord();
+    if (isRegisterName(word)) fail(pos_);
+    uint32_t v = 0;
+    int digits = 0;
+    while (!atEnd() && isWordChar(upper_[pos_])) {
+      char c = upper_[pos_];
+      if (!isHexDigit(c) || digits == 4) fail(pos_);
+      v = v * 16 + hexValue(c);
+      ++digits;
+      ++pos_;
+    }
+    return static_cast<uint16_t>(v);
+  }
+
+  std::string_view peekWord() const {
+    int i = pos_;
+    while (i < end_ && isWordChar(upper_[i])) ++i;
+    return std::string_view(upper_).substr(pos_, i - pos_);
+  }
+
+  char peekAfterWord(std::string_view word) const {
+    int i = pos_ + static_cast<int>(word.size());
+    return i < end_ ? upper_[i] : '\0';
+  }
+
+  void skipBlanks() {
+    while (pos_ < end_ && isBlank(upper_[pos_])) ++pos_;
+  }
+  bool atEnd() const { return pos_ >= end_; }
+  [[noreturn]] void fail(int column) { throw Failure{column}; }
+
+  std::string_view original_;
+  std::string upper_;
+  int pos_ = 0;
+  int end_ = 0;
+};
+
+}  // namespace
+
+ParseResult parseLine(std::string_view line) { return LineParser(line).parse(); }
+
+}  // namespace dbg
