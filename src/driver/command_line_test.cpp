@@ -1,0 +1,62 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/command_tail.h"
+#include "runtime/strings.h"
+
+namespace hexweld {
+namespace {
+
+TEST(ScanFileNames, SplitsTrimsAndAddsDefaultExtensions) {
+  struct Case {
+    std::string tail;  // as commandTail() gives it
+    std::string source, dest;
+  };
+  const Case cases[] = {
+      {"PROG OUT", "PROG.asm", "OUT.bas"},
+      {"PROG    OUT", "PROG.asm", "OUT.bas"},
+      {"PROG OUT   ", "PROG.asm", "OUT.bas"},
+      {"PROG.S OUT.TXT", "PROG.S", "OUT.TXT"},
+      {"A B C", "A.asm", "B.bas"},
+      {"A B   C D", "A.asm", "B.bas"},
+      {"PROG", "PROG.asm", ""},
+      {"PROG\tOUT", "PROG\tOUT.asm", ""},  // a tab is no separator
+      {"\tPROG OUT", "\tPROG.asm", "OUT.bas"},
+      {"PROG.A X.ASM", "PROG.A", "X.ASM"},
+      {"PROG.ASMX Y.BASIC", "PROG.ASMX.asm", "Y.BASIC.bas"},
+      {"..\\PROG ..\\OUT", "..\\PROG.asm", "..\\OUT.bas"},
+      {"A.B.C D", "A.B.C", "D.bas"},
+      {".ASM .", ".ASM", "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    FileNames n = scanFileNames(trimRight(c.tail));
+    EXPECT_EQ(n.source, c.source);
+    EXPECT_EQ(n.dest, c.dest);
+  }
+}
+
+TEST(ScanFileNames, WorksOnTheScannedCommandTail) {
+  FileNames n = scanFileNames(trimRight(scanCommandTail("   prog out  ")));
+  EXPECT_EQ(n.source, "PROG.asm");
+  EXPECT_EQ(n.dest, "OUT.bas");
+}
+
+TEST(HelpRequest, OnlyTheWholeTailAsksForHelp) {
+  struct Case {
+    std::string tail;
+    bool help;
+  };
+  const Case cases[] = {
+      {"-H", true},    {"--HELP", true}, {"/?", true},     {"-H  ", true},
+      {"-H X", false}, {"X -H", false},  {"-HELP", false}, {"/", false},
+      {"\t-H", false}, {"PROG", false},  {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isHelpRequest(c.tail), c.help) << c.tail;
+}
+
+}  // namespace
+}  // namespace hexweld
