@@ -5,6 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build test demo install bench clean format
 
+DEMO ?= sum
+DEMO_DIR ?= $(BUILD)/demo
+
 all: build
 
 $(BUILD)/CMakeCache.txt:
@@ -15,6 +18,17 @@ build: $(BUILD)/CMakeCache.txt
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Converts examples/$(DEMO).asm with the project's own debug and prints the loader.
+demo: build
+	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
+	cp examples/$(DEMO).asm $(DEMO_DIR)/
+	cd $(DEMO_DIR) && env -u COMSPEC $(abspath $(BUILD))/bin/hexweld $(DEMO) $(DEMO) </dev/null
+	@echo "---- $(DEMO_DIR)/$(DEMO).bas ----"
+	@cat $(DEMO_DIR)/$(DEMO).bas
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
