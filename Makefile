@@ -3,20 +3,26 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo install bench clean format
+.PHONY: all deps test-deps build test demo install bench clean format
 
 DEMO ?= sum
 DEMO_DIR ?= $(BUILD)/demo
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+deps:
+	tools/deps.sh build
+
+test-deps:
+	tools/deps.sh test
+
+$(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: test-deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Converts examples/$(DEMO).asm with the project's own debug and prints the loader.
