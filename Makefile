@@ -41,3 +41,33 @@ clean:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Hardening. `sanitize` builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan and runs the whole test suite;
+# every sanitizer report (from any program a test starts) is logged under
+# build-asan/sanitizer-reports/ and fails the target.
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+ASAN_BUILD ?= build-asan
+.PHONY: sanitize fuzz-smoke fuzz
+sanitize:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	rm -rf $(ASAN_BUILD)/sanitizer-reports && mkdir -p $(ASAN_BUILD)/sanitizer-reports
+	reports=$$(cd $(ASAN_BUILD)/sanitizer-reports && pwd); \
+	ASAN_OPTIONS=detect_leaks=1:exitcode=86:log_path=$$reports/asan \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87:log_path=$$reports/ubsan \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS); \
+	status=$$?; \
+	if [ -n "$$(ls -A $$reports)" ]; then cat $$reports/*; echo "sanitizer reports above"; exit 1; fi; \
+	exit $$status
+
+# libFuzzer (clang): `fuzz-smoke` runs every target briefly from its kept
+# corpus, `fuzz` for FUZZ_SECONDS each. See fuzz/run.sh.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SMOKE_SECONDS ?= 20
+FUZZ_SECONDS ?= 1800
+fuzz-smoke:
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
+fuzz:
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

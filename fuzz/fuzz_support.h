@@ -1,0 +1,70 @@
+// Shared pieces of the fuzz targets: a scratch folder made current for the
+// whole fuzzing process, file helpers, and the check that stops a run.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace fuzz {
+
+// Prints what went wrong and aborts, which libFuzzer records as a crash with
+// the input that caused it.
+[[noreturn]] inline void fail(const char* what, std::string_view detail = {}) {
+  std::fprintf(stderr, "\nFUZZ CHECK FAILED: %s\n", what);
+  if (!detail.empty()) {
+    std::fprintf(stderr, "detail (%zu bytes): ", detail.size());
+    for (unsigned char c : detail.substr(0, 400))
+      std::fprintf(stderr, c >= 32 && c < 127 ? "%c" : "\\x%02x", c);
+    std::fprintf(stderr, "\n");
+  }
+  std::abort();
+}
+
+inline void check(bool ok, const char* what, std::string_view detail = {}) {
+  if (!ok) fail(what, detail);
+}
+
+// Makes a fresh folder under the temporary directory current, and removes it
+// when the process ends. The phases under test use fixed names in the current
+// folder, so each fuzzing process gets its own.
+inline void enterScratchFolder() {
+  static std::string folder;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "hexweld-fuzz-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) fail("mkdtemp");
+  folder = tmpl;
+  std::filesystem::current_path(folder);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  });
+}
+
+// Sends the program's standard output to /dev/null: the phases print progress
+// messages that would drown libFuzzer's own report (which goes to stderr).
+inline void silenceStdout() {
+  int fd = open("/dev/null", O_WRONLY);
+  if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) fail("cannot silence stdout");
+  close(fd);
+}
+
+inline void putFile(const std::string& name, std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) fail("cannot write scratch file", name);
+}
+
+inline std::string fileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) fail("cannot read scratch file", name);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace fuzz
