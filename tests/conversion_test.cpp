@@ -20,6 +20,8 @@ using conversion::successfulRun;
 using conversion::trapMessages;
 using conversion::Workspace;
 
+const std::string kOld = "10 PRINT \"old\"\r\n";
+
 std::string scriptFor(const std::vector<std::string>& kept, int extraU) {
   std::vector<std::string> lines{"a0"};
   lines.insert(lines.end(), kept.begin(), kept.end());
@@ -149,12 +151,12 @@ TEST(Conversion, RejectedLinesAreNamedAndNoLoaderIsWritten) {
     for (bool destExists : {false, true}) {
       Workspace ws;
       ws.put("prog.asm", c.source);
-      if (destExists) ws.put("out.bas", "10 PRINT \"old\"\r\n");
+      if (destExists) ws.put("out.bas", kOld);
       const blackbox::RunResult r = ws.run();
       EXPECT_EQ(r.out, consoleThrough(3) + crlf(c.report) + cleanUpMessages()) << c.source;
       EXPECT_EQ(r.status, 1);
       if (destExists) {
-        EXPECT_EQ(ws.get("out.bas"), "10 PRINT \"old\"\r\n");
+        EXPECT_EQ(ws.get("out.bas"), kOld);
         EXPECT_EQ(ws.files(), (std::vector<std::string>{"out.bas", "prog.asm"}));
       } else {
         EXPECT_EQ(ws.files(), (std::vector<std::string>{"prog.asm"}));
@@ -173,6 +175,7 @@ TEST(Conversion, FailuresNeverTouchTheDestination) {
     std::string listing;  // replayed by the fake, or empty
     std::string keys;
     std::string console;
+    std::string dest = "out";
   };
   const std::string line14 = "0B3E:0000 0123456789ABCD  DB\r\n";
   const Case cases[] = {
@@ -190,17 +193,21 @@ TEST(Conversion, FailuresNeverTouchTheDestination) {
        "-u0\r\n" + repeat(line14, 2341), "Y",
        consoleThrough(4) + "File OUT.BAS exists! Overwrite (Y/N)? Y\r\n" + trapMessages(5) +
            cleanUpMessages()},
+      {"destination name refused", "retf\r\n", "", "", "",
+       consoleThrough(4) + trapMessages(64) + cleanUpMessages(), "o|t"},
+      {"destination folder missing", "retf\r\n", "", "", "",
+       consoleThrough(4) + trapMessages(76) + cleanUpMessages(), "nowhere\\out"},
   };
   for (const Case& c : cases) {
     Workspace ws;
     ws.put("prog.asm", c.source);
-    ws.put("out.bas", "10 PRINT \"old\"\r\n");
+    ws.put("out.bas", kOld);
     if (!c.mode.empty()) ws.fakeMode(c.mode);
     if (!c.listing.empty()) ws.replayListing(c.listing);
-    const blackbox::RunResult r = ws.run({"prog", "out"}, c.keys);
+    const blackbox::RunResult r = ws.run({"prog", c.dest}, c.keys);
     EXPECT_EQ(r.out, c.console) << c.what;
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(ws.get("out.bas"), "10 PRINT \"old\"\r\n") << c.what;
+    EXPECT_EQ(ws.get("out.bas"), kOld) << c.what;
     EXPECT_EQ(ws.files(), (std::vector<std::string>{"out.bas", "prog.asm"})) << c.what;
   }
 }
