@@ -10,7 +10,7 @@ bool isMemoryOnly(Form f) { return f == F::kMem || f == F::kMemFar; }
 
 // Checks a row against the bytes after the prefixes.
 bool rowFits(const OpcodeEntry& row, const uint8_t* p) {
-  if (row.flags & kPrefix) return false;
+  if (row.flags & (kPrefix | kAsmOnly)) return false;
   if (row.flags & kSecond0A) return p[1] == 0x0A;
   if (row.modrm == kNoModrm) return true;
   uint8_t modrm = p[1];
