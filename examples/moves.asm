@@ -1,0 +1,51 @@
+; moves.asm - data movement: far pointers (LES, LDS), segment overrides (ES: alone on a line, ES:[DI], DS:[BP]),
+; addressing modes, XCHG, LEA, PUSH and POP of memory, SAHF, CMC, LAHF, CLI and STI, MOVSW
+; in:  DS:0100 far pointer 3010:0020 (that is DS:0120), DS:0110 three words, DS:0120 "far!"
+PUSH DS
+PUSH ES
+LES DI,[100]
+MOV AX,ES:[DI]
+ES:
+MOV DX,[DI+2]
+MOV [200],AX
+MOV [202],DX
+LDS SI,[100]
+MOV BX,[SI]
+POP ES
+POP DS
+MOV [204],BX
+MOV BX,110
+MOV SI,2
+MOV AX,[BX+SI]
+MOV CX,[BX+SI+2]
+XCHG AX,CX
+XCHG CL,CH
+XCHG [BX],CX
+LEA DI,[BX+SI+20]
+MOV [DI-2],AX
+PUSH WORD PTR [BX]
+POP WORD PTR [134]
+MOV BP,110
+MOV DX,DS:[BP]
+PUSH DX
+MOV BP,SP
+INC WORD PTR [BP]
+POP WORD PTR [136]
+MOV AH,C1
+SAHF
+CMC
+LAHF
+MOV [138],AH
+CLI
+PUSHF
+POP AX
+STI
+AND AX,200
+MOV [139],AL
+MOV BYTE PTR [13A],7F
+MOV WORD PTR [13B],BEEF
+CLD
+MOV SI,110
+MOV DI,13D
+MOVSW
+RETF
