@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace hexweld {
+#include "driver/temp_files.h"  // kListingFile, kInstructionFile
 
-inline constexpr std::string_view kListingFile = "!$temp$!.a2h";
-inline constexpr std::string_view kInstructionFile = "hey!.tmp";
+namespace hexweld {
 
 // The command line the interpreter runs: the script is the debugger's input,
 // the listing its output.

@@ -7,10 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace hexweld {
+#include "driver/temp_files.h"  // kScriptFile, kHexFile
 
-inline constexpr std::string_view kScriptFile = "$!temp!$.a2h";
-inline constexpr std::string_view kHexFile = "whoops.tmp";
+namespace hexweld {
 
 // A source line passed to the debugger: its number in the source file
 // (counting every line read, kept or not) and its text as written to the script.
