@@ -98,7 +98,7 @@ class Example : public testing::TestWithParam<std::string> {
   Fixture fixture() const { return parseFixture(readText(kExamples / (GetParam() + ".expect"))); }
 };
 
-TEST_P(Example, NasmTwinLeavesWhatTheFixtureExpects) {
+TEST_P(Example, TwinAssembledByNasmLeavesWhatTheFixtureExpects) {
   Fixture f = fixture();
   std::vector<uint8_t> code = nasmBytes(GetParam());
   ASSERT_FALSE(code.empty());
@@ -107,7 +107,7 @@ TEST_P(Example, NasmTwinLeavesWhatTheFixtureExpects) {
   EXPECT_EQ(lines(checkOutcome(f, out, code.size())), "");
 }
 
-TEST_P(Example, HexweldLoaderLeavesWhatTheFixtureExpectsAndWhatNasmsBytesLeave) {
+TEST_P(Example, LoaderWrittenByHexweldLeavesTheSameAsTheTwin) {
   Fixture f = fixture();
   std::string loader = hexweldLoader(GetParam());
   ASSERT_FALSE(loader.empty());
