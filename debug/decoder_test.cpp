@@ -1,0 +1,203 @@
+#include "decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formatter.h"
+
+namespace dbg {
+namespace {
+
+std::vector<uint8_t> bytesOf(const char* hex) {
+  std::vector<uint8_t> out;
+  auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+  for (const char* p = hex; p[0] && p[1]; p += 2) {
+    out.push_back(static_cast<uint8_t>(digit(p[0]) << 4 | digit(p[1])));
+  }
+  out.resize(out.size() + kMaxItemBytes + 1, 0);
+  return out;
+}
+
+std::string textOf(const Instruction& inst) {
+  InstructionText t = formatInstruction(inst);
+  return t.operands.empty() ? t.mnemonic : t.mnemonic + " " + t.operands;
+}
+
+struct DecodeVector {
+  const char* bytes;
+  uint16_t address;
+  int length;
+  const char* text;
+};
+
+const DecodeVector kDecodes[] = {
+    {"B80100", 0, 3, "MOV AX,0001"},
+    {"89D8", 0, 2, "MOV AX,BX"},
+    {"8BC3", 0, 2, "MOV AX,BX"},
+    {"A10001", 0, 3, "MOV AX,[0100]"},
+    {"A20001", 0, 3, "MOV [0100],AL"},
+    {"8B481A", 0, 3, "MOV CX,[BX+SI+1A]"},
+    {"8B5600", 0, 3, "MOV DX,[BP+00]"},
+    {"8945FE", 0, 3, "MOV [DI-02],AX"},
+    {"89803412", 0, 4, "MOV [BX+SI+1234],AX"},
+    {"8B060001", 0, 4, "MOV AX,[0100]"},
+    {"8EC0", 0, 2, "MOV ES,AX"},
+    {"8C0F", 0, 2, "MOV [BX],CS"},
+    {"C60705", 0, 3, "MOV BYTE PTR [BX],05"},
+    {"C78734127856", 0, 6, "MOV WORD PTR [BX+1234],5678"},
+    {"B1FF", 0, 2, "MOV CL,FF"},
+    {"93", 0, 1, "XCHG AX,BX"},
+    {"86D8", 0, 2, "XCHG AL,BL"},
+    {"870F", 0, 2, "XCHG [BX],CX"},
+    {"90", 0, 1, "NOP"},
+    {"8D31", 0, 2, "LEA SI,[BX+DI]"},
+    {"C47E04", 0, 3, "LES DI,[BP+04]"},
+    {"FF37", 0, 2, "PUSH [BX]"},
+    {"0E", 0, 1, "PUSH CS"},
+    {"8F07", 0, 2, "POP [BX]"},
+    {"050100", 0, 3, "ADD AX,0001"},
+    {"83C301", 0, 3, "ADD BX,+01"},
+    {"83C3FF", 0, 3, "ADD BX,-01"},
+    {"830780", 0, 3, "ADD WORD PTR [BX],-80"},
+    {"800705", 0, 3, "ADD BYTE PTR [BX],05"},
+    {"81073412", 0, 4, "ADD WORD PTR [BX],1234"},
+    {"0107", 0, 2, "ADD [BX],AX"},
+    {"0000", 0, 2, "ADD [BX+SI],AL"},
+    {"3D0080", 0, 3, "CMP AX,8000"},
+    {"84D8", 0, 2, "TEST AL,BL"},
+    {"F60701", 0, 3, "TEST BYTE PTR [BX],01"},
+    {"F7D0", 0, 2, "NOT AX"},
+    {"F61F", 0, 2, "NEG BYTE PTR [BX]"},
+    {"F734", 0, 2, "DIV WORD PTR [SI]"},
+    {"FE07", 0, 2, "INC BYTE PTR [BX]"},
+    {"FFC0", 0, 2, "INC AX"},
+    {"4F", 0, 1, "DEC DI"},
+    {"D40A", 0, 2, "AAM"},
+    {"D410", 0, 2, "AAM 10"},
+    {"D50A", 0, 2, "AAD"},
+    {"D1C0", 0, 2, "ROL AX,1"},
+    {"D2CB", 0, 2, "ROR BL,CL"},
+    {"D117", 0, 2, "RCL WORD PTR [BX],1"},
+    {"D3E0", 0, 2, "SHL AX,CL"},
+    {"D23F", 0, 2, "SAR BYTE PTR [BX],CL"},
+    {"F3A4", 0, 2, "REPZ MOVSB"},
+    {"F2AE", 0, 2, "REPNZ SCASB"},
+    {"F0FF07", 0, 3, "LOCK INC WORD PTR [BX]"},
+    {"26A4", 0, 2, "ES: MOVSB"},
+    {"268B07", 0, 3, "MOV AX,ES:[BX]"},
+    {"2E8B4702", 0, 4, "MOV AX,CS:[BX+02]"},
+    {"36A03412", 0, 4, "MOV AL,SS:[1234]"},
+    {"F0268907", 0, 4, "LOCK MOV ES:[BX],AX"},
+    {"26F08907", 0, 4, "ES: LOCK MOV [BX],AX"},
+    {"EB0E", 0, 2, "JMP 0010"},
+    {"EBFE", 5, 2, "JMP 0005"},
+    {"E9FD00", 0, 3, "JMP 0100"},
+    {"E9FBFF", 7, 3, "JMP NEAR 0005"},
+    {"EA78563412", 0, 5, "JMP 1234:5678"},
+    {"FFE3", 0, 2, "JMP BX"},
+    {"FF27", 0, 2, "JMP [BX]"},
+    {"FF2F", 0, 2, "JMP FAR [BX]"},
+    {"E8E4FF", 0x19, 3, "CALL 0000"},
+    {"E80000", 0, 3, "CALL 0003"},
+    {"9A78563412", 0, 5, "CALL 1234:5678"},
+    {"FF5702", 0, 3, "CALL [BX+02]"},
+    {"FF1F", 0, 2, "CALL FAR [BX]"},
+    {"C20400", 0, 3, "RET 0004"},
+    {"CB", 0, 1, "RETF"},
+    {"74F4", 0x0A, 2, "JZ 0000"},
+    {"7280", 0, 2, "JB FF82"},
+    {"727F", 0, 2, "JB 0081"},
+    {"77FE", 0, 2, "JA 0000"},
+    {"7AFE", 0, 2, "JPE 0000"},
+    {"E2F2", 0x0C, 2, "LOOP 0000"},
+    {"E0FE", 0, 2, "LOOPNZ 0000"},
+    {"E1FE", 0, 2, "LOOPZ 0000"},
+    {"E371", 0x10, 2, "JCXZ 0083"},
+    {"F3EBFE", 0, 3, "REPZ JMP 0001"},
+    {"CC", 0, 1, "INT 3"},
+    {"CD21", 0, 2, "INT 21"},
+    {"E421", 0, 2, "IN AL,21"},
+    {"ED", 0, 1, "IN AX,DX"},
+    {"E721", 0, 2, "OUT 21,AX"},
+    {"DF3F", 0, 2, "ESC 3F,[BX]"},
+    {"D8C1", 0, 2, "ESC 00,CX"},
+    {"D7", 0, 1, "XLAT"},
+    {"9B", 0, 1, "WAIT"},
+    // Bytes that start no 8086 instruction are one-byte DB items.
+    {"0F", 0, 1, "DB 0F"},
+    {"60", 0, 1, "DB 60"},
+    {"C0", 0, 1, "DB C0"},
+    {"D6", 0, 1, "DB D6"},
+    {"F1", 0, 1, "DB F1"},
+    {"FF38", 0, 1, "DB FF"},    // FF /7
+    {"FE10", 0, 1, "DB FE"},    // FE /2
+    {"8F08", 0, 1, "DB 8F"},    // POP with a reg field other than 0
+    {"C60805", 0, 1, "DB C6"},  // MOV r/m,imm with reg field 1
+    {"8DC0", 0, 1, "DB 8D"},    // LEA of a register
+    {"C4C0", 0, 1, "DB C4"},    //
+    {"FFD8", 0, 1, "DB FF"},    // CALL FAR of a register
+    {"8CE0", 0, 1, "DB 8C"},    // segment register 4
+    {"D4", 0, 2, "AAM 00"},     // followed by zero memory
+    // A prefix that starts no instruction stands alone.
+    {"F30F", 0, 1, "REPZ"},
+    {"2626A4", 0, 1, "ES:"},
+    {"F3F3A4", 0, 1, "REPZ"},
+    // Items never exceed the byte column: the first prefix goes alone.
+    {"F026C78034127856", 0, 1, "LOCK"},
+    {"26C78034127856", 0, 7, "MOV WORD PTR ES:[BX+SI+1234],5678"},
+};
+
+TEST(DecoderTest, BytesDecodeToTheirText) {
+  for (const DecodeVector& v : kDecodes) {
+    std::vector<uint8_t> bytes = bytesOf(v.bytes);
+    Instruction inst = decode(bytes.data(), v.address);
+    EXPECT_EQ(textOf(inst), v.text) << v.bytes;
+    EXPECT_EQ(inst.length, v.length) << v.bytes;
+    EXPECT_EQ(inst.address, v.address) << v.bytes;
+  }
+}
+
+TEST(DecoderTest, JumpTargetsWrapInTheSegment) {
+  std::vector<uint8_t> bytes = bytesOf("EBFC");
+  EXPECT_EQ(textOf(decode(bytes.data(), 0)), "JMP FFFE");
+  bytes = bytesOf("E90010");
+  EXPECT_EQ(textOf(decode(bytes.data(), 0xFFFD)), "JMP 1000");
+  // A short jump reaches across the segment's end, so the near one says NEAR.
+  bytes = bytesOf("E90200");
+  EXPECT_EQ(textOf(decode(bytes.data(), 0xFFFD)), "JMP NEAR 0002");
+}
+
+TEST(DecoderTest, AssembledItemsKeepTheirKind) {
+  std::vector<uint8_t> bytes = bytesOf("F3A4263412");
+  EXPECT_EQ(textOf(decodeItem(bytes.data(), 0, ItemKind::kPrefixes, 1)), "REPZ");
+  EXPECT_EQ(textOf(decodeItem(bytes.data(), 0, ItemKind::kInstruction, 2)), "REPZ MOVSB");
+  EXPECT_EQ(textOf(decodeItem(bytes.data(), 0, ItemKind::kBytes, 5)), "DB F3,A4,26,34,12");
+  EXPECT_EQ(textOf(decodeItem(bytes.data() + 1, 1, ItemKind::kWords, 4)), "DW 26A4,1234");
+  EXPECT_EQ(textOf(decodeItem(bytes.data() + 2, 2, ItemKind::kPrefixes, 1)), "ES:");
+}
+
+TEST(DecoderTest, EveryFirstByteDecodesWithinTheItemLimit) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; second += 7) {
+      uint8_t bytes[16] = {static_cast<uint8_t>(first),
+                           static_cast<uint8_t>(second),
+                           0x12,
+                           0x34,
+                           0x56,
+                           0x78,
+                           0x9A,
+                           0xBC};
+      Instruction inst = decode(bytes, 0x100);
+      EXPECT_GE(inst.length, 1);
+      EXPECT_LE(inst.length, kMaxItemBytes);
+      if (inst.kind == ItemKind::kBytes) {
+        EXPECT_EQ(inst.length, 1);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dbg
