@@ -135,6 +135,7 @@ class LineParser {
   void parseData(Instruction& inst, bool words) {
     inst.kind = words ? ItemKind::kWords : ItemKind::kBytes;
     skipBlanks();
+    int firstItem = pos_;
     if (atEnd()) fail(pos_);
     while (!atEnd()) {
       char c = upper_[pos_];
@@ -163,6 +164,8 @@ class LineParser {
         if (atEnd()) fail(pos_);
       }
     }
+    // Every item takes at least one byte: empty strings alone make none.
+    if (inst.dataCount == 0) fail(firstItem);
   }
 
   void pushData(Instruction& inst, int byte, int column) {
