@@ -213,7 +213,7 @@ TEST(Conversion, FailuresNeverTouchTheDestination) {
 }
 
 TEST(Conversion, TemporaryFilesAreNeverWrittenThroughALink) {
-  for (const char* name : {"whoops.tmp", "$!temp!$.a2h", "hey!.tmp"}) {
+  for (const char* name : {"whoops.tmp", "$!temp!$.a2h", "!$temp$!.a2h", "hey!.tmp"}) {
     Workspace ws;
     ws.put("prog.asm", "retf\r\n");
     const auto target = ws.root() / "precious";

@@ -42,7 +42,7 @@ constexpr std::string_view kLoaderTail[] = {
 // question does not keep a processor busy.
 constexpr std::chrono::milliseconds kKeyPollPause{10};
 
-std::string waitForKey() {
+std::string pollKeyPausing() {
   std::string key = pollKey();
   if (key.empty()) std::this_thread::sleep_for(kKeyPollPause);
   return key;
@@ -90,7 +90,7 @@ bool writeLoader(std::string_view destName) {
   closeAll();
   printLine("Creating .BAS file...");
   const std::optional<long long> length = existingLength(destName);
-  if (length && *length > 0 && !confirmOverwrite(destName, waitForKey)) {
+  if (length && *length > 0 && !confirmOverwrite(destName, pollKeyPausing)) {
     printLine("Couldn't write destination file!");
     return false;
   }
