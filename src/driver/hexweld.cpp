@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "driver/command_line.h"
@@ -123,6 +124,8 @@ int runHexweld(int argc, char** argv) {
       errorTrap(e.code);
     } catch (const std::bad_alloc&) {
       errorTrap(kOutOfStringSpace);
+    } catch (const std::length_error&) {
+      errorTrap(kIllegalFunctionCall);  // a string past what the library can hold
     }
   } catch (const ProgramExit& exit) {
     status = exit.status;

@@ -18,7 +18,4 @@ struct DecodedKey {
 // will come, so an unfinished escape sequence is the Escape key alone.
 DecodedKey decodeKey(std::string_view bytes, bool final);
 
-// Waits for one key on the console; the answer of the last-resort report.
-void waitForKey();
-
 }  // namespace hexweld

@@ -10,6 +10,10 @@ namespace hexweld {
 // when the input is used up it ends the program (ProgramExit, no clean-up).
 std::string pollKey();
 
+// Discards keys typed so far and waits for the next one (the last-resort
+// report's "Hit any key"). Polls, so the wait costs no processor time.
+void discardAndWaitForKey();
+
 // Closes all files and ends the program with `status` (throws ProgramExit).
 [[noreturn]] void endProgram(int status);
 

@@ -140,7 +140,7 @@ std::string pollKey() {
   return takeKey();
 }
 
-void waitForKey() {
+void discardAndWaitForKey() {
   flushConsole();
   if (hostInputIsTerminal()) {
     tcflush(STDIN_FILENO, TCIFLUSH);

@@ -5,7 +5,7 @@
 #include "runtime/console.h"
 #include "runtime/console_host.h"
 #include "runtime/files.h"
-#include "runtime/key_decode.h"
+#include "runtime/keyboard.h"
 
 namespace hexweld {
 
@@ -35,7 +35,7 @@ int lastResortReport(const RuntimeError& e) {
     printLine("");
     printText("Hit any key to return to system");
     try {
-      waitForKey();
+      discardAndWaitForKey();
     } catch (const ProgramExit&) {
     }
     printLine("");
