@@ -55,6 +55,8 @@ class OnTerminal {
     }
     return out_;
   }
+  // Reads until the program has closed the terminal.
+  const std::string& readToEnd() { return readUntil(std::string(1, '\0')); }
   void type(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }

@@ -35,8 +35,9 @@ constexpr int kRestoreSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGABRT};
 
 void onSignal(int sig);
 
-// Non-canonical, no-echo input for the life of the object. Signals that stop
-// or end the program restore the terminal first.
+// Non-canonical, no-echo input for the life of the object. Signals that would
+// stop or end the program restore the terminal first; signals that are
+// ignored stay ignored.
 class RawTerminal {
  public:
   RawTerminal() {
@@ -44,14 +45,17 @@ class RawTerminal {
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i)
-      sigaction(kRestoreSignals[i], &sa, &previous_[i]);
+    for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i) {
+      if (sigaction(kRestoreSignals[i], nullptr, &previous_[i]) != 0) continue;
+      if (previous_[i].sa_handler != SIG_DFL) continue;
+      installed_[i] = sigaction(kRestoreSignals[i], &sa, nullptr) == 0;
+    }
     enter();
   }
   ~RawTerminal() {
     leave();
     for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i)
-      sigaction(kRestoreSignals[i], &previous_[i], nullptr);
+      if (installed_[i]) sigaction(kRestoreSignals[i], &previous_[i], nullptr);
   }
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
@@ -70,6 +74,7 @@ class RawTerminal {
 
  private:
   struct sigaction previous_[std::size(kRestoreSignals)] = {};
+  bool installed_[std::size(kRestoreSignals)] = {};
 };
 
 void onSignal(int sig) {

@@ -153,5 +153,21 @@ TEST_F(OnTerminal, ASignalThatEndsTheProgramRestoresTheTerminalFirst) {
   expectRestored();
 }
 
+TEST_F(OnTerminal, ASignalIgnoredBeforeStaysIgnoredWhilePolling) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGHUP, SIG_IGN);  // as under nohup
+    for (;;) pollKey();
+  }
+  usleep(200 * 1000);
+  kill(pid, SIGHUP);
+  usleep(200 * 1000);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended by SIGHUP";
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+}
+
 }  // namespace
 }  // namespace hexweld
