@@ -41,6 +41,8 @@ struct ExtractCase {
   std::string hex;
 };
 
+void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.name; }
+
 class ExtractHexTest : public ::testing::TestWithParam<ExtractCase> {};
 
 TEST_P(ExtractHexTest, JoinsLineCountPlusOnePieces) {

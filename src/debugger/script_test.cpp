@@ -69,6 +69,8 @@ struct ScriptCase {
   std::vector<long> sourceLines;  // of the kept lines
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
 class WriteScriptTest : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(WriteScriptTest, WritesScriptAndNumbersKeptLines) {
