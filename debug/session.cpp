@@ -38,6 +38,11 @@ class ArgReader {
     return pos_ >= size();
   }
   int pos() const { return pos_; }
+  // True at an "L length" range with no address before it.
+  bool startsRange() {
+    skipBlanks();
+    return (peek() | 0x20) == 'l';
+  }
   char peek() const { return pos_ < size() ? line_[pos_] : '\0'; }
   void advance() { ++pos_; }
 
@@ -60,7 +65,6 @@ class ArgReader {
   // the segment is accepted and ignored, there being only one.
   bool address(uint16_t& offset) {
     skipBlanks();
-    int start = pos_;
     if (pos_ + 2 < size() && line_[pos_ + 2] == ':') {
       char a = static_cast<char>(line_[pos_] & ~0x20),
            b = static_cast<char>(line_[pos_ + 1] & ~0x20);
@@ -69,10 +73,7 @@ class ArgReader {
         return number(offset);
       }
     }
-    if (!number(offset)) {
-      pos_ = start;
-      return false;
-    }
+    if (!number(offset)) return false;
     if (peek() == ':') {
       ++pos_;
       return number(offset);
@@ -90,8 +91,11 @@ class ArgReader {
       last = static_cast<uint16_t>(start + length - 1);
       return true;
     }
+    int at = pos_;
     if (!address(last)) return false;
-    return last >= start;
+    if (last >= start) return true;
+    pos_ = at;
+    return false;
   }
 
  private:
@@ -260,7 +264,7 @@ bool Session::unassemble(std::string_view line, int pos) {
   uint16_t last = 0;
   bool ranged = false;
   if (!args.atEnd()) {
-    if (!args.address(start)) {
+    if (!args.startsRange() && !args.address(start)) {
       error(kCommandPromptWidth + args.pos());
       return true;
     }
@@ -286,7 +290,7 @@ bool Session::dump(std::string_view line, int pos) {
   ArgReader args(line, pos);
   uint16_t start = nextDump_;
   uint16_t last;
-  if (!args.atEnd() && !args.address(start)) {
+  if (!args.atEnd() && !args.startsRange() && !args.address(start)) {
     error(kCommandPromptWidth + args.pos());
     return true;
   }

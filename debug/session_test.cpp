@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 namespace dbg {
 namespace {
@@ -15,15 +16,256 @@ std::string runScript(const std::string& script) {
   return out.str();
 }
 
+std::vector<std::string> linesOf(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at; (at = output.find("\r\n", start)) != std::string::npos; start = at + 2) {
+    lines.push_back(output.substr(start, at - start));
+  }
+  if (start < output.size()) lines.push_back(output.substr(start));
+  return lines;
+}
+
+// The lines after the echo of the first command starting with `echo`, up to
+// the next echo.
+std::vector<std::string> blockAfter(const std::string& output, const std::string& echo) {
+  std::vector<std::string> block;
+  bool inside = false;
+  for (const std::string& line : linesOf(output)) {
+    if (!line.empty() && line[0] == '-') {
+      if (inside) break;
+      inside = line.compare(0, echo.size(), echo) == 0;
+      continue;
+    }
+    if (inside) block.push_back(line);
+  }
+  return block;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& line : lines) s += line + "\r\n";
+  return s;
+}
+
 TEST(SessionTest, EchoesCommandsAfterPromptWithCrLf) {
   EXPECT_EQ(runScript("q\n"), "-q\r\n");
   EXPECT_EQ(runScript("Q\r\n"), "-Q\r\n");
+  EXPECT_EQ(runScript("\n  \nq\n"), "-\r\n-  \r\n-q\r\n");
+  std::string out = runScript("a0\nnop\n\nu0 l1\nd0 l1\n?\nq\n");
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\n') {
+      EXPECT_EQ(out[i - 1], '\r') << "bare LF at " << i;
+    }
+    if (out[i] == '\r') {
+      EXPECT_EQ(out[i + 1], '\n') << "bare CR at " << i;
+    }
+  }
 }
 
-TEST(SessionTest, EndOfInputQuits) { EXPECT_EQ(runScript(""), "-\r\n"); }
+TEST(SessionTest, EndOfInputQuits) {
+  EXPECT_EQ(runScript(""), "-\r\n");
+  EXPECT_EQ(runScript("a0\nnop"), crlf({"-a0", "0B3C:0000 nop", "0B3C:0001 "}));
+}
 
 TEST(SessionTest, UnknownCommandGetsCaretUnderIt) {
   EXPECT_EQ(runScript("x\n  z\nq\n"), "-x\r\n ^ Error\r\n-  z\r\n   ^ Error\r\n-q\r\n");
+}
+
+TEST(SessionTest, BadArgumentsGetCaretUnderThem) {
+  EXPECT_EQ(runScript("u 0 lz\nq\n"), crlf({"-u 0 lz", "      ^ Error", "-q"}));
+  EXPECT_EQ(runScript("a 12345\nq\n"), crlf({"-a 12345", "       ^ Error", "-q"}));
+  EXPECT_EQ(runScript("u 10 5\nq\n"), crlf({"-u 10 5", "      ^ Error", "-q"}));
+  EXPECT_EQ(runScript("e 0 123\nq\n"), crlf({"-e 0 123", "       ^ Error", "-q"}));
+}
+
+TEST(SessionTest, AssemblePromptsEchoesAndMarksErrors) {
+  std::string out = runScript("a0\nmov ax,1\nfoo\nmov al,bx\n  \t\nq\n");
+  EXPECT_EQ(out, crlf({"-a0", "0B3C:0000 mov ax,1", "0B3C:0003 foo", "          ^ Error",
+                       "0B3C:0003 mov al,bx", "                 ^ Error", "0B3C:0003   \t", "-q"}));
+}
+
+TEST(SessionTest, AssembleContinuesWhereItStoppedAndStartsAt100) {
+  std::string out = runScript("a\nnop\n\na\nnop\n\na 10\n\nq\n");
+  EXPECT_EQ(out, crlf({"-a", "0B3C:0100 nop", "0B3C:0101 ", "-a", "0B3C:0101 nop", "0B3C:0102 ",
+                       "-a 10", "0B3C:0010 ", "-q"}));
+}
+
+TEST(SessionTest, ListingLinesHaveTheContractShape) {
+  std::string out = runScript(
+      "a0\n"
+      "mov ax,1\n"
+      "REPZ MOVSB\n"
+      "mov ax,es:[bx]\n"
+      "es:\n"
+      "mov ax,[bx]\n"
+      "rep\n"
+      "lock\n"
+      "db 1,2,'ab'\n"
+      "dw 1234,5\n"
+      "mov word ptr [bx+si+1234],5678\n"
+      "jmp 0\n"
+      "call far [bx]\n"
+      "add bx,-2\n"
+      "\n"
+      "u0 l22\n"
+      "q\n");
+  EXPECT_EQ(blockAfter(out, "-u"), (std::vector<std::string>{
+                                       "0B3C:0000 B80100        MOV     AX,0001",
+                                       "0B3C:0003 F3A4          REPZ MOVSB",
+                                       "0B3C:0005 268B07        MOV     AX,ES:[BX]",
+                                       "0B3C:0008 26            ES:",
+                                       "0B3C:0009 8B07          MOV     AX,[BX]",
+                                       "0B3C:000B F3            REPZ",
+                                       "0B3C:000C F0            LOCK",
+                                       "0B3C:000D 01026162      DB      01,02,61,62",
+                                       "0B3C:0011 34120500      DW      1234,0005",
+                                       "0B3C:0015 C78034127856  MOV     WORD PTR [BX+SI+1234],5678",
+                                       "0B3C:001B EBE3          JMP     0000",
+                                       "0B3C:001D FF1F          CALL    FAR [BX]",
+                                       "0B3C:001F 83C3FE        ADD     BX,-02",
+                                   }));
+}
+
+TEST(SessionTest, OneSourceLineGivesOneListingLine) {
+  // Prefixes alone, prefixes with their instruction and a DB that decodes as
+  // an instruction are each listed as they were assembled.
+  std::string out = runScript(
+      "a0\nes:\nlock\nrepnz scasb\nlock es: inc word ptr [bx]\n"
+      "db b8,01,00\ndb 26\nnop\n\nu0\nq\n");
+  std::vector<std::string> block = blockAfter(out, "-u0");
+  ASSERT_EQ(block.size(), 32u);
+  EXPECT_EQ(block[0], "0B3C:0000 26            ES:");
+  EXPECT_EQ(block[1], "0B3C:0001 F0            LOCK");
+  EXPECT_EQ(block[2], "0B3C:0002 F2AE          REPNZ SCASB");
+  EXPECT_EQ(block[3], "0B3C:0004 F026FF07      LOCK INC WORD PTR ES:[BX]");
+  EXPECT_EQ(block[4], "0B3C:0008 B80100        DB      B8,01,00");
+  EXPECT_EQ(block[5], "0B3C:000B 26            DB      26");
+  EXPECT_EQ(block[6], "0B3C:000C 90            NOP");
+  EXPECT_EQ(block[7], "0B3C:000D 0000          ADD     [BX+SI],AL");
+}
+
+TEST(SessionTest, UnassembleListsThirtyTwoInstructionsAndContinues) {
+  std::string script = "a0\n";
+  for (int i = 0; i < 40; ++i) script += i % 2 ? "nop\n" : "mov ax,1\n";
+  script += "\nu0\nu\nu\nq\n";
+  std::string out = runScript(script);
+  std::vector<std::string> lines = linesOf(out);
+  std::vector<std::string> first, second;
+  int page = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("-u", 0) == 0) {
+      ++page;
+      continue;
+    }
+    if (page == 1) first.push_back(line);
+    if (page == 2) second.push_back(line);
+  }
+  ASSERT_EQ(first.size(), 32u);
+  ASSERT_EQ(second.size(), 32u);
+  EXPECT_EQ(first.front(), "0B3C:0000 B80100        MOV     AX,0001");
+  EXPECT_EQ(first.back(), "0B3C:003F 90            NOP");
+  EXPECT_EQ(second.front(), "0B3C:0040 B80100        MOV     AX,0001");
+  EXPECT_EQ(second[8], "0B3C:0050 0000          ADD     [BX+SI],AL");
+  // The third page continues after the second.
+  EXPECT_EQ(blockAfter(out.substr(out.rfind("-u\r\n")), "-u").front().substr(0, 9), "0B3C:0080");
+}
+
+TEST(SessionTest, UnassembleRanges) {
+  std::string program = "a0\nmov ax,1\nnop\nint 21\nnop\n\n";
+  auto offsets = [&](const std::string& command) {
+    std::vector<std::string> got;
+    std::string out = runScript(program + command + "\nq\n");
+    for (const std::string& line : blockAfter(out, "-" + command)) {
+      got.push_back(line.substr(5, 4));
+    }
+    return got;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(offsets("u0 l4"), (V{"0000", "0003"}));
+  EXPECT_EQ(offsets("u 0 L 3"), (V{"0000"}));
+  EXPECT_EQ(offsets("U0 3"), (V{"0000", "0003"}));
+  EXPECT_EQ(offsets("u 3 4"), (V{"0003", "0004"}));
+  EXPECT_EQ(offsets("u 0b3c:3 l1"), (V{"0003"}));
+  EXPECT_EQ(offsets("u cs:4 6"), (V{"0004", "0006"}));
+  // Without an address, a range continues from where the last listing stopped.
+  std::string out = runScript(program + "u0 l3\nu l2\nq\n");
+  EXPECT_EQ(blockAfter(out, "-u l2").front().substr(5, 4), "0003");
+}
+
+TEST(SessionTest, UndecodableBytesListAsDb) {
+  std::string out = runScript("e 0 0f 60 ff ff f3\nu0 l5\nq\n");
+  EXPECT_EQ(blockAfter(out, "-u"), (std::vector<std::string>{
+                                       "0B3C:0000 0F            DB      0F",
+                                       "0B3C:0001 60            DB      60",
+                                       "0B3C:0002 FF            DB      FF",
+                                       "0B3C:0003 FFF3          PUSH    BX",
+                                   }));
+}
+
+TEST(SessionTest, DecodingStopsAtAnAssembledItem) {
+  // B8 at 0 would take the next two bytes, but an item was assembled at 1.
+  std::string out = runScript("e 0 b8\na1\nnop\nnop\n\nu0 l3\nq\n");
+  EXPECT_EQ(blockAfter(out, "-u"), (std::vector<std::string>{
+                                       "0B3C:0000 B8            DB      B8",
+                                       "0B3C:0001 90            NOP",
+                                       "0B3C:0002 90            NOP",
+                                   }));
+}
+
+TEST(SessionTest, EnteredBytesReplaceAssembledItems) {
+  std::string out = runScript("a0\ndb 1,2,3\n\ne 1 90\nu0 l3\nq\n");
+  std::vector<std::string> block = blockAfter(out, "-u");
+  ASSERT_FALSE(block.empty());
+  EXPECT_EQ(block[0], "0B3C:0000 01900300      ADD     [BX+SI+0003],DX");
+}
+
+TEST(SessionTest, OverLongAndOverflowingLinesAreRejected) {
+  std::string out = runScript(
+      "a0\ndb 1,2,3,4,5,6,7,8\nlock es: mov word ptr [bx+si+1234],5678\ndb 1,2,3,4,5,6,7\n\n"
+      "a fffe\nmov ax,1\nnop\nnop\nnop\n\nq\n");
+  EXPECT_EQ(out, crlf({"-a0", "0B3C:0000 db 1,2,3,4,5,6,7,8", "                           ^ Error",
+                       "0B3C:0000 lock es: mov word ptr [bx+si+1234],5678",
+                       "                   ^ Error", "0B3C:0000 db 1,2,3,4,5,6,7", "0B3C:0007 ",
+                       "-a fffe", "0B3C:FFFE mov ax,1", "          ^ Error", "0B3C:FFFE nop",
+                       "0B3C:FFFF nop", "0B3C:0000 nop", "0B3C:0001 ", "-q"}));
+}
+
+TEST(SessionTest, ListingReassemblesToTheSameBytes) {
+  const char* program =
+      "mov ax,1\nrepz movsb\nmov ax,es:[bx]\nes:\nlock\ndb 1,2,'ab'\ndw 1234\n"
+      "mov word ptr [bx+si+1234],5678\njmp 0\njmp near 20\ncall far [bx]\nadd bx,-2\n"
+      "jmp 1234:5678\nin al,dx\nout 21,ax\nesc 3f,[bx]\naam\nxchg al,bl\nlea si,[bp+di-4]\n"
+      "shl byte ptr [di],cl\nint 3\nint 21\nret 2\nloopnz 0\nmov [0100],al\n";
+  std::string first = runScript(std::string("a0\n") + program + "\nu0 l50\nd0 l50\nq\n");
+  std::string again = "a0\n";
+  for (const std::string& line : blockAfter(first, "-u")) again += line.substr(24) + "\n";
+  std::string second = runScript(again + "\nd0 l50\nq\n");
+  EXPECT_EQ(blockAfter(second, "-d"), blockAfter(first, "-d"));
+  EXPECT_EQ(second.find("Error"), std::string::npos) << again;
+}
+
+TEST(SessionTest, DumpShowsHexAndText) {
+  std::string out = runScript("e 0 'Hi' 0 7f 41\nd0 l12\nd 5 l 3\nd l2\nq\n");
+  std::vector<std::string> block = blockAfter(out, "-d0");
+  ASSERT_EQ(block.size(), 2u);
+  EXPECT_EQ(block[0],
+            "0B3C:0000  48 69 00 7F 41 00 00 00-00 00 00 00 00 00 00 00   Hi..A...........");
+  // A partial line keeps every byte and character in its column.
+  EXPECT_EQ(block[1], "0B3C:0010  00 00" + std::string(45, ' ') + "..");
+  EXPECT_EQ(blockAfter(out, "-d 5"),
+            (std::vector<std::string>{"0B3C:0005" + std::string(17, ' ') + "00 00 00" +
+                                      std::string(32, ' ') + "..."}));
+  // Without an address, "d" continues after the last byte shown.
+  EXPECT_EQ(blockAfter(out, "-d l2").front().substr(0, 40),
+            "0B3C:0008" + std::string(26, ' ') + "00 00");
+}
+
+TEST(SessionTest, HelpListsTheCommands) {
+  std::vector<std::string> block = blockAfter(runScript("?\nq\n"), "-?");
+  ASSERT_EQ(block.size(), 6u);
+  EXPECT_EQ(block[0], "assemble     A [address]");
+  EXPECT_EQ(block[4], "unassemble   U [range]");
 }
 
 }  // namespace
