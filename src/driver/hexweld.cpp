@@ -107,9 +107,9 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
   cleanUp(runConversion(names.source, names.dest));
 }
 
-RuntimeError outOfStringSpace() {
-  ErrorLocation at = locationOf(std::source_location::current());
-  return {kOutOfStringSpace, at.segment, at.offset};
+RuntimeError raisedHere(int code, std::source_location where = std::source_location::current()) {
+  ErrorLocation at = locationOf(where);
+  return {code, at.segment, at.offset};
 }
 
 }  // namespace
@@ -132,7 +132,9 @@ int runHexweld(int argc, char** argv) {
   } catch (const RuntimeError& e) {
     status = lastResortReport(e);
   } catch (const std::bad_alloc&) {
-    status = lastResortReport(outOfStringSpace());
+    status = lastResortReport(raisedHere(kOutOfStringSpace));
+  } catch (const std::length_error&) {
+    status = lastResortReport(raisedHere(kIllegalFunctionCall));
   }
   flushConsole();
   return status;

@@ -7,6 +7,12 @@
 
 namespace hexweld {
 
+std::string numberText(long n) {
+  unsigned long magnitude =
+      n < 0 ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+  return (n < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+}
+
 void ConsoleLayout::item(std::string_view s, std::string& out) {
   if (used_ > 0 && s.size() > kWidth - used_) endLine(out);
   out.append(s);
@@ -43,14 +49,7 @@ void printLine(std::string_view s) {
   flushConsole();
 }
 
-void printNumber(long n) {
-  std::string item = n < 0 ? "-" : " ";
-  unsigned long magnitude =
-      n < 0 ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-  item += std::to_string(magnitude);
-  item += ' ';
-  printText(item);
-}
+void printNumber(long n) { printText(numberText(n)); }
 
 void flushConsole() {
   Console& c = console();

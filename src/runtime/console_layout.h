@@ -6,6 +6,9 @@
 
 namespace hexweld {
 
+// How printNumber shows `n`: a blank or "-", the digits, one blank.
+std::string numberText(long n);
+
 class ConsoleLayout {
  public:
   static constexpr std::size_t kWidth = 80;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ TEST(ConsoleLayout, StartsANewLineOnlyWhenAnItemDoesNotFitAfterColumnOne) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(layout(c.items), c.want);
   }
+}
+
+TEST(NumberText, ASignPlaceTheDigitsAndOneBlank) {
+  EXPECT_EQ(numberText(53), " 53 ");
+  EXPECT_EQ(numberText(0), " 0 ");
+  EXPECT_EQ(numberText(-7), "-7 ");
+  EXPECT_EQ(numberText(LONG_MIN), "-" + std::to_string(LONG_MIN).substr(1) + " ");
+  EXPECT_EQ(layout({"#", numberText(53), "!"}), "# 53 !");
 }
 
 TEST(ConsoleLayout, TheLineEndIsTheOneGiven) {

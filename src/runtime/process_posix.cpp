@@ -74,6 +74,9 @@ void startAndWait(const std::string& path, const std::vector<std::string>& argv,
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  // Checked here too, so that a missing program is reported even where the
+  // spawn cannot pass back the failure of its exec.
+  if (access(path.c_str(), X_OK) != 0) raiseHostError(HostOp::kStart, errno);
   flushConsole();
   pid_t pid = 0;
   int rc = posix_spawn(&pid, path.c_str(), &s.actions_, &s.attr_, args.data(), environ);
