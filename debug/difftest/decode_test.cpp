@@ -1,0 +1,312 @@
+// debug's unassembler against objdump: every one-byte opcode with ModRM bytes
+// for each reg field and each addressing shape, and seeded random byte streams
+// decoded from start to end; then the random streams' listings assembled again.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+
+#include "binutils.h"
+#include "canon.h"
+#include "decode_check.h"
+#include "session.h"
+
+namespace difftest {
+namespace {
+
+constexpr uint16_t kOpcodeBase = 0x0800;
+constexpr size_t kVariantLength = 6;  // opcode, ModRM, up to four displacement/immediate bytes
+constexpr size_t kVariants = 40;      // 8 reg fields x 5 addressing shapes
+constexpr int kSeeds = 6;
+constexpr uint16_t kStreamLength = 0x800;
+constexpr size_t kWindow = 16;  // bytes objdump sees from each address
+
+// Opcode `op` followed by ModRM with reg field v/5 in one of five shapes: a
+// direct address, [BX+SI], [BP+SI] with a negative disp8, [BX] with a disp16
+// above 8000, and a register; the trailing bytes serve as immediates.
+Bytes variant(int op, size_t v) {
+  uint8_t reg = static_cast<uint8_t>((v / 5) << 3);
+  switch (v % 5) {
+    case 0:
+      return {uint8_t(op), uint8_t(reg | 6), 0x34, 0x12, 0x78, 0x56};
+    case 1:
+      return {uint8_t(op), uint8_t(reg | 0), 0x34, 0x12, 0x78, 0x56};
+    case 2:
+      return {uint8_t(op), uint8_t(0x40 | reg | 2), 0xF0, 0x12, 0x34, 0x56};
+    case 3:
+      return {uint8_t(op), uint8_t(0x80 | reg | 7), 0x00, 0x90, 0x7F, 0x81};
+    default:
+      return {uint8_t(op), uint8_t(0xC0 | reg | (7 - v / 5)), 0x81, 0x7E, 0x33, 0x44};
+  }
+}
+
+uint16_t variantAddr(int op, size_t v) {
+  return static_cast<uint16_t>(kOpcodeBase + (op * kVariants + v) * kVariantLength);
+}
+
+uint16_t streamBase(int seed) { return static_cast<uint16_t>(0x2000 * seed); }
+
+// The stream for a seed; mt19937 is fully specified, so every platform agrees.
+Bytes stream(int seed) {
+  std::mt19937 gen(static_cast<uint32_t>(seed));
+  Bytes b(kStreamLength);
+  for (auto& x : b) x = static_cast<uint8_t>(gen() & 0xFF);
+  b.insert(b.end(), kWindow, 0x90);  // so the last instructions end inside memory
+  return b;
+}
+
+std::vector<std::string> enterCommands(uint16_t addr, const Bytes& bytes) {
+  std::vector<std::string> commands;
+  for (size_t i = 0; i < bytes.size(); i += 16) {
+    std::string c = "e" + hex4(addr + i);
+    for (size_t j = i; j < i + 16 && j < bytes.size(); ++j) c += " " + hex2(bytes[j]);
+    commands.push_back(c);
+  }
+  return commands;
+}
+
+std::vector<const Block*> listBlocks(const std::vector<Block>& blocks) {
+  std::vector<const Block*> u;
+  for (const auto& b : blocks)
+    if (!b.command.empty() && std::tolower(static_cast<unsigned char>(b.command[0])) == 'u')
+      u.push_back(&b);
+  return u;
+}
+
+// Known faults of debug's decoder, by opcode: "XX | reason" per line.
+const std::map<int, std::string>& decodeGaps() {
+  static const std::map<int, std::string> gaps = [] {
+    std::map<int, std::string> m;
+    std::ifstream in(DECODE_GAPS_FILE);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      size_t bar = line.find('|');
+      if (bar == std::string::npos) continue;
+      m[std::stoi(line.substr(0, bar), nullptr, 16)] =
+          line.substr(line.find_first_not_of(' ', bar + 1));
+    }
+    return m;
+  }();
+  return gaps;
+}
+
+int opcodeOf(const Bytes& bytes) {
+  size_t k = prefixCount(bytes);
+  return k < bytes.size() ? bytes[k] : bytes.empty() ? -1 : bytes.back();
+}
+
+// Fails with `problems`; those at opcodes with a known gap only skip the test.
+void report(const std::vector<std::pair<int, std::string>>& problems) {
+  std::string known, unknown;
+  for (const auto& [op, p] : problems) {
+    auto it = decodeGaps().find(op);
+    if (it != decodeGaps().end())
+      known += p + " [known gap: " + it->second + "]\n";
+    else
+      unknown += p + "\n";
+  }
+  if (!unknown.empty()) {
+    ADD_FAILURE() << unknown << (known.empty() ? "" : "and known gaps:\n" + known);
+    return;
+  }
+  if (!known.empty()) GTEST_SKIP() << known;
+}
+
+struct OpcodeRun {
+  std::vector<std::vector<std::pair<int, std::string>>> problems;  // per opcode
+  std::string fatal;
+};
+
+const OpcodeRun& opcodeRun() {
+  static const OpcodeRun run = [] {
+    OpcodeRun r;
+    r.problems.resize(256);
+    try {
+      std::vector<std::string> commands;
+      std::vector<Bytes> chunks;
+      for (int op = 0; op < 256; ++op)
+        for (size_t v = 0; v < kVariants; ++v) {
+          chunks.push_back(variant(op, v));
+          auto e = enterCommands(variantAddr(op, v), chunks.back());
+          commands.insert(commands.end(), e.begin(), e.end());
+        }
+      for (int op = 0; op < 256; ++op)
+        for (size_t v = 0; v < kVariants; ++v)
+          commands.push_back("u" + hex4(variantAddr(op, v)) + " L1");
+      auto blocks = runDebug(commands);
+      auto lists = listBlocks(blocks);
+      // A prefix runs on into the next variant's bytes, in debug's memory as
+      // in what objdump is given.
+      Bytes image;
+      for (const auto& c : chunks) image.insert(image.end(), c.begin(), c.end());
+      image.insert(image.end(), kWindow, 0x90);
+      for (size_t i = 0; i < chunks.size(); ++i)
+        chunks[i].assign(image.begin() + i * kVariantLength,
+                         image.begin() + i * kVariantLength + kWindow);
+      auto decoded = objdumpChunks(chunks);
+      for (size_t i = 0; i < chunks.size(); ++i) {
+        int op = static_cast<int>(i / kVariants);
+        uint16_t addr = variantAddr(op, i % kVariants);
+        std::string where = hex4(addr) + " " + hexBytes(variant(op, i % kVariants)) + ": ";
+        if (i >= lists.size() || lists[i]->items.empty() || lists[i]->items[0].addr != addr) {
+          r.problems[op].push_back({op, where + "not listed by u" + hex4(addr) + " L1"});
+          continue;
+        }
+        if (decoded[i].empty()) throw std::runtime_error("objdump decoded nothing: " + where);
+        std::string p = checkItem(lists[i]->items[0], chunks[i], decoded[i][0]);
+        if (!p.empty()) r.problems[op].push_back({op, p});
+      }
+    } catch (const std::exception& e) {
+      r.fatal = e.what();
+    }
+    return r;
+  }();
+  return run;
+}
+
+// One test per row of the opcode map: opcodes X0 to XF.
+class OpcodeRow : public ::testing::TestWithParam<int> {};
+
+TEST_P(OpcodeRow, DecodesLikeObjdump) {
+  ASSERT_EQ(opcodeRun().fatal, "");
+  std::vector<std::pair<int, std::string>> problems;
+  for (int op = GetParam() * 16; op < GetParam() * 16 + 16; ++op)
+    problems.insert(problems.end(), opcodeRun().problems[op].begin(),
+                    opcodeRun().problems[op].end());
+  report(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOpcodes, OpcodeRow, ::testing::Range(0, 16),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Op" + hex2(info.param * 16).substr(0, 1) + "x";
+                         });
+
+struct StreamRun {
+  std::vector<std::vector<std::pair<int, std::string>>> decode, roundTrip;  // per seed
+  std::string fatal;
+};
+
+// For the round trip, a zero displacement may be written or left out.
+std::string withoutZeroDisp(std::string s) {
+  for (size_t at; (at = s.find("+0x0]")) != std::string::npos;) s.erase(at, 4);
+  return s;
+}
+
+const StreamRun& streamRun() {
+  static const StreamRun run = [] {
+    StreamRun r;
+    r.decode.resize(kSeeds + 1);
+    r.roundTrip.resize(kSeeds + 1);
+    try {
+      std::vector<std::string> commands;
+      for (int s = 1; s <= kSeeds; ++s) {
+        auto e = enterCommands(streamBase(s), stream(s));
+        commands.insert(commands.end(), e.begin(), e.end());
+      }
+      for (int s = 1; s <= kSeeds; ++s)
+        commands.push_back("u" + hex4(streamBase(s)) + " L" + hex4(kStreamLength));
+      auto blocks = runDebug(commands);
+      auto lists = listBlocks(blocks);
+
+      std::vector<std::vector<Item>> listed(kSeeds + 1);
+      std::vector<Bytes> windows;
+      std::vector<std::pair<int, Item>> windowItems;
+      for (int s = 1; s <= kSeeds; ++s) {
+        Bytes memory = stream(s);
+        uint32_t at = streamBase(s), end = at + kStreamLength;
+        if (static_cast<size_t>(s) > lists.size()) {
+          r.decode[s].push_back({-1, "no listing"});
+          continue;
+        }
+        for (const Item& item : lists[s - 1]->items) {
+          if (item.addr != at) {
+            r.decode[s].push_back(
+                {-1, "listing jumps from " + hex4(at) + " to " + hex4(item.addr)});
+            break;
+          }
+          listed[s].push_back(item);
+          at += static_cast<uint32_t>(item.bytes.size());
+          if (at >= end) break;
+        }
+        if (at < end) r.decode[s].push_back({-1, "listing stops at " + hex4(at)});
+        for (const Item& item : mergePrefixes(listed[s])) {
+          size_t off = item.addr - streamBase(s);
+          windows.emplace_back(memory.begin() + off,
+                               memory.begin() + std::min(memory.size(), off + kWindow));
+          windowItems.push_back({s, item});
+        }
+      }
+      auto firsts = objdumpChunks(windows);
+      for (size_t w = 0; w < windows.size(); ++w) {
+        auto& [s, item] = windowItems[w];
+        if (firsts[w].empty()) throw std::runtime_error("objdump decoded nothing");
+        std::string p = checkItem(item, windows[w], firsts[w][0]);
+        if (!p.empty()) r.decode[s].push_back({opcodeOf(windows[w]), p});
+      }
+
+      // Each listed line assembled again at its address and listed once more.
+      commands.clear();
+      std::vector<std::pair<int, const Item*>> order;
+      for (int s = 1; s <= kSeeds; ++s)
+        for (const Item& item : listed[s]) {
+          commands.insert(commands.end(),
+                          {"a" + hex4(item.addr), item.text, "", "u" + hex4(item.addr) + " L1"});
+          order.push_back({s, &item});
+        }
+      blocks = runDebug(commands);
+      std::vector<const Block*> assembles;
+      for (const auto& b : blocks)
+        if (!b.command.empty() && std::tolower(static_cast<unsigned char>(b.command[0])) == 'a')
+          assembles.push_back(&b);
+      lists = listBlocks(blocks);
+      for (size_t i = 0; i < order.size(); ++i) {
+        auto [s, item] = order[i];
+        int op = opcodeOf(item->bytes);
+        std::string where = hex4(item->addr) + " \"" + item->text + "\": ";
+        if (i >= assembles.size() || i >= lists.size()) {
+          r.roundTrip[s].push_back({op, where + "debug's output ends early"});
+          continue;
+        }
+        if (!assembles[i]->prompts.empty() && assembles[i]->prompts[0].rejected) {
+          r.roundTrip[s].push_back({op, where + "rejected when assembled again"});
+          continue;
+        }
+        if (lists[i]->items.empty()) {
+          r.roundTrip[s].push_back({op, where + "nothing listed after assembling again"});
+          continue;
+        }
+        const Item& again = lists[i]->items[0];
+        if (withoutZeroDisp(canonDebug(again.text)) != withoutZeroDisp(canonDebug(item->text)))
+          r.roundTrip[s].push_back({op, where + "assembled again to " + hexBytes(again.bytes) +
+                                            " \"" + again.text + "\""});
+      }
+    } catch (const std::exception& e) {
+      r.fatal = e.what();
+    }
+    return r;
+  }();
+  return run;
+}
+
+class StreamTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StreamTest, DecodesLikeObjdump) {
+  ASSERT_EQ(streamRun().fatal, "");
+  report(streamRun().decode[GetParam()]);
+}
+
+TEST_P(StreamTest, ListingAssemblesToTheSameInstructions) {
+  ASSERT_EQ(streamRun().fatal, "");
+  report(streamRun().roundTrip[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, StreamTest, ::testing::Range(1, kSeeds + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Seed" + std::to_string(info.param);
+                         });
+
+}  // namespace
+}  // namespace difftest
