@@ -35,13 +35,14 @@ constexpr int kRestoreSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGABRT};
 
 void onSignal(int sig);
 
-// Non-canonical, no-echo input for the life of the object. Signals that would
-// stop or end the program restore the terminal first; signals that are
-// ignored stay ignored.
+// Non-canonical, no-echo input for the life of the object; an object made
+// while another one lives changes nothing. Signals that would stop or end the
+// program restore the terminal first; signals that are ignored stay ignored.
 class RawTerminal {
  public:
   RawTerminal() {
-    if (tcgetattr(STDIN_FILENO, &gSaved) != 0) return;
+    if (gRaw || tcgetattr(STDIN_FILENO, &gSaved) != 0) return;
+    owner_ = true;
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
@@ -53,6 +54,7 @@ class RawTerminal {
     enter();
   }
   ~RawTerminal() {
+    if (!owner_) return;
     leave();
     for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i)
       if (installed_[i]) sigaction(kRestoreSignals[i], &previous_[i], nullptr);
@@ -75,6 +77,7 @@ class RawTerminal {
  private:
   struct sigaction previous_[std::size(kRestoreSignals)] = {};
   bool installed_[std::size(kRestoreSignals)] = {};
+  bool owner_ = false;
 };
 
 void onSignal(int sig) {
@@ -134,23 +137,29 @@ std::string pollRedirected() {
 
 std::string pollKey() {
   if (!hostInputIsTerminal()) return pollRedirected();
+  // Echo is off before a question waiting in the console buffer appears, so
+  // a key typed as soon as it is seen is not echoed.
+  RawTerminal raw;
   flushConsole();
   if (pendingBytes().empty()) {
-    RawTerminal raw;
     if (!readAvailable(kPollMillis)) endProgram(kExitFailure);
     if (pendingBytes().empty()) return std::string();
-    return takeKey();
   }
-  RawTerminal raw;
   return takeKey();
 }
 
 void discardAndWaitForKey() {
-  flushConsole();
-  if (hostInputIsTerminal()) {
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    pendingBytes().clear();
+  if (!hostInputIsTerminal()) {
+    flushConsole();
+    while (pollKey().empty()) {
+    }
+    return;
   }
+  // The terminal stays quiet from before the prompt shows until the key.
+  RawTerminal raw;
+  flushConsole();
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  pendingBytes().clear();
   while (pollKey().empty()) {
   }
 }
