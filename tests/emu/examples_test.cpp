@@ -131,6 +131,98 @@ INSTANTIATE_TEST_SUITE_P(Examples, Example, testing::ValuesIn(exampleNames()),
                            return info.param;
                          });
 
+// A straight routine of 6,000 lines, near the 32,767 digits that the
+// loader's string can hold: its loader must run exactly like nasm's bytes of
+// the same routine. It takes many "u" pages of debug's listing and hundreds
+// of code lines in the loader.
+TEST(LongRoutine, LoaderNearTheStringLimitRunsLikeNasmsBytes) {
+  constexpr int kLines = 6000;
+  std::string debugSrc = "; long.asm - a generated straight routine\r\n";
+  std::string nasmSrc = "bits 16\norg 0\n";
+  char d[64], n[64];
+  for (int k = 0; k < kLines - 1; ++k) {
+    unsigned v = (static_cast<unsigned>(k) * 0x9E37u) & 0xFFFF;
+    switch (k % 10) {
+      case 0:
+        std::snprintf(d, sizeof d, "MOV AX,%X", v);
+        std::snprintf(n, sizeof n, "mov ax,0x%X", v);
+        break;
+      case 1:
+        std::snprintf(d, sizeof d, "ADD [%X],AX", 0x1000 + (v & 0x7FE));
+        std::snprintf(n, sizeof n, "add [0x%X],ax", 0x1000 + (v & 0x7FE));
+        break;
+      case 2:
+        std::snprintf(d, sizeof d, "XOR BX,AX");
+        std::snprintf(n, sizeof n, "xor bx,ax");
+        break;
+      case 3:
+        std::snprintf(d, sizeof d, "ROL AX,1");
+        std::snprintf(n, sizeof n, "rol ax,1");
+        break;
+      case 4:
+        std::snprintf(d, sizeof d, "ADC DX,BX");
+        std::snprintf(n, sizeof n, "adc dx,bx");
+        break;
+      case 5:
+        std::snprintf(d, sizeof d, "INC SI");
+        std::snprintf(n, sizeof n, "inc si");
+        break;
+      case 6:
+        std::snprintf(d, sizeof d, "MOV [BX+SI],DL");
+        std::snprintf(n, sizeof n, "mov [bx+si],dl");
+        break;
+      case 7:
+        std::snprintf(d, sizeof d, "CMC");
+        std::snprintf(n, sizeof n, "cmc");
+        break;
+      case 8:
+        std::snprintf(d, sizeof d, "SBB AX,%X", v & 0x7F);
+        std::snprintf(n, sizeof n, "sbb ax,0x%X", v & 0x7F);
+        break;
+      default:
+        std::snprintf(d, sizeof d, "DEC DI");
+        std::snprintf(n, sizeof n, "dec di");
+        break;
+    }
+    debugSrc += std::string(d) + "\r\n";
+    nasmSrc += std::string(n) + "\n";
+  }
+  debugSrc += "RETF\r\n";
+  nasmSrc += "retf\n";
+
+  blackbox::TempDir dir;
+  blackbox::writeFile(dir / "long.asm", debugSrc);
+  blackbox::writeFile(dir / "long.nasm", nasmSrc);
+  blackbox::RunResult r = blackbox::run(
+      NASM_BIN, {"-f", "bin", "-o", (dir / "long.bin").string(), (dir / "long.nasm").string()}, {});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string twinText = blackbox::readFile(dir / "long.bin").value_or("");
+  std::vector<uint8_t> twin(twinText.begin(), twinText.end());
+
+  blackbox::RunOptions opt;
+  opt.cwd = dir.path();
+  opt.env["COMSPEC"] = std::nullopt;
+  opt.env["PATH"] = "/usr/bin:/bin";
+  r = blackbox::run(HEXWELD_BIN, {"long", "long"}, opt);
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto loader = blackbox::readFile(dir / "long.bas");
+  ASSERT_TRUE(loader) << r.out;
+  std::string digits = loaderDigits(*loader);
+  EXPECT_TRUE(allHexDigits(digits));
+  EXPECT_GT(digits.size(), 20000u);
+  EXPECT_LE(digits.size(), 32767u);
+  std::vector<uint8_t> code = digitsToBytes(digits);
+  EXPECT_GT(code.size(), twin.size());
+
+  Outcome fromLoader = runRoutine(code, {});
+  Outcome fromNasm = runRoutine(twin, {});
+  EXPECT_TRUE(fromNasm.returned) << fromNasm.stop;
+  EXPECT_TRUE(fromLoader.returned) << fromLoader.stop;
+  EXPECT_EQ(lines(compareOutcomes(fromLoader, fromNasm, code.size())), "");
+  // The routine did write memory, so the comparison had something to compare.
+  EXPECT_NE(fromNasm.memory, fromNasm.initialMemory);
+}
+
 // The instruction words of the DEBUG sources, upper-cased: the first word of
 // every line that is not a comment, and the second after a prefix.
 struct SourceWords {
