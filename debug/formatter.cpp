@@ -125,20 +125,28 @@ void appendData(InstructionText& text, const Instruction& inst) {
 }  // namespace
 
 void appendHex2(std::string& out, unsigned value) {
-  out += kHexDigits[(value >> 4) & 15];
-  out += kHexDigits[value & 15];
+  const char digits[2] = {kHexDigits[(value >> 4) & 15], kHexDigits[value & 15]};
+  out.append(digits, 2);
 }
 
 void appendHex4(std::string& out, unsigned value) {
-  appendHex2(out, (value >> 8) & 0xFF);
-  appendHex2(out, value & 0xFF);
+  const char digits[4] = {kHexDigits[(value >> 12) & 15], kHexDigits[(value >> 8) & 15],
+                          kHexDigits[(value >> 4) & 15], kHexDigits[value & 15]};
+  out.append(digits, 4);
 }
 
 InstructionText formatInstruction(const Instruction& inst) {
   InstructionText text;
+  formatInstruction(inst, text);
+  return text;
+}
+
+void formatInstruction(const Instruction& inst, InstructionText& text) {
+  text.mnemonic.clear();
+  text.operands.clear();
   if (inst.kind == ItemKind::kBytes || inst.kind == ItemKind::kWords) {
     appendData(text, inst);
-    return text;
+    return;
   }
   int memoryPos = -1;
   if (inst.entry) {
@@ -159,14 +167,13 @@ InstructionText formatInstruction(const Instruction& inst) {
     if (i > 0) text.mnemonic += ' ';
     text.mnemonic += prefixName(inst.prefixes[i]);
   }
-  if (inst.kind == ItemKind::kPrefixes) return text;
+  if (inst.kind == ItemKind::kPrefixes) return;
   if (!text.mnemonic.empty()) text.mnemonic += ' ';
   text.mnemonic += inst.mnemonic;
   for (int i = 0; i < inst.operandCount; ++i) {
     if (i > 0) text.operands += ',';
     appendOperand(text.operands, inst, i, i == memoryPos ? override : nullptr);
   }
-  return text;
 }
 
 void appendListingLine(std::string& out, uint16_t segment, uint16_t offset, const uint8_t* bytes,

@@ -14,6 +14,8 @@ struct InstructionText {
 };
 
 InstructionText formatInstruction(const Instruction& inst);
+// The same into `text`, reusing its storage.
+void formatInstruction(const Instruction& inst, InstructionText& text);
 
 // One listing line: "SSSS:OOOO", a blank, the bytes as hex pairs in positions
 // 11 to 24, the mnemonic from position 25, the operands from position 33.

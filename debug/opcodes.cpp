@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -333,14 +332,23 @@ int formClass(Form f) {
   }
 }
 
+// Mnemonics are at most eight characters: packed into one number they make a
+// cheap hash key.
+uint64_t mnemonicKey(std::string_view mnemonic) {
+  if (mnemonic.size() > 8) return 0;
+  uint64_t key = 0;
+  for (char c : mnemonic) key = key << 8 | static_cast<uint8_t>(c);
+  return key;
+}
+
 struct Index {
-  std::unordered_map<std::string, std::vector<const OpcodeEntry*>> byMnemonic;
+  std::unordered_map<uint64_t, std::vector<const OpcodeEntry*>> byMnemonic;
   std::array<std::vector<const OpcodeEntry*>, 256> byOpcode;
   std::vector<std::array<bool, 2>> needsSize;
 
   Index() {
     for (const OpcodeEntry& row : kTable) {
-      byMnemonic[row.mnemonic].push_back(&row);
+      byMnemonic[mnemonicKey(row.mnemonic)].push_back(&row);
       int span = 1;
       if (row.op1 == F::kOpReg8 || row.op1 == F::kOpReg16 || row.op2 == F::kOpReg16 ||
           row.modrm == kModrmEsc) {
@@ -357,7 +365,7 @@ struct Index {
         Form other = forms[1 - pos];
         if ((f != F::kRM8 && f != F::kRM16) || isSizeGiving(other)) continue;
         Form twin = f == F::kRM8 ? F::kRM16 : F::kRM8;
-        for (const OpcodeEntry* alt : byMnemonic[row.mnemonic]) {
+        for (const OpcodeEntry* alt : byMnemonic[mnemonicKey(row.mnemonic)]) {
           Form altForms[2] = {alt->op1, alt->op2};
           if (altForms[pos] == twin && formClass(altForms[1 - pos]) == formClass(other)) {
             needsSize[r][pos] = true;
@@ -378,8 +386,10 @@ const Index& index() {
 std::span<const OpcodeEntry> opcodeTable() { return kTable; }
 
 std::span<const OpcodeEntry* const> rowsForMnemonic(std::string_view mnemonic) {
+  uint64_t key = mnemonicKey(mnemonic);
+  if (key == 0) return {};
   const auto& map = index().byMnemonic;
-  auto it = map.find(std::string(mnemonic));
+  auto it = map.find(key);
   if (it == map.end()) return {};
   return it->second;
 }

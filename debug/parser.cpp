@@ -10,9 +10,11 @@ bool isWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 int hexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
+// Register names are all two letters long.
 int findName(const char* const* names, int count, std::string_view word) {
+  if (word.size() != 2) return -1;
   for (int i = 0; i < count; ++i) {
-    if (word == names[i]) return i;
+    if (word[0] == names[i][0] && word[1] == names[i][1]) return i;
   }
   return -1;
 }
@@ -24,8 +26,8 @@ struct Failure {
 
 class LineParser {
  public:
-  LineParser(std::string_view line) : original_(line) {
-    upper_.reserve(line.size());
+  LineParser(std::string_view line) : original_(line), upper_(scratch()) {
+    upper_.clear();
     bool quoted = false;
     char quote = 0;
     for (char c : line) {
@@ -383,7 +385,12 @@ class LineParser {
   [[noreturn]] void fail(int column) { throw Failure{column}; }
 
   std::string_view original_;
-  std::string upper_;
+  // The line in upper case, without its comment; one buffer reused for every line.
+  static std::string& scratch() {
+    static thread_local std::string buffer;
+    return buffer;
+  }
+  std::string& upper_;
   int pos_ = 0;
   int end_ = 0;
 };

@@ -192,12 +192,12 @@ bool Session::assemble(std::string_view line, int pos) {
   std::string source;
   bool more = true;
   for (;;) {
-    std::string prompt;
-    appendHex4(prompt, kSegment);
-    prompt += ':';
-    appendHex4(prompt, offset);
-    prompt += ' ';
-    write(prompt);
+    line_.clear();
+    appendHex4(line_, kSegment);
+    line_ += ':';
+    appendHex4(line_, offset);
+    line_ += ' ';
+    write(line_);
     if (!readLine(source)) {
       endLine();
       more = false;
@@ -251,10 +251,11 @@ int Session::listItem(uint16_t offset) {
       }
     }
   }
-  std::string text;
-  appendListingLine(text, kSegment, offset, bytes, inst.length, formatInstruction(inst));
-  write(text);
-  endLine();
+  formatInstruction(inst, text_);
+  line_.clear();
+  appendListingLine(line_, kSegment, offset, bytes, inst.length, text_);
+  line_ += "\r\n";
+  write(line_);
   return inst.length;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formatter.h"
 #include "instruction.h"
 
 namespace dbg {
@@ -64,6 +65,9 @@ class Session {
   std::ostream& out_;
   bool flushBeforeRead_;
   std::string buffer_;
+  // Scratch space for one line of output, reused.
+  std::string line_;
+  InstructionText text_;
   std::vector<uint8_t> memory_;
   // Per offset: the length of the item assembled there (0 for none) and its kind.
   std::vector<uint8_t> itemLength_;

@@ -1,0 +1,135 @@
+// Benchmark of the debug program's command loop: assembles and lists scripts
+// of the shape hexweld writes ("a0", the source lines, an empty line, "u0",
+// one "u" for every 31 lines, "q") and prints a table of times and memory.
+//
+//   debug_bench [path-to-debug]
+//
+// With the path of the built program it also times whole runs of it with the
+// script redirected from a file, start-up included.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+namespace {
+
+// Lines of 1 to 3 bytes from every group of instructions; 20,000 of them fit
+// into the 64 KiB segment.
+const char* const kLines[] = {
+    "mov ax,1234",      "add bx,+5", "nop",           "jmp 0",      "int 21",
+    "mov [bx+si+2],al", "push ax",   "pop ax",        "rep movsb",  "db 1,2",
+    "in al,dx",         "shl ax,1",  "inc si",        "xor ax,ax",  "mov ax,es:[bx]",
+    "cmp al,41",        "lodsb",     "call 0",        "test al,80", "dec cx",
+    "mov dl,[bp+di]",   "out dx,al", "cld",           "xchg ax,bx", "les di,[bx]",
+    "sub sp,8",         "ret",       "lea si,[bx+4]", "adc cl,dh",  "cbw",
+};
+
+std::string makeScript(int lines) {
+  std::string script = "a0\n";
+  for (int i = 0; i < lines; ++i) {
+    script += kLines[i % (sizeof kLines / sizeof kLines[0])];
+    script += '\n';
+  }
+  script += "\nu0\n";
+  for (int i = 31; i < lines; i += 31) script += "u\n";
+  script += "q\n";
+  return script;
+}
+
+// Counts what is written and keeps nothing, so that the sink does not grow.
+class CountingBuf : public std::streambuf {
+ public:
+  size_t count = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    count += static_cast<size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) ++count;
+    return c;
+  }
+};
+
+long maxRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One run in this process: the time in milliseconds and the bytes written.
+double runOnce(const std::string& script, size_t& written) {
+  std::istringstream in(script);
+  CountingBuf buf;
+  std::ostream out(&buf);
+  auto start = std::chrono::steady_clock::now();
+  dbg::Session session(in, out);
+  session.run();
+  auto end = std::chrono::steady_clock::now();
+  written = buf.count;
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// One run of the program with the script redirected from a file.
+double runProgram(const char* program, const std::string& scriptPath) {
+  std::fflush(stdout);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen(scriptPath.c_str(), "r", stdin) || !std::freopen("/dev/null", "w", stdout)) {
+      _exit(127);
+    }
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int kRuns = 15;
+  std::printf("%-8s %10s %10s %12s %12s %12s\n", "lines", "min ms", "median ms", "output KiB",
+              "max RSS KiB", "program ms");
+  for (int lines : {1000, 5000, 10000, 20000}) {
+    std::string script = makeScript(lines);
+    std::vector<double> times;
+    size_t written = 0;
+    for (int i = 0; i < kRuns; ++i) times.push_back(runOnce(script, written));
+    double programMs = 0;
+    if (argc > 1) {
+      std::string path = "/tmp/debug_bench_" + std::to_string(getpid()) + ".txt";
+      std::ofstream(path) << script;
+      std::vector<double> runs;
+      for (int i = 0; i < kRuns; ++i) runs.push_back(runProgram(argv[1], path));
+      std::remove(path.c_str());
+      programMs = median(runs);
+    }
+    std::printf("%-8d %10.2f %10.2f %12.1f %12ld %12.2f\n", lines,
+                *std::min_element(times.begin(), times.end()), median(times), written / 1024.0,
+                maxRssKb(), programMs);
+  }
+  return 0;
+}
