@@ -1,8 +1,6 @@
 #include "loader/loader.h"
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "debugger/script.h"
 #include "runtime/console.h"
@@ -37,16 +35,6 @@ constexpr std::string_view kLoaderTail[] = {
     "     CALL ABSOLUTE(SADD(asm$))",
     "DEF SEG",
 };
-
-// How long to wait before asking the keyboard again, so an unanswered
-// question does not keep a processor busy.
-constexpr std::chrono::milliseconds kKeyPollPause{10};
-
-std::string pollKeyPausing() {
-  std::string key = pollKey();
-  if (key.empty()) std::this_thread::sleep_for(kKeyPollPause);
-  return key;
-}
 
 }  // namespace
 
@@ -90,7 +78,7 @@ bool writeLoader(std::string_view destName) {
   closeAll();
   printLine("Creating .BAS file...");
   const std::optional<long long> length = existingLength(destName);
-  if (length && *length > 0 && !confirmOverwrite(destName, pollKeyPausing)) {
+  if (length && *length > 0 && !confirmOverwrite(destName, pollKey)) {
     printLine("Couldn't write destination file!");
     return false;
   }
