@@ -9,8 +9,10 @@ namespace hexweld {
 
 // Runs script, debugger run and capture, hex extraction and loader, in that
 // order, with the source open on channel 1. Failures are raised; the return
-// value is the exit status the clean-up ends with (kExitSuccess when the loader
-// was written).
+// value is the exit status the clean-up ends with: kExitSuccess when the loader
+// was written, kExitFailure when the debugger rejected source lines (each is
+// named on the console and no loader is written) or the user refused to
+// overwrite the destination.
 ExitStatus runConversion(const std::string& sourceName, const std::string& destName);
 
 }  // namespace hexweld
