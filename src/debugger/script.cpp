@@ -12,7 +12,8 @@ constexpr int kSourceChannel = 1;
 constexpr int kHexChannel = 2;
 constexpr int kScriptChannel = 3;
 
-// Each block of kept lines that needs one more "u" after "u0".
+// One more "u" after "u0" for every full 31 kept lines, so that a debugger
+// listing 32 instructions per unassembly command lists lineCount + 1 of them.
 constexpr long kLinesPerUnassemble = 31;
 
 }  // namespace
