@@ -32,6 +32,18 @@ inline void check(bool ok, const char* what, std::string_view detail = {}) {
   if (!ok) fail(what, detail);
 }
 
+// A fault already on record in the project's fault list, not yet mended: the
+// check passes over it so the run can look for others. With FUZZ_STRICT=1 in
+// the environment every known fault fails again (to see whether it is fixed).
+inline bool knownFault(const char* id) {
+  const char* strict = std::getenv("FUZZ_STRICT");
+  if (strict && std::string_view(strict) == "1") return false;
+  static bool told = false;
+  if (!told) std::fprintf(stderr, "passing over known fault %s\n", id);
+  told = true;
+  return true;
+}
+
 // Makes a fresh folder under the temporary directory current, and removes it
 // when the process ends. The phases under test use fixed names in the current
 // folder, so each fuzzing process gets its own.

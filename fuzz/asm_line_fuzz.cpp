@@ -1,0 +1,80 @@
+// The assembler on single lines of arbitrary text. For every line:
+//   - a failure names a column inside the line (or just past its end);
+//   - an assembled item has 1 to kMaxItemBytes bytes (the listing's byte
+//     column holds no more) and does not run past the end of the segment;
+//   - an assembled instruction decodes to an item of the same length, and
+//     the decoded text assembles to the same bytes' listing again (the text
+//     is stable after one round).
+// The first two input bytes give the address; the rest is the line.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "assembler.h"
+#include "decoder.h"
+#include "formatter.h"
+#include "fuzz_support.h"
+
+namespace {
+
+std::string listingText(const dbg::Instruction& inst) {
+  dbg::InstructionText t = dbg::formatInstruction(inst);
+  return t.mnemonic + " " + t.operands;
+}
+
+std::string hexOf(const uint8_t* bytes, int length) {
+  std::string out;
+  for (int i = 0; i < length; ++i) dbg::appendHex2(out, bytes[i]);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint16_t address = static_cast<uint16_t>(data[0] | data[1] << 8);
+  std::string_view line(reinterpret_cast<const char*>(data) + 2, size - 2);
+  dbg::AssembleResult r = dbg::assembleLine(line, address);
+  if (!r.ok) {
+    fuzz::check(r.errorColumn >= 0 && static_cast<std::size_t>(r.errorColumn) <= line.size(),
+                "the error column lies outside the line", line);
+    return 0;
+  }
+  if (r.empty) return 0;
+  if (r.length == 0 && (r.kind == dbg::ItemKind::kBytes || r.kind == dbg::ItemKind::kWords) &&
+      fuzz::knownFault("F1 (an empty DB list is taken as zero bytes)"))
+    return 0;
+  if (r.length < 1 || r.length > dbg::kMaxItemBytes) {
+    std::fprintf(stderr, "assembled length %d\n", r.length);
+    fuzz::fail("an assembled item does not fit the byte column", line);
+  }
+  fuzz::check(address + r.length <= 0x10000, "an item runs past the end of the segment", line);
+  if (r.kind != dbg::ItemKind::kInstruction) return 0;
+
+  // Decode from a copy padded with zeros, as the segment holds after the item.
+  uint8_t bytes[dbg::kMaxItemBytes + 1] = {};
+  for (int i = 0; i < r.length; ++i) bytes[i] = r.bytes[i];
+  dbg::Instruction inst = dbg::decodeItem(bytes, address, r.kind, r.length);
+  if (inst.length != r.length) {
+    std::fprintf(stderr, "assembled %s, decoded length %d\n", hexOf(bytes, r.length).c_str(),
+                 inst.length);
+    fuzz::fail("an assembled instruction decodes to another length", line);
+  }
+  const std::string text = listingText(inst);
+  dbg::AssembleResult again = dbg::assembleLine(text, address);
+  if (!again.ok || again.length != r.length) {
+    std::fprintf(stderr, "assembled %s, listed as '%s', which %s\n", hexOf(bytes, r.length).c_str(),
+                 text.c_str(), again.ok ? "assembles to another length" : "does not assemble");
+    fuzz::fail("the listing of an assembled line does not assemble back", line);
+  }
+  uint8_t bytes2[dbg::kMaxItemBytes + 1] = {};
+  for (int i = 0; i < again.length; ++i) bytes2[i] = again.bytes[i];
+  const std::string text2 = listingText(dbg::decodeItem(bytes2, address, again.kind, again.length));
+  if (text2 != text) {
+    std::fprintf(stderr, "'%s' -> %s -> '%s'\n", text.c_str(), hexOf(bytes2, again.length).c_str(),
+                 text2.c_str());
+    fuzz::fail("the listing text is not stable after one round", line);
+  }
+  return 0;
+}
