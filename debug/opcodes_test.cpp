@@ -1,0 +1,194 @@
+#include "opcodes.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "decoder.h"
+#include "encoder.h"
+
+namespace dbg {
+namespace {
+
+using F = Form;
+using T = OperandType;
+
+// An operand that fits `form` and no shorter form: memory with a 16-bit
+// displacement, registers other than the accumulator, far jump targets.
+Operand sampleFor(Form form) {
+  Operand op;
+  auto reg = [&](T type, int n) {
+    op.type = type;
+    op.reg = static_cast<uint8_t>(n);
+  };
+  auto memory = [&](int size, Base base) {
+    op.type = T::kMemory;
+    op.size = static_cast<uint8_t>(size);
+    op.base = base;
+    op.disp = 0x1234;
+  };
+  auto imm = [&](uint16_t v) {
+    op.type = T::kImmediate;
+    op.value = v;
+  };
+  switch (form) {
+    case F::kNone:
+      break;
+    case F::kAL:
+      reg(T::kReg8, 0);
+      break;
+    case F::kAX:
+      reg(T::kReg16, 0);
+      break;
+    case F::kCL:
+      reg(T::kReg8, 1);
+      break;
+    case F::kDX:
+      reg(T::kReg16, 2);
+      break;
+    case F::kES:
+      reg(T::kSreg, 0);
+      break;
+    case F::kCS:
+      reg(T::kSreg, 1);
+      break;
+    case F::kSS:
+      reg(T::kSreg, 2);
+      break;
+    case F::kDS:
+      reg(T::kSreg, 3);
+      break;
+    case F::kOne:
+      imm(1);
+      break;
+    case F::kThree:
+      imm(3);
+      break;
+    case F::kR8:
+    case F::kOpReg8:
+      reg(T::kReg8, 3);
+      break;
+    case F::kR16:
+    case F::kOpReg16:
+      reg(T::kReg16, 3);
+      break;
+    case F::kSreg:
+      reg(T::kSreg, 2);
+      break;
+    case F::kRM8:
+      memory(1, Base::kBxDi);
+      break;
+    case F::kRM16:
+      memory(2, Base::kBxDi);
+      break;
+    case F::kMem:
+    case F::kRMAny:
+      memory(0, Base::kBxDi);
+      break;
+    case F::kMemFar:
+      memory(4, Base::kBxDi);
+      break;
+    case F::kMoffs8:
+      memory(1, Base::kDirect);
+      break;
+    case F::kMoffs16:
+      memory(2, Base::kDirect);
+      break;
+    case F::kImm8:
+      imm(0x12);
+      break;
+    case F::kImm16:
+      imm(0x1234);
+      break;
+    case F::kSImm8:
+      imm(0xFFF0);
+      break;
+    case F::kEscNum:
+      imm(0x2D);
+      break;
+    case F::kRel8:
+      imm(0x1010);
+      break;
+    case F::kRel16:
+      imm(0x4000);
+      break;
+    case F::kFarPtr:
+      op.type = T::kFarPointer;
+      op.segment = 0x1234;
+      op.value = 0x5678;
+      break;
+  }
+  return op;
+}
+
+TEST(OpcodesTest, EveryShownRowEncodesAndDecodesToItself) {
+  for (const OpcodeEntry& row : opcodeTable()) {
+    if (row.flags & (kAsmOnly | kPrefix)) continue;
+    Instruction inst;
+    inst.mnemonic = row.mnemonic;
+    inst.operands = {sampleFor(row.op1), sampleFor(row.op2)};
+    inst.operandCount = operandCount(row);
+    EncodeResult encoded = encode(inst, 0x1000);
+    ASSERT_EQ(encoded.error, EncodeError::kNone) << row.mnemonic;
+    EXPECT_EQ(encoded.entry, &row) << row.mnemonic << " chose another row";
+    uint8_t bytes[16] = {};
+    for (int i = 0; i < encoded.length; ++i) bytes[i] = encoded.bytes[i];
+    Instruction decoded = decode(bytes, 0x1000);
+    EXPECT_EQ(decoded.entry, &row) << row.mnemonic << " decodes as " << decoded.mnemonic;
+    EXPECT_EQ(decoded.length, encoded.length) << row.mnemonic;
+  }
+}
+
+TEST(OpcodesTest, AliasesShareTheirPrimaryRowsEncoding) {
+  // Each alias row has a shown row with the same opcode, extension and forms.
+  for (const OpcodeEntry& alias : opcodeTable()) {
+    if (!(alias.flags & kAsmOnly)) continue;
+    bool found = false;
+    for (const OpcodeEntry* row : rowsForOpcode(alias.opcode)) {
+      if (!(row->flags & kAsmOnly) && row->modrm == alias.modrm) found = true;
+    }
+    EXPECT_TRUE(found) << alias.mnemonic;
+  }
+}
+
+TEST(OpcodesTest, MnemonicLookup) {
+  EXPECT_FALSE(rowsForMnemonic("MOV").empty());
+  EXPECT_EQ(rowsForMnemonic("REPE")[0]->opcode, 0xF3);
+  EXPECT_EQ(rowsForMnemonic("ES:")[0]->opcode, 0x26);
+  EXPECT_TRUE(rowsForMnemonic("MOVE").empty());
+  EXPECT_TRUE(rowsForMnemonic("mov").empty());  // callers pass upper case
+  EXPECT_TRUE(rowsForMnemonic("").empty());
+  EXPECT_TRUE(rowsForMnemonic("VERYLONGNAME").empty());
+}
+
+TEST(OpcodesTest, EveryPrefixByteIsKnown) {
+  std::set<int> prefixes;
+  for (const OpcodeEntry& row : opcodeTable()) {
+    if (row.flags & kPrefix) prefixes.insert(row.opcode);
+  }
+  EXPECT_EQ(prefixes, (std::set<int>{0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}));
+}
+
+TEST(OpcodesTest, SizeSpecifierOnlyWhereOperandsLeaveItOpen) {
+  auto row = [](const char* mnemonic, Form a, Form b) -> const OpcodeEntry& {
+    for (const OpcodeEntry* r : rowsForMnemonic(mnemonic)) {
+      if (r->op1 == a && r->op2 == b) return *r;
+    }
+    ADD_FAILURE() << mnemonic;
+    return opcodeTable()[0];
+  };
+  EXPECT_TRUE(needsSizeSpecifier(row("MOV", F::kRM8, F::kImm8), 0));
+  EXPECT_TRUE(needsSizeSpecifier(row("ADD", F::kRM16, F::kSImm8), 0));
+  EXPECT_TRUE(needsSizeSpecifier(row("INC", F::kRM16, F::kNone), 0));
+  EXPECT_TRUE(needsSizeSpecifier(row("SHL", F::kRM8, F::kCL), 0));
+  EXPECT_TRUE(needsSizeSpecifier(row("ROL", F::kRM16, F::kOne), 0));
+  EXPECT_FALSE(needsSizeSpecifier(row("MOV", F::kRM8, F::kR8), 0));
+  EXPECT_FALSE(needsSizeSpecifier(row("MOV", F::kR16, F::kRM16), 1));
+  EXPECT_FALSE(needsSizeSpecifier(row("MOV", F::kRM16, F::kSreg), 0));
+  EXPECT_FALSE(needsSizeSpecifier(row("PUSH", F::kRM16, F::kNone), 0));
+  EXPECT_FALSE(needsSizeSpecifier(row("JMP", F::kRM16, F::kNone), 0));
+}
+
+}  // namespace
+}  // namespace dbg
