@@ -268,6 +268,12 @@ TEST(ExampleSet, EveryExampleHasTwinFixtureHeaderAndReadmeEntry) {
     EXPECT_TRUE(fs::exists(kExamples / (name + ".expect")));
     std::string source = readText(kExamples / (name + ".asm"));
     EXPECT_TRUE(source.starts_with("; " + name + ".asm")) << "header comment line";
+    // hexweld reads DOS lines: a bare LF would join lines into one.
+    size_t bareLf = 0;
+    for (size_t k = 0; k < source.size(); ++k)
+      if (source[k] == '\n' && (k == 0 || source[k - 1] != '\r')) ++bareLf;
+    EXPECT_EQ(bareLf, 0u) << "lines must end in CR LF";
+    EXPECT_TRUE(source.ends_with("\r\n"));
     EXPECT_NE(readme.find(name + ".asm"), std::string::npos);
     Fixture f = parseFixture(readText(kExamples / (name + ".expect")));
     EXPECT_FALSE(f.after.empty() && f.afterMemory.empty()) << "the fixture checks nothing";
