@@ -115,10 +115,10 @@ const Session::Command Session::kCommands[] = {
     {'?', "help         ?", &Session::help},
 };
 
-Session::Session(std::istream& in, std::ostream& out, bool flushBeforeRead)
+Session::Session(std::istream& in, std::ostream& out, bool interactive)
     : in_(in),
       out_(out),
-      flushBeforeRead_(flushBeforeRead),
+      interactive_(interactive),
       memory_(0x10000 + kMaxItemBytes + 1),
       itemLength_(0x10000),
       itemKind_(0x10000) {
@@ -126,13 +126,20 @@ Session::Session(std::istream& in, std::ostream& out, bool flushBeforeRead)
 }
 
 bool Session::readLine(std::string& line) {
-  if (flushBeforeRead_) {
+  if (interactive_) {
     flush();
     out_.flush();
   }
   if (!std::getline(in_, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
+  // A DOS end-of-file mark ends the input.
+  return line.empty() || line[0] != '\x1A';
+}
+
+void Session::echo(std::string_view line) {
+  if (interactive_) return;
+  write(line);
+  endLine();
 }
 
 void Session::write(std::string_view text) {
@@ -161,8 +168,7 @@ void Session::run() {
       endLine();
       break;
     }
-    write(line);
-    endLine();
+    echo(line);
     int pos = 0;
     while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
     if (pos == static_cast<int>(line.size())) continue;
@@ -203,8 +209,7 @@ bool Session::assemble(std::string_view line, int pos) {
       more = false;
       break;
     }
-    write(source);
-    endLine();
+    echo(source);
     if (source.find_first_not_of(" \t") == std::string::npos) break;
     AssembleResult result = assembleLine(source, offset);
     if (!result.ok) {

@@ -26,9 +26,10 @@ inline constexpr int kDumpBytes = 128;
 
 class Session {
  public:
-  // `flushBeforeRead` makes the session flush its output before waiting for
-  // input, for use at a terminal.
-  Session(std::istream& in, std::ostream& out, bool flushBeforeRead = false);
+  // An `interactive` session has a user typing at a terminal: it flushes its
+  // output before waiting for input and does not echo what the terminal
+  // already shows. Otherwise every line read is echoed after its prompt.
+  Session(std::istream& in, std::ostream& out, bool interactive = false);
 
   // Runs commands until "q" or the end of input.
   void run();
@@ -55,6 +56,7 @@ class Session {
   void forgetItemsAt(uint16_t offset, int length);
 
   bool readLine(std::string& line);
+  void echo(std::string_view line);
   void write(std::string_view text);
   void endLine();
   // The error marker with its caret `column` characters from the left.
@@ -63,7 +65,7 @@ class Session {
 
   std::istream& in_;
   std::ostream& out_;
-  bool flushBeforeRead_;
+  bool interactive_;
   std::string buffer_;
   // Scratch space for one line of output, reused.
   std::string line_;

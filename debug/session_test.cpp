@@ -270,3 +270,22 @@ TEST(SessionTest, HelpListsTheCommands) {
 
 }  // namespace
 }  // namespace dbg
+
+namespace dbg {
+namespace {
+
+TEST(SessionTest, InteractiveSessionLeavesTheEchoToTheTerminal) {
+  std::istringstream in("a0\nnop\n\nq\n");
+  std::ostringstream out;
+  Session session(in, out, true);
+  session.run();
+  EXPECT_EQ(out.str(), "-0B3C:0000 0B3C:0001 -");
+}
+
+TEST(SessionTest, DosEndOfFileMarkEndsTheInput) {
+  EXPECT_EQ(runScript("q1\n\x1A\nq\n"), "-q1\r\n");
+  EXPECT_EQ(runScript("x\n\x1A\nq\n"), "-x\r\n ^ Error\r\n-\r\n");
+}
+
+}  // namespace
+}  // namespace dbg
