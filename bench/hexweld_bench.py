@@ -45,7 +45,7 @@ def sources(lines):
     body = [CYCLE[k % len(CYCLE)] for k in range(lines - 1)]
     debug_src = "; generated benchmark routine\r\n"
     debug_src += "".join(d + "\r\n" for d, _ in body) + "RETF\r\n"
-    nasm_src = "bits 16\norg 0\n" + "".join(n + "\n" for _, n in body) + "retf\n"
+    nasm_src = "bits 16\ncpu 8086\norg 0\n" + "".join(n + "\n" for _, n in body) + "retf\n"
     return debug_src, nasm_src
 
 

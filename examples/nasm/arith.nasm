@@ -1,6 +1,7 @@
 ; arith.nasm - the twin of arith.asm: 32-bit add and subtract with carry and
 ; borrow, INC/DEC/NEG/CMP, and the flags each leaves
 bits 16
+cpu 8086
 org 0
         mov ax, [0x100]
         mov dx, [0x102]

@@ -1,6 +1,7 @@
 ; bcd.nasm - the twin of bcd.asm: packed BCD add and subtract (DAA, DAS),
 ; ASCII digit add (AAA) and subtract (AAS), AAM and AAD
 bits 16
+cpu 8086
 org 0
         mov al, [0x100]
         add al, [0x102]

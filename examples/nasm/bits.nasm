@@ -1,6 +1,7 @@
 ; bits.nasm - the twin of bits.asm: population count and bit reversal of the
 ; word at DS:0100, then a row of shifts, rotates and logic on it
 bits 16
+cpu 8086
 org 0
         mov bx, [0x100]
         xor ax, ax

@@ -1,6 +1,7 @@
 ; hex.nasm - the twin of hex.asm: writes the word at DS:0100 as four hex digits
 ; at DS:0200, looking each digit up with XLAT in a table after the code
 bits 16
+cpu 8086
 org 0
         call base
 base:   pop bx

@@ -1,6 +1,7 @@
 ; jumps.nasm - the twin of jumps.asm: classifies pairs of words with every kind
 ; of conditional jump, in a subroutine that takes a stack argument
 bits 16
+cpu 8086
 org 0
         cld
         mov si, 0x100

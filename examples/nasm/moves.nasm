@@ -1,6 +1,7 @@
 ; moves.nasm - the twin of moves.asm: far pointers, segment overrides,
 ; addressing modes, exchanges, stack and flag transfers
 bits 16
+cpu 8086
 org 0
         push ds
         push es

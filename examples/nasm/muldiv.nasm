@@ -1,6 +1,7 @@
 ; muldiv.nasm - the twin of muldiv.asm: MUL, IMUL, DIV and IDIV in their byte
 ; and word forms, with CBW and CWD
 bits 16
+cpu 8086
 org 0
         mov al, 0xc8
         mov bl, 3

@@ -1,6 +1,7 @@
 ; screen.nasm - the twin of screen.asm: writes HEXWELD in yellow on blue at the
 ; top left of the colour text screen (B800:0000)
 bits 16
+cpu 8086
 org 0
         push es
         mov ax, 0xb800

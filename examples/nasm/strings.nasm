@@ -1,6 +1,7 @@
 ; strings.nasm - the twin of strings.asm: copy, fill, scan, compare, move
 ; backwards, and string reads through a segment override
 bits 16
+cpu 8086
 org 0
         push es
         push ds

@@ -1,5 +1,6 @@
 ; sum.nasm - the twin of sum.asm: adds 1 to 100 and stores the total at DS:0100
 bits 16
+cpu 8086
 org 0
         mov cx, 0x64
         xor ax, ax

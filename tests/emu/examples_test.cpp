@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, Example, testing::ValuesIn(exampleNames()),
 TEST(LongRoutine, LoaderNearTheStringLimitRunsLikeNasmsBytes) {
   constexpr int kLines = 6000;
   std::string debugSrc = "; long.asm - a generated straight routine\r\n";
-  std::string nasmSrc = "bits 16\norg 0\n";
+  std::string nasmSrc = "bits 16\ncpu 8086\norg 0\n";
   char d[64], n[64];
   for (int k = 0; k < kLines - 1; ++k) {
     unsigned v = (static_cast<unsigned>(k) * 0x9E37u) & 0xFFFF;
