@@ -34,6 +34,15 @@ int refineMissing(const std::string& path, int err) {
   return err;
 }
 
+// A file without write permission is what DOS calls read-only: it is refused
+// for writing even where the host would let this user write it.
+void refuseReadOnly(const std::string& path, bool follow) {
+  struct stat st;
+  int rc = follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  if (rc == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    raiseHostError(HostOp::kOpenOutput, EACCES);
+}
+
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   for (;;) {
     int fd = open(path, flags, mode);
@@ -65,6 +74,7 @@ int openRead(const std::string& path) {
 int openWrite(const std::string& path, Links links) {
   int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
   if (links == Links::kRefuse) flags |= O_NOFOLLOW;
+  refuseReadOnly(path, links == Links::kFollow);
   int fd = openRetrying(path.c_str(), flags, 0666);
   if (fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
   return fd;
@@ -91,6 +101,7 @@ Replacement openBeside(const std::string& path) {
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) raiseHostError(HostOp::kOpenOutput, EISDIR);
+    refuseReadOnly(target, true);
     if (access(target.c_str(), W_OK) != 0) raiseHostError(HostOp::kOpenOutput, errno);
   } else if (errno != ENOENT) {
     raiseHostError(HostOp::kOpenOutput, errno);
@@ -176,7 +187,6 @@ void removeFile(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) raiseHostError(HostOp::kDelete, refineMissing(path, errno));
   if (S_ISDIR(st.st_mode)) raiseHostError(HostOp::kDelete, EISDIR);
-  // A file without write permission is what DOS calls read-only.
   if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) raiseHostError(HostOp::kDelete, EACCES);
   if (unlink(path.c_str()) != 0) raiseHostError(HostOp::kDelete, refineMissing(path, errno));
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,21 @@ TEST_F(Files, DeleteFileRules) {
   deleteFile("link.tmp");
   EXPECT_FALSE(fs::is_symlink("link.tmp"));
   EXPECT_EQ(get("target.txt"), "keep");
+}
+
+TEST_F(Files, AReadOnlyFileIsNeverWritten) {
+  put("ro.bas", "keep");
+  fs::permissions("ro.bas", fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(codeOf([] { openOutput(1, "RO.BAS"); }), kPathFileAccessError);
+  EXPECT_EQ(codeOf([] { openOutput(1, "ro.bas", Links::kRefuse); }), kPathFileAccessError);
+  EXPECT_EQ(codeOf([] { openReplacement(1, "ro.bas"); }), kPathFileAccessError);
+  fs::create_symlink("ro.bas", "link.bas");
+  EXPECT_EQ(codeOf([] { openReplacement(1, "link.bas"); }), kPathFileAccessError);
+  EXPECT_EQ(get("ro.bas"), "keep");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"link.bas", "ro.bas"}));  // no replacement left
 }
 
 TEST_F(Files, RefusedLinksAreNeverWrittenThrough) {
