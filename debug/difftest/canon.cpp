@@ -262,8 +262,10 @@ std::string render(Parsed p, uint16_t origin, Syntax syntax) {
     if (op.memory) {
       if (branch && op.far) {
         text = "far " + text;
-      } else if (!sizedReg && !branch && p.mnemonic != "push" && p.mnemonic != "pop" &&
-                 !op.size.empty()) {
+      } else if (!branch && p.mnemonic != "push" && p.mnemonic != "pop" && !op.size.empty() &&
+                 (!sizedReg || syntax == Syntax::kDebug)) {
+        // objdump names a size on every memory operand; DEBUG only where no
+        // register gives it, so one it names beside a register stays and differs.
         text = op.size + " ptr " + text;
       }
     }
@@ -271,6 +273,10 @@ std::string render(Parsed p, uint16_t origin, Syntax syntax) {
   }
   bool immediate = std::any_of(p.operands.begin(), p.operands.end(),
                                [](const Operand& op) { return op.number; });
+  if (p.mnemonic == "xchg" && ops == std::vector<std::string>{"ax", "ax"}) {
+    p.mnemonic = "nop";  // 90 is XCHG AX,AX; 87 C0 says the same at more length
+    ops.clear();
+  }
   if (p.mnemonic == "xchg" || (p.mnemonic == "test" && !immediate))
     std::sort(ops.begin(), ops.end());
   std::sort(p.prefixes.begin(), p.prefixes.end());

@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              false},
         Pair{"MOV     [BX],0001", {0xC7, 0x07, 0x01, 0x00}, "mov    WORD PTR [bx],0x1", 0, false},
+        Pair{"MOV     AX,WORD PTR [BX]", {0x8B, 0x07}, "mov    ax,WORD PTR [bx]", 0, false},
         Pair{"INC     BYTE PTR [BX]", {0xFE, 0x07}, "inc    BYTE PTR [bx]", 0, true},
         Pair{"ADD     BX,+02", {0x83, 0xC3, 0x02}, "add    bx,0x2", 0, true},
         Pair{"ADD     WORD PTR [BX],-02",

@@ -281,7 +281,7 @@ class VectorGroup : public ::testing::TestWithParam<std::string> {
       if (!what.empty())
         problems.push_back(Problem{&v, &run.cases[i], what});
       else if (!v.gap.empty())
-        std::cout << "known gap no longer fails (line " << v.line << "): " << v.gap << "\n";
+        std::cout << "known gap passes this test (line " << v.line << "): " << v.gap << "\n";
     }
     EXPECT_GT(count, 0u);
     report(problems);
