@@ -13,12 +13,20 @@ enum class Links { kFollow, kRefuse };
 // Opens an existing file for reading; never creates one.
 void openInput(int ch, std::string_view name);
 // Opens for writing from the start, creating or emptying the file. With
-// Links::kRefuse a symbolic link under `name` is an error, never written through.
+// Links::kRefuse a symbolic link under `name` is an error (75), never written
+// through. A file without write permission is read-only (75). 55 when the file
+// is open on another channel.
 void openOutput(int ch, std::string_view name, Links links = Links::kFollow);
 // Opens a new file beside `name` on `ch` for writing; commitReplacement renames
 // it over `name` (keeping the old file's permission bits), closeChannel or
 // closeAll without a commit removes it, so `name` is never left half-written.
+// When `name` is a symbolic link, the file it points to is replaced and the
+// link stays a link. A read-only or otherwise unwritable target raises 75 (70
+// for a read-only file system) before anything is made.
 void openReplacement(int ch, std::string_view name);
+// Writes what is buffered and puts the replacement in place. The channel stays
+// open (further writes go to the file now under the name) until it is closed.
+// Raises 54 on a channel that holds no uncommitted replacement.
 void commitReplacement(int ch);
 
 // Length in bytes of the named file, or none when there is no such file.
