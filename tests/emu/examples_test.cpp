@@ -118,8 +118,13 @@ TEST_P(Example, LoaderWrittenByHexweldLeavesTheSameAsTheTwin) {
   std::vector<uint8_t> twin = nasmBytes(GetParam());
   SCOPED_TRACE("loader bytes: " + hexOf(code) + "\n  nasm bytes: " + hexOf(twin));
   // The loader carries the routine and the bytes of one more listed
-  // instruction after it.
-  EXPECT_GT(code.size(), twin.size());
+  // instruction after it: debug's memory starts zero-filled, so that is
+  // 00 00 (ADD [BX+SI],AL). Both assemblers take the shortest encodings, so
+  // the routine itself has nasm's length (the bytes may differ where two
+  // encodings are as short, as ADD AX,30 in 05 3000 or 83 C030).
+  ASSERT_EQ(code.size(), twin.size() + 2);
+  EXPECT_EQ(code[code.size() - 2], 0x00);
+  EXPECT_EQ(code[code.size() - 1], 0x00);
   Outcome out = runRoutine(code, f.setup);
   EXPECT_EQ(lines(checkOutcome(f, out, code.size())), "");
   Outcome nasmOut = runRoutine(twin, f.setup);
