@@ -129,6 +129,17 @@ TEST_F(RunCommand, ComspecGetsSlashCAndTheLineAsTwoArguments) {
   EXPECT_FALSE(fs::exists("!$temp$!.a2h"));  // redirection is the interpreter's job
 }
 
+TEST_F(RunCommand, OnlyAnUpperCaseComspecNamesTheInterpreter) {
+  program("interp", "echo used > args.txt\n");
+  program("copy", "cat\n");
+  put("in.txt", "data");
+  setenv("comspec", (dir_ / "bin" / "interp").c_str(), 1);
+  runCommand("copy < in.txt > out.txt");
+  unsetenv("comspec");
+  EXPECT_FALSE(fs::exists("args.txt"));
+  EXPECT_EQ(get("out.txt"), "data");
+}
+
 TEST_F(RunCommand, AnInterpreterThatCannotStartRaises5) {
   setenv("COMSPEC", (dir_ / "no-such-interpreter").c_str(), 1);
   EXPECT_EQ(codeOf([] { runCommand("debug"); }), kIllegalFunctionCall);
