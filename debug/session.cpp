@@ -210,7 +210,9 @@ bool Session::assemble(std::string_view line, int pos) {
       break;
     }
     echo(source);
-    if (source.find_first_not_of(" \t") == std::string::npos) break;
+    // Only an empty line or one of blanks ends the assembly; a line holding
+    // a tab is assembled (to nothing, like a comment) and prompted again.
+    if (source.find_first_not_of(' ') == std::string::npos) break;
     AssembleResult result = assembleLine(source, offset);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn);

@@ -80,9 +80,16 @@ TEST(SessionTest, BadArgumentsGetCaretUnderThem) {
 }
 
 TEST(SessionTest, AssemblePromptsEchoesAndMarksErrors) {
-  std::string out = runScript("a0\nmov ax,1\nfoo\nmov al,bx\n  \t\nq\n");
+  std::string out = runScript("a0\nmov ax,1\nfoo\nmov al,bx\n   \nq\n");
   EXPECT_EQ(out, crlf({"-a0", "0B3C:0000 mov ax,1", "0B3C:0003 foo", "          ^ Error",
-                       "0B3C:0003 mov al,bx", "                 ^ Error", "0B3C:0003   \t", "-q"}));
+                       "0B3C:0003 mov al,bx", "                 ^ Error", "0B3C:0003    ", "-q"}));
+}
+
+TEST(SessionTest, LinesOfTabsOrCommentsAssembleNothingAndStayInAssembly) {
+  std::string out = runScript("a0\nnop\n\t\n \t \n; note\nnop\n\nu0 l2\nq\n");
+  EXPECT_EQ(out, crlf({"-a0", "0B3C:0000 nop", "0B3C:0001 \t", "0B3C:0001  \t ", "0B3C:0001 ; note",
+                       "0B3C:0001 nop", "0B3C:0002 ", "-u0 l2", "0B3C:0000 90            NOP",
+                       "0B3C:0001 90            NOP", "-q"}));
 }
 
 TEST(SessionTest, AssembleContinuesWhereItStoppedAndStartsAt100) {
