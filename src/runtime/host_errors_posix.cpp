@@ -29,6 +29,9 @@ int commonCode(int err) {
     case ENODEV:
     case ENOMEDIUM:
       return kDiskNotReady;
+    case EMEDIUMTYPE:  // a medium the drive cannot read
+    case EUCLEAN:      // a damaged file system
+      return kDiskMediaError;
     case EACCES:
     case EPERM:
     case EISDIR:
