@@ -107,6 +107,22 @@ TEST_P(Example, TwinAssembledByNasmLeavesWhatTheFixtureExpects) {
   EXPECT_EQ(lines(checkOutcome(f, out, code.size())), "");
 }
 
+// Under QuickBASIC the routine runs at SADD(asm$), any offset, odd ones too:
+// it must leave the same wherever it lands (registers that hold addresses in
+// the routine move with it).
+TEST_P(Example, TwinRunsWhereverTheCodeLands) {
+  Fixture f = fixture();
+  std::vector<uint8_t> code = nasmBytes(GetParam());
+  ASSERT_FALSE(code.empty());
+  for (uint16_t offset : {0x0123, 0x8001}) {
+    SCOPED_TRACE("loaded at offset " + std::to_string(offset));
+    RunSetup setup = f.setup;
+    setup.loadOffset = offset;
+    Outcome out = runRoutine(code, setup);
+    EXPECT_EQ(lines(checkOutcome(f, out, code.size())), "");
+  }
+}
+
 TEST_P(Example, LoaderWrittenByHexweldLeavesTheSameAsTheTwin) {
   Fixture f = fixture();
   std::string loader = hexweldLoader(GetParam());

@@ -158,6 +158,10 @@ Fixture parseFixture(const std::string& text) {
           f.flags.emplace_back(name, value == "1");
         }
       } else if (isGeneral(name, before)) {
+        if (!before && value.starts_with("code+")) {
+          value = value.substr(5);
+          f.codeRelative.push_back(name);
+        }
         if (!parseHex(value, 4, v)) bad(lineNo, "bad value in " + toks[k]);
         (before ? f.setup.registers : f.after)[name] = static_cast<uint16_t>(v);
       } else {
@@ -178,19 +182,20 @@ std::string describeAddress(uint32_t address) {
 
 namespace {
 
-bool excluded(uint32_t a, size_t codeSize) {
-  uint32_t code = linear(kCodeSeg, 0);
+bool excluded(uint32_t a, uint16_t loadOffset, size_t codeSize) {
+  uint32_t code = linear(kCodeSeg, loadOffset);
   uint32_t scratch = linear(kStackSeg, kEntrySp - kStackScratch);
   return (a >= code && a < code + codeSize) || (a >= scratch && a < linear(kStackSeg, kEntrySp));
 }
 
 // Lists the first differing bytes of two images, at most `limit` lines.
-void diffMemory(const std::vector<uint8_t>& want, const std::vector<uint8_t>& got, size_t codeSize,
-                const char* wantName, std::vector<std::string>& out) {
+void diffMemory(const std::vector<uint8_t>& want, const std::vector<uint8_t>& got,
+                uint16_t loadOffset, size_t codeSize, const char* wantName,
+                std::vector<std::string>& out) {
   int shown = 0;
   size_t total = 0;
   for (uint32_t a = 0; a < kMemorySize; ++a) {
-    if (excluded(a, codeSize) || want[a] == got[a]) continue;
+    if (excluded(a, loadOffset, codeSize) || want[a] == got[a]) continue;
     ++total;
     if (shown++ < 8)
       out.push_back("memory " + describeAddress(a) + ": " + wantName + " " + hex2(want[a]) +
@@ -212,6 +217,8 @@ std::vector<std::string> checkOutcome(const Fixture& fixture, const Outcome& out
   Registers want = {{"SS", kStackSeg}, {"SP", kExitSp}, {"CS", kReturnSeg}, {"IP", kReturnOff}};
   for (const char* r : kGeneral) want[r] = entry[r];
   for (const auto& [name, value] : fixture.after) want[name] = value;
+  for (const auto& name : fixture.codeRelative)
+    want[name] = static_cast<uint16_t>(want[name] + outcome.loadOffset);
   for (const auto& [name, value] : want) {
     uint16_t got = outcome.registers.at(name);
     if (got != value)
@@ -228,7 +235,7 @@ std::vector<std::string> checkOutcome(const Fixture& fixture, const Outcome& out
   std::vector<uint8_t> image = outcome.initialMemory;
   for (const auto& w : fixture.afterMemory)
     for (size_t k = 0; k < w.bytes.size(); ++k) image[(w.address + k) % kMemorySize] = w.bytes[k];
-  diffMemory(image, outcome.memory, codeSize, "expected", out);
+  diffMemory(image, outcome.memory, outcome.loadOffset, codeSize, "expected", out);
   return out;
 }
 
@@ -243,7 +250,8 @@ std::vector<std::string> compareOutcomes(const Outcome& a, const Outcome& b, siz
   // The stack scratch is compared too: both routines push the same things.
   int shown = 0;
   size_t total = 0;
-  uint32_t code = linear(kCodeSeg, 0);
+  if (a.loadOffset != b.loadOffset) out.push_back("the two runs loaded the code apart");
+  uint32_t code = linear(kCodeSeg, a.loadOffset);
   for (uint32_t k = 0; k < kMemorySize; ++k) {
     if ((k >= code && k < code + codeSize) || a.memory[k] == b.memory[k]) continue;
     ++total;

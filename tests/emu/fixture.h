@@ -4,6 +4,8 @@
 //   before AX=0005 CF=1            registers and flags at entry
 //   before DS:0200 01 02 "AB" 1234 memory at entry
 //   after  AX=13BA CX=0000 ZF=1    registers and flags after the far return
+//   after  BX=code+0027            a register that holds an address in the
+//                                  routine: offset 0027 from its start
 //   after  DS:0100 BA13 'ok'       memory after the far return
 //   limit  20000                   instruction bound (decimal; default 100000)
 // Values are hexadecimal. In memory lists a two-digit item is a byte, a
@@ -29,6 +31,7 @@ namespace emu {
 struct Fixture {
   RunSetup setup;
   Registers after;                                  // registers named after
+  std::vector<std::string> codeRelative;            // those given as code+OFFSET
   std::vector<std::pair<std::string, bool>> flags;  // flags named after
   std::vector<MemoryWrite> afterMemory;
 };
@@ -37,12 +40,14 @@ struct Fixture {
 Fixture parseFixture(const std::string& text);
 
 // Every way the outcome differs from the fixture, one line each; empty when it
-// matches. `codeSize` bytes at CS:0000 are left out of the memory comparison.
+// matches. The `codeSize` bytes of the routine are left out of the memory
+// comparison; code+OFFSET registers count from where it was loaded.
 std::vector<std::string> checkOutcome(const Fixture& fixture, const Outcome& outcome,
                                       size_t codeSize);
 
 // Every way two outcomes of the same routine differ: all registers and flags,
-// all memory outside the code segment's first `codeSize` bytes.
+// all memory outside the `codeSize` bytes of the routine (both loaded at the
+// same offset).
 std::vector<std::string> compareOutcomes(const Outcome& a, const Outcome& b, size_t codeSize);
 
 // "SSSS:OOOO" for a linear address, in the data segment when it lies there.

@@ -27,7 +27,7 @@ TEST(Fixture, ReadsRegistersFlagsAndMemory) {
       "before AX=0005 CX=10 CF=1 IF=0\r\n"
       "before DS:0200 01 FF \"A b\" 1234 'x'\n"
       "\n"
-      "after AX=13BA ZF=1 OF=0\n"
+      "after AX=13BA ZF=1 OF=0 SI=code+0010\n"
       "after B800:0002 0741\n"
       "limit 500\n");
   EXPECT_EQ(f.setup.registers.at("AX"), 0x0005);
@@ -38,6 +38,8 @@ TEST(Fixture, ReadsRegistersFlagsAndMemory) {
   EXPECT_EQ(f.setup.memory[0].bytes,
             (std::vector<uint8_t>{0x01, 0xFF, 'A', ' ', 'b', 0x34, 0x12, 'x'}));
   EXPECT_EQ(f.after.at("AX"), 0x13BA);
+  EXPECT_EQ(f.after.at("SI"), 0x0010);
+  EXPECT_EQ(f.codeRelative, std::vector<std::string>{"SI"});
   EXPECT_EQ(f.flags, (std::vector<std::pair<std::string, bool>>{{"ZF", true}, {"OF", false}}));
   ASSERT_EQ(f.afterMemory.size(), 1u);
   EXPECT_EQ(f.afterMemory[0].address, 0xB8002u);
@@ -86,6 +88,21 @@ TEST(Machine, CallsTheRoutineAsCallAbsoluteDoes) {
   // The pattern is not constant, so a stray read or write shows.
   EXPECT_NE(patternByte(0x30000), patternByte(0x30001));
   EXPECT_NE(patternByte(0x30000), patternByte(0x30100));
+}
+
+TEST(Machine, LoadsTheRoutineAtTheGivenOffset) {
+  // CALL 0003 / POP AX / RETF: AX is where the POP sits.
+  std::vector<uint8_t> code = {0xE8, 0x00, 0x00, 0x58, 0xCB};
+  RunSetup setup;
+  setup.loadOffset = 0x0123;
+  Outcome out = runRoutine(code, setup);
+  ASSERT_TRUE(out.returned) << out.stop;
+  EXPECT_EQ(out.registers.at("AX"), 0x0126);
+  EXPECT_EQ(joined(checkOutcome(parseFixture("after AX=code+0003\n"), out, code.size())), "");
+  EXPECT_NE(joined(checkOutcome(parseFixture("after AX=0003\n"), out, code.size())), "");
+  // The code's own bytes sit at the offset and are left out of the comparison.
+  EXPECT_EQ(out.memory[linear(kCodeSeg, 0x0123)], 0xE8);
+  EXPECT_THROW(runRoutine(code, RunSetup{{}, {}, 1000, 0xFFFD}), std::runtime_error);
 }
 
 TEST(Machine, StopsRoutinesThatDoNotReturn) {

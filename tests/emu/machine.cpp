@@ -58,7 +58,8 @@ const std::map<std::string, uint16_t>& flagBits() {
 }
 
 Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
-  if (code.size() > 0x10000) throw std::runtime_error("routine larger than a segment");
+  if (code.size() + setup.loadOffset > 0x10000)
+    throw std::runtime_error("routine runs past the end of its segment");
   uc_engine* raw = nullptr;
   check(uc_open(UC_ARCH_X86, UC_MODE_16, &raw), "uc_open");
   std::unique_ptr<uc_engine, Closer> uc(raw);
@@ -70,7 +71,8 @@ Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   for (uint32_t a = 0; a < kMemorySize; ++a) image[a] = patternByte(a);
   for (const auto& w : setup.memory)
     for (size_t k = 0; k < w.bytes.size(); ++k) image[(w.address + k) % kMemorySize] = w.bytes[k];
-  std::copy(code.begin(), code.end(), image.begin() + linear(kCodeSeg, 0));
+  std::copy(code.begin(), code.end(), image.begin() + linear(kCodeSeg, setup.loadOffset));
+  out.loadOffset = setup.loadOffset;
   // The caller: a HLT at the return address, and the far call's return CS:IP.
   image[linear(kReturnSeg, kReturnOff)] = 0xF4;
   uint32_t ret = linear(kStackSeg, kEntrySp);
@@ -84,7 +86,7 @@ Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   Registers regs = entryRegisters();
   for (const auto& [name, value] : setup.registers) regs[name] = value;
   regs["CS"] = kCodeSeg;
-  regs["IP"] = 0;
+  regs["IP"] = setup.loadOffset;
   regs["DS"] = kDataSeg;
   regs["ES"] = kDataSeg;
   regs["SS"] = kStackSeg;
@@ -99,8 +101,8 @@ Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   check(uc_hook_add(uc.get(), &hook, UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), &state, 1,
                     0),
         "uc_hook_add");
-  uc_err err = uc_emu_start(uc.get(), linear(kCodeSeg, 0), linear(kReturnSeg, kReturnOff), 0,
-                            setup.instructionLimit);
+  uc_err err = uc_emu_start(uc.get(), linear(kCodeSeg, setup.loadOffset),
+                            linear(kReturnSeg, kReturnOff), 0, setup.instructionLimit);
 
   for (const auto& r : kRegs) {
     int value = 0;

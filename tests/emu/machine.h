@@ -12,7 +12,7 @@
 namespace emu {
 
 // Where things sit in the 1 MiB address space.
-constexpr uint16_t kCodeSeg = 0x2000;    // the routine, at offset 0
+constexpr uint16_t kCodeSeg = 0x2000;    // the routine, at offset 0 unless told
 constexpr uint16_t kDataSeg = 0x3000;    // DS and ES at entry
 constexpr uint16_t kStackSeg = 0x4000;   // SS
 constexpr uint16_t kReturnSeg = 0x1000;  // the caller's code
@@ -44,11 +44,15 @@ struct RunSetup {
   Registers registers;              // overrides of entryRegisters()
   std::vector<MemoryWrite> memory;  // written after the pattern
   uint64_t instructionLimit = 100000;
+  // Where in the code segment the routine is put and called. CALL ABSOLUTE
+  // calls the string's address, which may be any offset, also an odd one.
+  uint16_t loadOffset = 0;
 };
 
 struct Outcome {
   bool returned = false;  // the far return reached the return address
-  std::string stop;       // why the run ended otherwise
+  uint16_t loadOffset = 0;
+  std::string stop;  // why the run ended otherwise
   Registers registers;
   std::vector<uint8_t> memory;         // the whole 1 MiB after the run
   std::vector<uint8_t> initialMemory;  // as it was at entry
