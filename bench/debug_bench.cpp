@@ -4,8 +4,11 @@
 //
 //   debug_bench [path-to-debug]
 //
-// With the path of the built program it also times whole runs of it with the
-// script redirected from a file, start-up included.
+// Times are for the command loop in this process, reading the script from
+// memory and writing to a sink that keeps nothing; "bench RSS" is this
+// process's peak memory in KiB, the script included. With the path of the
+// built program it also times whole runs of it with the script redirected
+// from a file, start-up included, and reports the program's peak memory.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,8 +90,9 @@ double runOnce(const std::string& script, size_t& written) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// One run of the program with the script redirected from a file.
-double runProgram(const char* program, const std::string& scriptPath) {
+// One run of the program with the script redirected from a file; also its
+// peak resident memory.
+double runProgram(const char* program, const std::string& scriptPath, long& rssKb) {
   std::fflush(stdout);
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
@@ -100,8 +104,10 @@ double runProgram(const char* program, const std::string& scriptPath) {
     _exit(127);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
+  rssKb = usage.ru_maxrss;
   auto end = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return std::chrono::duration<double, std::milli>(end - start).count();
@@ -111,25 +117,26 @@ double runProgram(const char* program, const std::string& scriptPath) {
 
 int main(int argc, char** argv) {
   const int kRuns = 15;
-  std::printf("%-8s %10s %10s %12s %12s %12s\n", "lines", "min ms", "median ms", "output KiB",
-              "max RSS KiB", "program ms");
+  std::printf("%-8s %10s %10s %11s %11s %11s %12s\n", "lines", "min ms", "median ms", "output KiB",
+              "bench RSS", "program ms", "program RSS");
   for (int lines : {1000, 5000, 10000, 20000}) {
     std::string script = makeScript(lines);
     std::vector<double> times;
     size_t written = 0;
     for (int i = 0; i < kRuns; ++i) times.push_back(runOnce(script, written));
     double programMs = 0;
+    long programRss = 0;
     if (argc > 1) {
       std::string path = "/tmp/debug_bench_" + std::to_string(getpid()) + ".txt";
       std::ofstream(path) << script;
       std::vector<double> runs;
-      for (int i = 0; i < kRuns; ++i) runs.push_back(runProgram(argv[1], path));
+      for (int i = 0; i < kRuns; ++i) runs.push_back(runProgram(argv[1], path, programRss));
       std::remove(path.c_str());
       programMs = median(runs);
     }
-    std::printf("%-8d %10.2f %10.2f %12.1f %12ld %12.2f\n", lines,
+    std::printf("%-8d %10.2f %10.2f %11.1f %11ld %11.2f %12ld\n", lines,
                 *std::min_element(times.begin(), times.end()), median(times), written / 1024.0,
-                maxRssKb(), programMs);
+                maxRssKb(), programMs, programRss);
   }
   return 0;
 }
