@@ -246,6 +246,8 @@ const LineVector kLines[] = {
     {"DB 'AB',\"C'\"", 0, "414243 27"},
     {"DB 1 2 FF", 0, "0102FF"},
     {"DB -1", 0, "FF"},
+    {"DB 'IT''S'", 0, "4954 2753"},
+    {"DB \"\"\"\"", 0, "22"},
     {"DW 1234,5", 0, "34120500"},
     // Blanks, tabs, case and comments.
     {"  mov\tax , bx ; copy", 0, "89D8"},

@@ -143,10 +143,22 @@ class LineParser {
       char c = upper_[pos_];
       if (c == '\'' || c == '"') {
         if (words) fail(pos_);
-        int close = static_cast<int>(original_.find(c, pos_ + 1));
-        if (close < 0 || close >= end_) fail(end_);
-        for (int i = pos_ + 1; i < close; ++i) pushData(inst, original_[i], i);
-        pos_ = close + 1;
+        // A doubled quote inside the string stands for the quote itself.
+        int i = pos_ + 1;
+        for (;;) {
+          if (i >= end_) fail(end_);
+          if (original_[i] == c) {
+            if (i + 1 < end_ && original_[i + 1] == c) {
+              pushData(inst, c, i);
+              i += 2;
+              continue;
+            }
+            break;
+          }
+          pushData(inst, original_[i], i);
+          ++i;
+        }
+        pos_ = i + 1;
       } else {
         int start = pos_;
         bool negative = false;
