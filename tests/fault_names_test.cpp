@@ -1,0 +1,235 @@
+// Faults in the names and folders of a run: read-only and missing folders, a
+// destination that is a folder, an unreadable source, names that are the
+// temporary files', and symbolic links planted under the temporary names.
+// Each run is in a fresh folder; each test checks the message or error code
+// and that nothing is lost.
+#include <gtest/gtest.h>
+
+#include "fault_support.h"
+
+namespace {
+
+using fault::World;
+namespace fs = std::filesystem;
+
+const std::string kLoader = fault::expectedLoader(fault::kSourceHex);
+
+// The run ended by the trap with `code` and went through the clean-up.
+void expectTrapped(const blackbox::RunResult& r, int code) {
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(fault::trappedCode(r.out), code) << r.out;
+  EXPECT_NE(r.out.find("Deleting temporary files...\r\nDone!\r\n"), std::string::npos) << r.out;
+}
+
+// ---- folders and permissions ----
+
+struct FolderCase {
+  const char* name;
+  std::vector<std::string> args;
+  // Prepares the work folder (source prog.asm is there already).
+  void (*prepare)(const fs::path& work);
+  int code;
+  bool unprivileged;  // the case needs permissions that bite
+};
+
+class Folders : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(Folders, ReportTheErrorAndLoseNothing) {
+  const FolderCase c = GetParam();
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  c.prepare(w.work());
+  if (c.unprivileged && !w.runUnprivileged())
+    GTEST_SKIP() << "cannot run hexweld as an unprivileged user here";
+  const fault::Snapshot before = fault::snapshot(w.work());
+  std::map<std::string, fault::Snapshot> inner;
+  for (const auto& e : fs::directory_iterator(w.work()))
+    if (e.is_directory() && !e.is_symlink()) inner[e.path().filename()] = fault::snapshot(e.path());
+
+  const auto r = w.hexweld(c.args, "y");
+
+  expectTrapped(r, c.code);
+  EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
+  for (const auto& [name, snap] : inner)
+    EXPECT_EQ(fault::snapshot(w.work() / name), snap) << "inside " << name;
+}
+
+void nothing(const fs::path&) {}
+void readOnlyFolder(const fs::path& work) {
+  fs::create_directory(work / "ro");
+  blackbox::writeFile(work / "ro" / "keep.txt", "kept\r\n");
+  fs::permissions(work / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+}
+void destinationFolder(const fs::path& work) {
+  fs::create_directory(work / "out.bas");
+  blackbox::writeFile(work / "out.bas" / "inside.txt", "kept\r\n");
+}
+void unreadableSource(const fs::path& work) { fs::permissions(work / "prog.asm", fs::perms::none); }
+void sourceFolder(const fs::path& work) { fs::create_directory(work / "src.asm"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Folders,
+    ::testing::Values(
+        // The destination's folder does not exist: the loader cannot be written.
+        FolderCase{"MissingDestinationFolder", {"prog", "nodir/out"}, nothing, 76, false},
+        // The source's folder does not exist: the source check cannot look.
+        FolderCase{"MissingSourceFolder", {"nodir/prog", "out"}, nothing, 76, false},
+        FolderCase{"MissingFolderBackslash", {"prog", "nodir\\out"}, nothing, 76, false},
+        FolderCase{"DestinationIsAFolder", {"prog", "out"}, destinationFolder, 75, false},
+        FolderCase{"SourceIsAFolder", {"src", "out"}, sourceFolder, 75, false},
+        FolderCase{"ReadOnlyDestinationFolder", {"prog", "ro/out"}, readOnlyFolder, 75, true},
+        FolderCase{"UnreadableSource", {"prog", "out"}, unreadableSource, 75, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The current folder is read-only: the first temporary file cannot be made.
+TEST(ReadOnlyCurrentFolder, RefusesTheFirstFileAndLosesNothing) {
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+  if (!w.runUnprivileged()) GTEST_SKIP() << "cannot run hexweld as an unprivileged user here";
+  fs::permissions(w.work(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+  const fault::Snapshot before = fault::snapshot(w.work());
+
+  const auto r = w.hexweld({"prog", "out"}, "y");
+
+  expectTrapped(r, 75);
+  EXPECT_EQ(fault::snapshot(w.work()), before);
+}
+
+// ---- names that are the temporary files' ----
+
+struct TempNameCase {
+  std::vector<std::string> args;
+  const char* onDisk;  // a file of this spelling exists in the work folder
+  const char* named;   // the temporary file the message names
+};
+
+class TemporaryNames : public ::testing::TestWithParam<TempNameCase> {};
+
+TEST_P(TemporaryNames, AreRefusedBeforeAnythingIsWritten) {
+  const TempNameCase c = GetParam();
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.work() / c.onDisk, fault::kSource);
+  const fault::Snapshot before = fault::snapshot(w.work());
+
+  const auto r = w.hexweld(c.args, "y");
+
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Cannot use " + std::string(c.named) +
+                       ": it is one of HEXWELD's temporary files!\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Deleting temporary files"), std::string::npos) << r.out;
+  EXPECT_EQ(fault::snapshot(w.work()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnyLetterCase, TemporaryNames,
+    ::testing::Values(TempNameCase{{"whoops.tmp", "out"}, "whoops.tmp", "whoops.tmp"},
+                      TempNameCase{{"WHOOPS.TMP", "out"}, "Whoops.Tmp", "whoops.tmp"},
+                      TempNameCase{{"prog", "Hey!.TMP"}, "hey!.tmp", "hey!.tmp"},
+                      TempNameCase{{"prog", "hey!.tmp"}, "HEY!.TMP", "hey!.tmp"},
+                      TempNameCase{{"$!TEMP!$.A2H", "out"}, "$!temp!$.a2h", "$!temp!$.a2h"},
+                      TempNameCase{{"prog", "!$Temp$!.A2h"}, "!$TEMP$!.A2H", "!$temp$!.a2h"},
+                      // The same file named through the current folder.
+                      TempNameCase{{"./whoops.tmp", "out"}, "whoops.tmp", "whoops.tmp"},
+                      TempNameCase{{"prog", ".\\HEY!.tmp"}, "hey!.tmp", "hey!.tmp"},
+                      // A destination that does not exist yet is refused too.
+                      TempNameCase{{"prog", "$!temp!$.a2h"}, "unrelated.txt", "$!temp!$.a2h"}));
+
+// A file of a temporary name in another folder is an ordinary file.
+TEST(TemporaryNames, InAnotherFolderAreOrdinaryNames) {
+  World w;
+  fs::create_directory(w.work() / "sub");
+  blackbox::writeFile(w.work() / "sub" / "whoops.tmp", fault::kSource);
+
+  const auto r = w.hexweld({"sub/whoops.tmp", "sub/hey!.tmp"});
+
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(blackbox::readFile(w.work() / "sub" / "whoops.tmp"), fault::kSource);
+  EXPECT_EQ(blackbox::readFile(w.work() / "sub" / "hey!.tmp"), kLoader);
+  EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
+}
+
+// ---- symbolic links under the temporary names ----
+
+// The temporary files in the order of fault::kTempFiles, by their role.
+const char* const kTempRoles[] = {"HexFile", "ScriptFile", "ListingFile", "InstructionFile"};
+
+class PlantedLink : public ::testing::TestWithParam<std::string> {};
+
+// A link under a temporary name, pointing at a file that must stay intact,
+// is never written through: the run fails with an error from the table.
+TEST_P(PlantedLink, IsNeverWrittenThrough) {
+  const std::string temp = GetParam();
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.root() / "victim.txt", "must stay intact\r\n");
+  fs::create_symlink(w.root() / "victim.txt", w.work() / temp);
+
+  const auto r = w.hexweld({"prog", "out"}, "y");
+
+  EXPECT_EQ(blackbox::readFile(w.root() / "victim.txt"), "must stay intact\r\n") << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(fault::trappedCode(r.out), 75) << r.out;
+  EXPECT_FALSE(fs::exists(w.work() / "out.bas")) << r.out;
+  EXPECT_EQ(blackbox::readFile(w.work() / "prog.asm"), fault::kSource);
+  // No temporary file of the run is left (the planted link may be).
+  for (const auto& name : fault::tempFilesIn(w.work()))
+    EXPECT_TRUE(fs::is_symlink(w.work() / name)) << name << " left behind";
+}
+
+// A dangling link: following it would create a file elsewhere.
+TEST_P(PlantedLink, DanglingCreatesNothingElsewhere) {
+  const std::string temp = GetParam();
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  fs::create_symlink(w.root() / "created-through-link", w.work() / temp);
+
+  const auto r = w.hexweld({"prog", "out"}, "y");
+
+  EXPECT_FALSE(fs::exists(w.root() / "created-through-link")) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_FALSE(fs::exists(w.work() / "out.bas")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTemporaryFile, PlantedLink, ::testing::ValuesIn(fault::kTempFiles),
+                         [](const auto& info) { return std::string(kTempRoles[info.index]); });
+
+// A link under the temporary name in other letters is found by the
+// case-insensitive lookup and must not be written through either.
+TEST(PlantedLink, InOtherLettersIsNeverWrittenThrough) {
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.root() / "victim.txt", "must stay intact\r\n");
+  fs::create_symlink(w.root() / "victim.txt", w.work() / "WHOOPS.TMP");
+
+  const auto r = w.hexweld({"prog", "out"}, "y");
+
+  EXPECT_EQ(blackbox::readFile(w.root() / "victim.txt"), "must stay intact\r\n") << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_FALSE(fs::exists(w.work() / "out.bas")) << r.out;
+}
+
+// The destination itself may be a link: replacing it writes a complete loader
+// in its place and never a part of one into the file it pointed at.
+TEST(DestinationLink, IsReplacedWholeOrNotAtAll) {
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.root() / "old.bas", fault::kOldDest);
+  fs::create_symlink(w.root() / "old.bas", w.work() / "out.bas");
+
+  const auto r = w.hexweld({"prog", "out"}, "y");
+
+  EXPECT_EQ(r.status, 0) << r.out;
+  const auto now = blackbox::readFile(w.work() / "out.bas");
+  const auto old = blackbox::readFile(w.root() / "old.bas");
+  EXPECT_EQ(now, kLoader);
+  EXPECT_TRUE(old == fault::kOldDest || old == kLoader) << *old;
+  EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
+}
+
+}  // namespace
