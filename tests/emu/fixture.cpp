@@ -131,6 +131,8 @@ Fixture parseFixture(const std::string& text) {
     const std::string& word = toks[0];
     if (word == "limit") {
       if (toks.size() != 2) bad(lineNo, "limit takes one number");
+      if (toks[1].find_first_not_of("0123456789") != std::string::npos || toks[1].size() > 12)
+        bad(lineNo, "limit takes a decimal number: " + toks[1]);
       f.setup.instructionLimit = std::stoull(toks[1]);
       continue;
     }

@@ -59,6 +59,8 @@ TEST(Fixture, RejectsMalformedLines) {
       "after DS:0100\n",       // no bytes
       "after QQ:0100 00\n",    // bad segment
       "after DS:0100 'abc\n",  // unterminated string
+      "limit 10k\n",           // not a decimal number
+      "limit\n",               // no number
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
