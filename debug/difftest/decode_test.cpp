@@ -93,6 +93,8 @@ const std::map<int, std::string>& decodeGaps() {
   return gaps;
 }
 
+bool isDbItem(const Item& item) { return item.text.rfind("DB", 0) == 0; }
+
 int opcodeOf(const Bytes& bytes) {
   size_t k = prefixCount(bytes);
   return k < bytes.size() ? bytes[k] : bytes.empty() ? -1 : bytes.back();
@@ -262,6 +264,17 @@ const StreamRun& streamRun() {
         if (!b.command.empty() && std::tolower(static_cast<unsigned char>(b.command[0])) == 'a')
           assembles.push_back(&b);
       lists = listBlocks(blocks);
+      // objdump judges the new bytes too: they must mean what the old ones did.
+      // A NOP after each keeps objdump from splitting a prefix off a final WAIT
+      // (DB and prefix-only items, which a NOP would join, need the same bytes).
+      std::vector<Bytes> pairs;
+      for (size_t i = 0; i < order.size(); ++i) {
+        pairs.push_back(order[i].second->bytes);
+        pairs.push_back(i < lists.size() && !lists[i]->items.empty() ? lists[i]->items[0].bytes
+                                                                     : Bytes{});
+      }
+      for (auto& p : pairs) p.push_back(0x90);
+      auto judged = objdumpChunks(pairs);
       for (size_t i = 0; i < order.size(); ++i) {
         auto [s, item] = order[i];
         int op = opcodeOf(item->bytes);
@@ -279,9 +292,28 @@ const StreamRun& streamRun() {
           continue;
         }
         const Item& again = lists[i]->items[0];
-        if (withoutZeroDisp(canonDebug(again.text)) != withoutZeroDisp(canonDebug(item->text)))
+        if (withoutZeroDisp(canonDebug(again.text)) != withoutZeroDisp(canonDebug(item->text))) {
           r.roundTrip[s].push_back({op, where + "assembled again to " + hexBytes(again.bytes) +
                                             " \"" + again.text + "\""});
+          continue;
+        }
+        const auto& before = judged[2 * i];
+        const auto& after = judged[2 * i + 1];
+        if (isDbItem(*item) || prefixCount(item->bytes) == item->bytes.size()) {
+          if (again.bytes != item->bytes)
+            r.roundTrip[s].push_back({op, where + "assembled again to " + hexBytes(again.bytes)});
+        } else if (after.empty() || before.empty() || after[0].bytes != again.bytes ||
+                   withoutZeroDisp(canonObjdump(after[0], item->addr)) !=
+                       withoutZeroDisp(canonObjdump(before[0], item->addr))) {
+          r.roundTrip[s].push_back(
+              {op,
+               where + "assembled again to " + hexBytes(again.bytes) +
+                   ", which objdump reads as \"" + (after.empty() ? std::string() : after[0].text) +
+                   "\"" +
+                   (after.empty() || after[0].bytes == again.bytes ? "" : " (of other length)") +
+                   "; the listed bytes " + hexBytes(item->bytes) + " as \"" +
+                   (before.empty() ? "" : before[0].text) + "\""});
+        }
       }
     } catch (const std::exception& e) {
       r.fatal = e.what();
