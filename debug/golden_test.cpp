@@ -1,0 +1,57 @@
+// Golden files: whole sessions, script in, exact output expected. Run with
+// DEBUG_UPDATE_GOLDEN=1 to rewrite the expected files after a deliberate change.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "session.h"
+
+namespace dbg {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The first line where the two texts differ, for the failure message.
+std::string firstDifference(const std::string& got, const std::string& want) {
+  std::istringstream a(got), b(want);
+  std::string x, y;
+  for (int line = 1;; ++line) {
+    bool moreA = static_cast<bool>(std::getline(a, x));
+    bool moreB = static_cast<bool>(std::getline(b, y));
+    if (!moreA && !moreB) return "no difference";
+    if (x != y || moreA != moreB) {
+      return "line " + std::to_string(line) + ":\n  got:      " + (moreA ? x : "<end>") +
+             "\n  expected: " + (moreB ? y : "<end>");
+    }
+  }
+}
+
+void checkGolden(const std::string& name) {
+  std::string dir = DEBUG_TESTDATA_DIR;
+  std::string script = readFile(dir + "/" + name + ".script");
+  ASSERT_FALSE(script.empty()) << "missing " << name << ".script";
+  std::istringstream in(script);
+  std::ostringstream out;
+  Session session(in, out);
+  session.run();
+  std::string expectedPath = dir + "/" + name + ".expected";
+  if (std::getenv("DEBUG_UPDATE_GOLDEN")) {
+    std::ofstream(expectedPath, std::ios::binary) << out.str();
+    GTEST_SKIP() << "rewrote " << expectedPath;
+  }
+  std::string expected = readFile(expectedPath);
+  EXPECT_EQ(out.str(), expected) << firstDifference(out.str(), expected);
+}
+
+TEST(GoldenTest, Session) { checkGolden("session"); }
+
+}  // namespace
+}  // namespace dbg
