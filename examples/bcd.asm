@@ -22,7 +22,7 @@ MOV SI,3
 MOV CX,4
 MOV AH,0
 CLC
-; 003A: digit
+; 003A: next ASCII digit, from the last one
 MOV AL,[SI+110]
 ADC AL,[SI+114]
 AAA

@@ -3,14 +3,14 @@
 MOV BX,[100]
 XOR AX,AX
 MOV CX,10
-; 0009: count
+; 0009: count: shift out the low bit, add it to AL
 SHR BX,1
 ADC AL,0
 LOOP 0009
 MOV [200],AL
 MOV BX,[100]
 MOV CX,10
-; 0019: reverse
+; 0019: reverse: shift out of BX at the right, into DX at the right
 SHR BX,1
 RCL DX,1
 LOOP 0019
