@@ -1,0 +1,122 @@
+// A debugger that misbehaves: missing, ending at once, writing an empty
+// listing, writing garbage, dying half-way. The stand-ins are small shell
+// scripts put first on PATH; each run checks the error code and that nothing
+// is lost: the source and an older destination untouched, no file left.
+#include <gtest/gtest.h>
+
+#include "fault_support.h"
+
+namespace {
+
+using fault::World;
+namespace fs = std::filesystem;
+
+struct DebuggerCase {
+  const char* name;
+  // The stand-in's shell script (after "#!/bin/sh"); empty: no debugger at all.
+  std::string script;
+  int code;
+};
+
+// Bytes that are no listing: no "-u" line, control characters, a long line.
+std::string garbageScript() {
+  return "cat >/dev/null\n"
+         "printf '\\001\\377\\376garbage\\r\\n\\033[2J\\000\\000\\032trailing'\n"
+         "head -c 40000 /dev/zero | tr '\\000' 'G'\n";
+}
+
+class Debugger : public ::testing::TestWithParam<DebuggerCase> {};
+
+TEST_P(Debugger, FailureIsReportedAndNothingIsLost) {
+  const DebuggerCase c = GetParam();
+  World w;
+  // The program runs from a folder of its own, without debug beside it, so a
+  // missing debugger is really missing.
+  fs::copy_file(HEXWELD_BIN, w.bin() / "hexweld");
+  if (c.script.empty())
+    w.noDebugger();
+  else
+    w.fakeDebugger(c.script);
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+  const fault::Snapshot before = fault::snapshot(w.work());
+
+  const auto r = w.hexweld({"prog", "out"}, "y", {}, (w.bin() / "hexweld").string());
+
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Running DEBUG...\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(fault::trapLine(c.code)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Deleting temporary files...\r\nDone!\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Creating .BAS file"), std::string::npos) << r.out;
+  EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Debugger,
+    ::testing::Values(
+        // The interpreter's complaint lands in the listing; no instruction line.
+        DebuggerCase{"Missing", "", 62},
+        // Ends before reading its script: the listing is empty.
+        DebuggerCase{"ExitsAtOnce", "exit 0\n", 62},
+        DebuggerCase{"ExitsAtOnceWithFailure", "exit 3\n", 62},
+        DebuggerCase{"WritesAnEmptyListing", "cat >/dev/null\n", 62},
+        DebuggerCase{"WritesGarbage", garbageScript(), 62},
+        // Dies by a signal after the assemble echo, before the unassembly.
+        DebuggerCase{"DiesHalfWay",
+                     "cat >/dev/null\nprintf -- '-a0\\r\\n0B3C:0000 mov ax,1234\\r\\n'\n"
+                     "kill -SEGV $$\n",
+                     62},
+        // Lists fewer instruction lines than the source has lines.
+        DebuggerCase{
+            "ListsTooFewLines",
+            "cat >/dev/null\nprintf -- '-u0\\r\\n0B3C:0000 B83412 MOV AX,1234\\r\\n-q\\r\\n'\n",
+            62}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A listing with an unassembly whose byte column holds no hexadecimal digits
+// (here a double quotation mark and letters): a loader built from it would
+// not be the machine code, and the quotation mark would end the BASIC string
+// early. The run must not report success with such a loader.
+TEST(DebuggerGarbage, ByteColumnThatIsNotHexIsNotWrittenAsALoader) {
+  World w;
+  w.listingDebugger(
+      "-a0\r\n0B3C:0000 mov ax,1234\r\n0B3C:0003 mov bx,ax\r\n0B3C:0005 retf\r\n0B3C:0006\r\n"
+      "-u0\r\n"
+      "0B3C:0000 B8\"412        MOV     AX,1234\r\n"
+      "0B3C:0003 ZZ:C3         MOV     BX,AX\r\n"
+      "0B3C:0005 CB            RETF\r\n"
+      "0B3C:0006 0000          ADD     [BX+SI],AL\r\n"
+      "-q\r\n");
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+  const fault::Snapshot before = fault::snapshot(w.work());
+
+  const auto r = w.hexweld({"prog", "out"}, "y");
+
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(fault::snapshot(w.work()), before) << "out.bas now:\n"
+                                               << *blackbox::readFile(w.work() / "out.bas");
+}
+
+// The same conversion with a well-behaved stand-in converts: the cases above
+// fail because of the debugger, not because of the set-up.
+TEST(DebuggerGarbage, WellFormedListingConverts) {
+  World w;
+  w.listingDebugger(
+      "-a0\r\n0B3C:0000 mov ax,1234\r\n0B3C:0003 mov bx,ax\r\n0B3C:0005 retf\r\n0B3C:0006\r\n"
+      "-u0\r\n"
+      "0B3C:0000 B83412        MOV     AX,1234\r\n"
+      "0B3C:0003 89C3          MOV     BX,AX\r\n"
+      "0B3C:0005 CB            RETF\r\n"
+      "0B3C:0006 0000          ADD     [BX+SI],AL\r\n"
+      "-q\r\n");
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+
+  const auto r = w.hexweld({"prog", "out"});
+
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::expectedLoader(fault::kSourceHex));
+  EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
+}
+
+}  // namespace
