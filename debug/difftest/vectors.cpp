@@ -76,6 +76,8 @@ std::vector<Vector> loadVectors(const std::string& path) {
       for (const auto& tag : split(trim(tags), " "))
         if (tag.rfind("bytes=", 0) == 0) {
           v.bytes = tag.substr(6);
+        } else if (tag.rfind("at=", 0) == 0) {
+          v.at = std::stoi(tag.substr(3), nullptr, 16);
         } else if (!tag.empty()) {
           throw std::runtime_error(path + ":" + std::to_string(line) + ": unknown tag " + tag);
         }

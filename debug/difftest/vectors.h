@@ -1,7 +1,8 @@
 // The assembler vector table: one case a line,
 //   DEBUG line[ // DEBUG line...] | GAS Intel line[; GAS line...] | tags
 // "error" as the GAS side means debug must reject the case. Tags: bytes=HEX
-// (debug must give exactly these bytes), known-gap: reason (a known fault of
+// (debug must give exactly these bytes), at=XXXX (assemble the case there rather
+// than in a slot of its own; for the segment's end), known-gap: reason (a known fault of
 // debug: reported as skipped while it lasts). {.+N} and {.-N} (N hex) stand for
 // the case's own address plus or minus N, written in each tool's notation.
 // A comment line "## Name" starts a group of cases; each group is one test.
@@ -20,6 +21,7 @@ struct Vector {
   bool expectError = false;
   std::string bytes;  // upper-case hex, or empty
   std::string gap;    // reason, or empty
+  int at = -1;        // a fixed address, or -1
   std::string group;  // the "## " heading above the case
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "binutils.h"
@@ -40,9 +41,12 @@ struct VectorRun {
   std::string fatal;
 };
 
-uint16_t baseOf(size_t i) { return static_cast<uint16_t>(kFirstBase + i * kStride); }
+uint16_t slotOf(size_t i) { return static_cast<uint16_t>(kFirstBase + i * kStride); }
 
-std::string listCommand(uint16_t base) { return "u" + hex4(base) + " L" + hex2(kStride); }
+// Lists a case's slot, up to the end of the segment.
+std::string listCommand(uint16_t base) {
+  return "u" + hex4(base) + " L" + hex2(std::min<uint32_t>(kStride, 0x10000 - base));
+}
 
 std::string firstWord(const std::string& s) {
   std::string w = s.substr(0, s.find(' '));
@@ -68,7 +72,8 @@ void readCase(const Block& assemble, const Block& list, uint16_t base, size_t li
       return;
     }
   }
-  uint16_t end = assemble.prompts.back().addr;
+  uint32_t end = assemble.prompts.back().addr;
+  if (end < base) end += 0x10000;  // the last line ended the segment
   c->listed = list.items;
   uint32_t at = base;
   for (const Item& item : list.items) {
@@ -84,8 +89,7 @@ void readCase(const Block& assemble, const Block& list, uint16_t base, size_t li
   if (at != end) c->problem = "listing ends at " + hex4(at) + ", assembly at " + hex4(end);
 }
 
-// Assembles every case with debug (one "a" per case), lists each case back, and
-// returns the blocks of the two commands per case.
+// Pairs the "a" block of each case with the "u" block that lists it, in order.
 std::vector<std::pair<const Block*, const Block*>> pairBlocks(const std::vector<Block>& blocks,
                                                               size_t count) {
   std::vector<const Block*> a, u;
@@ -99,6 +103,21 @@ std::vector<std::pair<const Block*, const Block*>> pairBlocks(const std::vector<
   return pairs;
 }
 
+// Assembles a case and lists it at once. Cases at fixed addresses may share
+// memory, so theirs is cleared first.
+void addCase(uint16_t base, const std::vector<std::string>& lines, bool fixed,
+             std::vector<std::string>* commands) {
+  if (fixed) {
+    std::string clear = "e" + hex4(base);
+    for (uint32_t a = base; a < 0x10000u && a < base + 16u; ++a) clear += " 00";
+    commands->push_back(clear);
+  }
+  commands->push_back("a" + hex4(base));
+  commands->insert(commands->end(), lines.begin(), lines.end());
+  commands->push_back("");
+  commands->push_back(listCommand(base));
+}
+
 VectorRun computeRun() {
   VectorRun run;
   run.vectors = loadVectors(VECTORS_FILE);
@@ -107,13 +126,11 @@ VectorRun computeRun() {
 
   std::vector<std::string> commands;
   for (size_t i = 0; i < n; ++i) {
-    run.cases[i].base = baseOf(i);
-    run.cases[i].source = debugSource(run.vectors[i], baseOf(i));
-    commands.push_back("a" + hex4(baseOf(i)));
-    for (const auto& l : run.cases[i].source) commands.push_back(l);
-    commands.push_back("");
+    CaseRun& c = run.cases[i];
+    c.base = run.vectors[i].at >= 0 ? static_cast<uint16_t>(run.vectors[i].at) : slotOf(i);
+    c.source = debugSource(run.vectors[i], c.base);
+    addCase(c.base, c.source, run.vectors[i].at >= 0, &commands);
   }
-  for (size_t i = 0; i < n; ++i) commands.push_back(listCommand(baseOf(i)));
   auto blocks = runDebug(commands);
   auto pairs = pairBlocks(blocks, n);
   for (size_t i = 0; i < n; ++i) {
@@ -121,7 +138,7 @@ VectorRun computeRun() {
       run.cases[i].problem = "debug's output ends before this case";
       continue;
     }
-    readCase(*pairs[i].first, *pairs[i].second, baseOf(i), run.cases[i].source.size(),
+    readCase(*pairs[i].first, *pairs[i].second, run.cases[i].base, run.cases[i].source.size(),
              &run.cases[i]);
   }
 
@@ -174,11 +191,10 @@ VectorRun computeRun() {
     CaseRun& c = run.cases[i];
     if (c.items.empty() || !c.problem.empty() || c.rejected) continue;
     tripped.push_back(i);
-    commands.push_back("a" + hex4(c.base));
-    for (const Item& item : c.items) commands.push_back(item.text);
-    commands.push_back("");
+    std::vector<std::string> lines;
+    for (const Item& item : c.items) lines.push_back(item.text);
+    addCase(c.base, lines, run.vectors[i].at >= 0, &commands);
   }
-  for (size_t i : tripped) commands.push_back(listCommand(baseOf(i)));
   blocks = runDebug(commands);
   pairs = pairBlocks(blocks, tripped.size());
   for (size_t t = 0; t < tripped.size(); ++t) {
