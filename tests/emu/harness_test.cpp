@@ -117,6 +117,13 @@ TEST(Machine, StopsRoutinesThatDoNotReturn) {
       {"endless loop", {0xEB, 0xFE}, "instruction bound of 1000 reached"},
       {"software interrupt", {0xCD, 0x21, 0xCB}, "interrupt 33"},
       {"division by zero", {0x31, 0xC9, 0xF7, 0xF1, 0xCB}, "interrupt 0"},
+      // JNE near (0F 85) and PUSH 1 (6A 01) came with later processors.
+      {"386 near jump",
+       {0x0F, 0x85, 0x00, 0x00, 0xCB},
+       "not an 8086 instruction at 2000:0000: opcode 0F"},
+      {"186 push of an immediate after a prefix",
+       {0x90, 0x2E, 0x6A, 0x01, 0xCB},
+       "not an 8086 instruction at 2000:0001: opcode 6A"},
       // Returns into the pattern after the code: whatever that decodes to, the
       // far return never comes.
       {"near return instead of far", {0xC3}, ""},

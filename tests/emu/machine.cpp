@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -36,6 +37,29 @@ struct RunState {
 
 void onInterrupt(uc_engine* uc, uint32_t number, void* user) {
   static_cast<RunState*>(user)->stop = "interrupt " + std::to_string(number);
+  uc_emu_stop(uc);
+}
+
+// The emulated processor is a later x86: stop at an instruction that the 8086
+// does not have (or takes for another one), so routines stay 8086 code.
+void onInstruction(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
+  uint8_t bytes[16] = {};
+  if (size > sizeof bytes) size = sizeof bytes;
+  if (uc_mem_read(uc, address, bytes, size) != UC_ERR_OK) return;
+  uint32_t k = 0;
+  while (k < size && (bytes[k] == 0x26 || bytes[k] == 0x2E || bytes[k] == 0x36 ||
+                      bytes[k] == 0x3E || bytes[k] == 0xF0 || bytes[k] == 0xF2 || bytes[k] == 0xF3))
+    ++k;
+  if (k == size) return;
+  uint8_t op = bytes[k];
+  bool later = op == 0x0F || (op >= 0x60 && op <= 0x6F) || op == 0xC0 || op == 0xC1 || op == 0xC8 ||
+               op == 0xC9 || op == 0xD6 || op == 0xF1;
+  if (!later) return;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "not an 8086 instruction at %04X:%04X: opcode %02X",
+                static_cast<unsigned>(address >> 4) & 0xF000,
+                static_cast<unsigned>(address - ((address >> 4) & 0xF000) * 16), op);
+  static_cast<RunState*>(user)->stop = buf;
   uc_emu_stop(uc);
 }
 
@@ -100,6 +124,10 @@ Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   uc_hook hook;
   check(uc_hook_add(uc.get(), &hook, UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), &state, 1,
                     0),
+        "uc_hook_add");
+  uc_hook codeHook;
+  check(uc_hook_add(uc.get(), &codeHook, UC_HOOK_CODE, reinterpret_cast<void*>(onInstruction),
+                    &state, 0, kMemorySize - 1),
         "uc_hook_add");
   uc_err err = uc_emu_start(uc.get(), linear(kCodeSeg, setup.loadOffset),
                             linear(kReturnSeg, kReturnOff), 0, setup.instructionLimit);
