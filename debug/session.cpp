@@ -109,7 +109,7 @@ class ArgReader {
 const Session::Command Session::kCommands[] = {
     {'a', "assemble     A [address]", &Session::assemble},
     {'d', "dump         D [range]", &Session::dump},
-    {'e', "enter        E address list", &Session::enter},
+    {'e', "enter        E address [list]", &Session::enter},
     {'q', "quit         Q", &Session::quit},
     {'u', "unassemble   U [range]", &Session::unassemble},
     {'?', "help         ?", &Session::help},
@@ -338,24 +338,17 @@ bool Session::dump(std::string_view line, int pos) {
   return true;
 }
 
-bool Session::enter(std::string_view line, int pos) {
-  ArgReader args(line, pos);
-  uint16_t offset;
-  if (args.atEnd() || !args.address(offset)) {
-    error(kCommandPromptWidth + args.pos());
-    return true;
-  }
-  // Check the whole list before writing anything.
-  std::vector<uint8_t> bytes;
+namespace {
+
+// Reads a list of bytes (hex numbers of one or two digits, quoted strings);
+// returns -1, or the column of the first character it cannot take.
+int readByteList(ArgReader& args, std::vector<uint8_t>& bytes) {
   while (!args.atEnd()) {
     char c = args.peek();
     if (c == '\'' || c == '"') {
       args.advance();
       while (args.peek() != c) {
-        if (args.peek() == '\0') {
-          error(kCommandPromptWidth + args.pos());
-          return true;
-        }
+        if (args.peek() == '\0') return args.pos();
         bytes.push_back(static_cast<uint8_t>(args.peek()));
         args.advance();
       }
@@ -367,13 +360,52 @@ bool Session::enter(std::string_view line, int pos) {
     if (!args.number(value, 2) ||
         (args.peek() != '\0' && !isBlank(args.peek()) && args.peek() != ',' &&
          args.peek() != '\'' && args.peek() != '"')) {
-      error(kCommandPromptWidth + (args.pos() > at ? args.pos() : at));
-      return true;
+      return args.pos() > at ? args.pos() : at;
     }
     bytes.push_back(static_cast<uint8_t>(value));
   }
-  if (bytes.empty() || offset + bytes.size() > 0x10000) {
+  return -1;
+}
+
+}  // namespace
+
+bool Session::enter(std::string_view line, int pos) {
+  ArgReader args(line, pos);
+  uint16_t offset;
+  if (args.atEnd() || !args.address(offset)) {
     error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  // The whole list is checked before anything is written.
+  std::vector<uint8_t> bytes;
+  int failedAt = readByteList(args, bytes);
+  int promptWidth = kCommandPromptWidth;
+  if (failedAt < 0 && bytes.empty()) {
+    // No list: show the byte there and read the list from the next line.
+    line_.clear();
+    appendHex4(line_, kSegment);
+    line_ += ':';
+    appendHex4(line_, offset);
+    line_ += "  ";
+    appendHex2(line_, memory_[offset]);
+    line_ += '.';
+    promptWidth = static_cast<int>(line_.size());
+    write(line_);
+    std::string values;
+    if (!readLine(values)) {
+      endLine();
+      return false;
+    }
+    echo(values);
+    ArgReader valueArgs(values, 0);
+    failedAt = readByteList(valueArgs, bytes);
+    if (failedAt < 0 && bytes.empty()) return true;  // nothing changed
+    if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = valueArgs.pos();
+  } else if (failedAt < 0 && offset + bytes.size() > 0x10000) {
+    failedAt = args.pos();
+  }
+  if (failedAt >= 0) {
+    error(promptWidth + failedAt);
     return true;
   }
   forgetItemsAt(offset, static_cast<int>(bytes.size()));

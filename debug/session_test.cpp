@@ -281,6 +281,20 @@ TEST(SessionTest, HelpListsTheCommands) {
 namespace dbg {
 namespace {
 
+TEST(SessionTest, EnterWithoutListReadsTheBytesFromTheNextLine) {
+  std::string out = runScript("e 10\n41 'BC' 0\ne 10\n\ne 11\nzz\nd 10 l4\nq\n");
+  EXPECT_EQ(out,
+            "-e 10\r\n0B3C:0010  00.41 'BC' 0\r\n"
+            "-e 10\r\n0B3C:0010  41.\r\n"
+            "-e 11\r\n0B3C:0011  42.zz\r\n"
+            "              ^ Error\r\n"
+            "-d 10 l4\r\n"
+            "0B3C:0010  41 42 43 00" +
+                std::string(39, ' ') +
+                "ABC.\r\n"
+                "-q\r\n");
+}
+
 TEST(SessionTest, InteractiveSessionLeavesTheEchoToTheTerminal) {
   std::istringstream in("a0\nnop\n\nq\n");
   std::ostringstream out;

@@ -1,5 +1,6 @@
 #include "binutils.h"
 
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -25,9 +26,13 @@ std::vector<std::vector<Insn>> parseObjdump(const std::string& out, size_t count
   std::string line;
   const std::string kSection = "Disassembly of section .c";
   while (std::getline(in, line)) {
-    if (line.rfind(kSection, 0) == 0) {
-      size_t index = std::stoul(line.substr(kSection.size()));
-      current = index < count ? &result[index] : nullptr;
+    if (line.rfind("Disassembly of section ", 0) == 0) {
+      current = nullptr;  // also for sections that are not ours
+      if (line.rfind(kSection, 0) == 0 &&
+          std::isdigit(static_cast<unsigned char>(line[kSection.size()]))) {
+        size_t index = std::stoul(line.substr(kSection.size()));
+        if (index < count) current = &result[index];
+      }
       continue;
     }
     size_t colon = line.find(":\t");

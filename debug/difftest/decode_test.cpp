@@ -19,7 +19,7 @@ namespace {
 constexpr uint16_t kOpcodeBase = 0x0800;
 constexpr size_t kVariantLength = 6;  // opcode, ModRM, up to four displacement/immediate bytes
 constexpr size_t kVariants = 40;      // 8 reg fields x 5 addressing shapes
-constexpr int kSeeds = 6;
+constexpr int kSeeds = 12;
 constexpr uint16_t kStreamLength = 0x800;
 constexpr size_t kWindow = 16;  // bytes objdump sees from each address
 
@@ -46,7 +46,7 @@ uint16_t variantAddr(int op, size_t v) {
   return static_cast<uint16_t>(kOpcodeBase + (op * kVariants + v) * kVariantLength);
 }
 
-uint16_t streamBase(int seed) { return static_cast<uint16_t>(0x2000 * seed); }
+uint16_t streamBase(int seed) { return static_cast<uint16_t>(0x1000 * seed); }
 
 // The stream for a seed; mt19937 is fully specified, so every platform agrees.
 Bytes stream(int seed) {
