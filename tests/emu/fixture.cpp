@@ -139,6 +139,24 @@ Fixture parseFixture(const std::string& text) {
     if (word != "before" && word != "after") bad(lineNo, "unknown statement " + word);
     bool before = word == "before";
     if (toks.size() < 2) bad(lineNo, "nothing after " + word);
+    if (toks[1] == (before ? "IN" : "OUT")) {
+      for (size_t k = 2; k < toks.size(); ++k) {
+        size_t eq = toks[k].find('=');
+        unsigned port, value;
+        std::string v = eq == std::string::npos ? "" : toks[k].substr(eq + 1);
+        if (eq == std::string::npos || !parseHex(toks[k].substr(0, eq), 4, port) ||
+            (v.size() != 2 && (before || v.size() != 4)) || !parseHex(v, 4, value))
+          bad(lineNo,
+              std::string("expected PORT=") + (before ? "XX" : "XX or PORT=XXXX") + ": " + toks[k]);
+        if (before)
+          f.setup.ports[static_cast<uint16_t>(port)] = static_cast<uint8_t>(value);
+        else
+          f.portWrites.push_back(
+              {static_cast<uint16_t>(port), static_cast<uint16_t>(value), v.size() == 4});
+      }
+      if (toks.size() < 3) bad(lineNo, "no ports given");
+      continue;
+    }
     if (toks[1].find(':') != std::string::npos) {
       (before ? f.setup.memory : f.afterMemory).push_back(parseMemory(toks, lineNo));
       continue;
@@ -173,6 +191,15 @@ Fixture parseFixture(const std::string& text) {
     }
   }
   return f;
+}
+
+std::string describePorts(const std::vector<PortWrite>& writes) {
+  if (writes.empty()) return "none";
+  std::string s;
+  for (const auto& w : writes)
+    s += (s.empty() ? "" : " ") + (w.port > 0xFF ? hex4(w.port) : hex2(w.port)) + "=" +
+         (w.word ? hex4(w.value) : hex2(w.value));
+  return s;
 }
 
 std::string describeAddress(uint32_t address) {
@@ -234,6 +261,9 @@ std::vector<std::string> checkOutcome(const Fixture& fixture, const Outcome& out
     if (got != set)
       out.push_back(name + ": expected " + (set ? "1" : "0") + ", got " + (got ? "1" : "0"));
   }
+  if (outcome.portWrites != fixture.portWrites)
+    out.push_back("OUT: expected " + describePorts(fixture.portWrites) + ", got " +
+                  describePorts(outcome.portWrites));
   std::vector<uint8_t> image = outcome.initialMemory;
   for (const auto& w : fixture.afterMemory)
     for (size_t k = 0; k < w.bytes.size(); ++k) image[(w.address + k) % kMemorySize] = w.bytes[k];
@@ -253,6 +283,9 @@ std::vector<std::string> compareOutcomes(const Outcome& a, const Outcome& b, siz
   int shown = 0;
   size_t total = 0;
   if (a.loadOffset != b.loadOffset) out.push_back("the two runs loaded the code apart");
+  if (a.portWrites != b.portWrites)
+    out.push_back("OUT: " + describePorts(a.portWrites) + " against " +
+                  describePorts(b.portWrites));
   uint32_t code = linear(kCodeSeg, a.loadOffset);
   for (uint32_t k = 0; k < kMemorySize; ++k) {
     if ((k >= code && k < code + codeSize) || a.memory[k] == b.memory[k]) continue;

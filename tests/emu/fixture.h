@@ -7,6 +7,10 @@
 //   after  BX=code+0027            a register that holds an address in the
 //                                  routine: offset 0027 from its start
 //   after  DS:0100 BA13 'ok'       memory after the far return
+//   before IN 61=30                what IN reads from a port (else FF; a port
+//                                  that was written reads back the last value)
+//   after  OUT 43=B6 42=04A9       the OUTs, in order: byte or word values; a
+//                                  routine with no OUT line must write no port
 //   limit  20000                   instruction bound (decimal; default 100000)
 // Values are hexadecimal. In memory lists a two-digit item is a byte, a
 // four-digit item a word (stored low byte first), a quoted item its ASCII
@@ -34,6 +38,7 @@ struct Fixture {
   std::vector<std::string> codeRelative;            // those given as code+OFFSET
   std::vector<std::pair<std::string, bool>> flags;  // flags named after
   std::vector<MemoryWrite> afterMemory;
+  std::vector<PortWrite> portWrites;  // every OUT expected, in order
 };
 
 // Throws std::runtime_error("line N: ...") on a malformed fixture.
@@ -49,6 +54,9 @@ std::vector<std::string> checkOutcome(const Fixture& fixture, const Outcome& out
 // all memory outside the `codeSize` bytes of the routine (both loaded at the
 // same offset).
 std::vector<std::string> compareOutcomes(const Outcome& a, const Outcome& b, size_t codeSize);
+
+// "43=B6 42=04A9": OUTs as a fixture writes them; "none" for no OUT.
+std::string describePorts(const std::vector<PortWrite>& writes);
 
 // "SSSS:OOOO" for a linear address, in the data segment when it lies there.
 std::string describeAddress(uint32_t address);

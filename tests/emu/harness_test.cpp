@@ -61,6 +61,9 @@ TEST(Fixture, RejectsMalformedLines) {
       "after DS:0100 'abc\n",  // unterminated string
       "limit 10k\n",           // not a decimal number
       "limit\n",               // no number
+      "before IN 61=3030\n",   // IN values are bytes
+      "after OUT 61\n",        // no value
+      "after OUT\n",           // no port
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
@@ -104,7 +107,30 @@ TEST(Machine, LoadsTheRoutineAtTheGivenOffset) {
   EXPECT_NE(joined(checkOutcome(parseFixture("after AX=0003\n"), out, code.size())), "");
   // The code's own bytes sit at the offset and are left out of the comparison.
   EXPECT_EQ(out.memory[linear(kCodeSeg, 0x0123)], 0xE8);
-  EXPECT_THROW(runRoutine(code, RunSetup{{}, {}, 1000, 0xFFFD}), std::runtime_error);
+  setup.loadOffset = 0xFFFD;  // the five bytes would pass the end of the segment
+  EXPECT_THROW(runRoutine(code, setup), std::runtime_error);
+}
+
+TEST(Machine, PortsReadTheirSetValueOrTheLastWriteAndEveryOutIsChecked) {
+  // MOV DX,61 / IN AL,DX / MOV BL,AL / IN AL,60 / MOV BH,AL / MOV AL,5A /
+  // OUT DX,AL / IN AL,DX / MOV CL,AL / MOV AX,04A9 / OUT 42,AX / RETF
+  std::vector<uint8_t> code = {0xBA, 0x61, 0x00, 0xEC, 0x88, 0xC3, 0xE4, 0x60, 0x88, 0xC7, 0xB0,
+                               0x5A, 0xEE, 0xEC, 0x88, 0xC1, 0xB8, 0xA9, 0x04, 0xE7, 0x42, 0xCB};
+  const std::string regs = "before IN 61=30\nafter AX=04A9 BX=FF30 CX=335A DX=0061\n";
+  Fixture f = parseFixture(regs + "after OUT 61=5A\nafter OUT 42=04A9\n");
+  Outcome out = runRoutine(code, f.setup);
+  ASSERT_TRUE(out.returned) << out.stop;
+  EXPECT_EQ(joined(checkOutcome(f, out, code.size())), "");
+  EXPECT_EQ(joined(checkOutcome(parseFixture(regs), out, code.size())),
+            "OUT: expected none, got 61=5A 42=04A9\n");
+  EXPECT_EQ(
+      joined(checkOutcome(parseFixture(regs + "after OUT 42=04A9 61=5A\n"), out, code.size())),
+      "OUT: expected 42=04A9 61=5A, got 61=5A 42=04A9\n");
+  EXPECT_EQ(joined(checkOutcome(parseFixture(regs + "after OUT 61=5A 42=A9\n"), out, code.size())),
+            "OUT: expected 61=5A 42=A9, got 61=5A 42=04A9\n");
+  Outcome quiet = runRoutine(kStoreWord, {});
+  EXPECT_EQ(
+      joined(compareOutcomes(out, quiet, code.size())).find("OUT: 61=5A 42=04A9 against none"), 0u);
 }
 
 TEST(Machine, StopsRoutinesThatDoNotReturn) {

@@ -33,7 +33,27 @@ void check(uc_err err, const char* what) {
 
 struct RunState {
   std::string stop;
+  std::map<uint16_t, uint8_t> ports;
+  std::vector<PortWrite>* writes;
 };
+
+uint32_t onIn(uc_engine*, uint32_t port, int size, void* user) {
+  auto* state = static_cast<RunState*>(user);
+  uint32_t value = 0;
+  for (int k = 0; k < size; ++k) {
+    auto it = state->ports.find(static_cast<uint16_t>(port + k));
+    value |= uint32_t{it == state->ports.end() ? uint8_t{0xFF} : it->second} << (8 * k);
+  }
+  return value;
+}
+
+void onOut(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
+  auto* state = static_cast<RunState*>(user);
+  state->writes->push_back({static_cast<uint16_t>(port),
+                            static_cast<uint16_t>(value & (size == 1 ? 0xFF : 0xFFFF)), size != 1});
+  for (int k = 0; k < size; ++k)
+    state->ports[static_cast<uint16_t>(port + k)] = static_cast<uint8_t>(value >> (8 * k));
+}
 
 void onInterrupt(uc_engine* uc, uint32_t number, void* user) {
   static_cast<RunState*>(user)->stop = "interrupt " + std::to_string(number);
@@ -120,10 +140,17 @@ Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
     check(uc_reg_write(uc.get(), r.id, &value), r.name);
   }
 
-  RunState state;
+  RunState state{"", setup.ports, &out.portWrites};
   uc_hook hook;
   check(uc_hook_add(uc.get(), &hook, UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), &state, 1,
                     0),
+        "uc_hook_add");
+  uc_hook inHook, outHook;
+  check(uc_hook_add(uc.get(), &inHook, UC_HOOK_INSN, reinterpret_cast<void*>(onIn), &state, 1, 0,
+                    UC_X86_INS_IN),
+        "uc_hook_add");
+  check(uc_hook_add(uc.get(), &outHook, UC_HOOK_INSN, reinterpret_cast<void*>(onOut), &state, 1, 0,
+                    UC_X86_INS_OUT),
         "uc_hook_add");
   uc_hook codeHook;
   check(uc_hook_add(uc.get(), &codeHook, UC_HOOK_CODE, reinterpret_cast<void*>(onInstruction),

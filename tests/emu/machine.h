@@ -40,6 +40,14 @@ struct MemoryWrite {
   std::vector<uint8_t> bytes;
 };
 
+// One OUT: the port, the value, and whether a word (AX) went out.
+struct PortWrite {
+  uint16_t port;
+  uint16_t value;
+  bool word;
+  bool operator==(const PortWrite&) const = default;
+};
+
 struct RunSetup {
   Registers registers;              // overrides of entryRegisters()
   std::vector<MemoryWrite> memory;  // written after the pattern
@@ -47,6 +55,9 @@ struct RunSetup {
   // Where in the code segment the routine is put and called. CALL ABSOLUTE
   // calls the string's address, which may be any offset, also an odd one.
   uint16_t loadOffset = 0;
+  // What IN reads from a port that the routine has not written: this value,
+  // else FF. A port that was written reads back its last value.
+  std::map<uint16_t, uint8_t> ports;
 };
 
 struct Outcome {
@@ -56,6 +67,7 @@ struct Outcome {
   Registers registers;
   std::vector<uint8_t> memory;         // the whole 1 MiB after the run
   std::vector<uint8_t> initialMemory;  // as it was at entry
+  std::vector<PortWrite> portWrites;   // every OUT, in order
 };
 
 // Names of the flags and their bit in FLAGS.
