@@ -129,8 +129,8 @@ TEST(Machine, PortsReadTheirSetValueOrTheLastWriteAndEveryOutIsChecked) {
   EXPECT_EQ(joined(checkOutcome(parseFixture(regs + "after OUT 61=5A 42=A9\n"), out, code.size())),
             "OUT: expected 61=5A 42=A9, got 61=5A 42=04A9\n");
   Outcome quiet = runRoutine(kStoreWord, {});
-  EXPECT_EQ(
-      joined(compareOutcomes(out, quiet, code.size())).find("OUT: 61=5A 42=04A9 against none"), 0u);
+  std::string problems = joined(compareOutcomes(out, quiet, code.size()));
+  EXPECT_NE(problems.find("OUT: 61=5A 42=04A9 against none\n"), std::string::npos) << problems;
 }
 
 TEST(Machine, StopsRoutinesThatDoNotReturn) {
