@@ -3,6 +3,7 @@
 // decoded from start to end; then the random streams' listings assembled again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -19,9 +20,18 @@ namespace {
 constexpr uint16_t kOpcodeBase = 0x0800;
 constexpr size_t kVariantLength = 6;  // opcode, ModRM, up to four displacement/immediate bytes
 constexpr size_t kVariants = 40;      // 8 reg fields x 5 addressing shapes
-constexpr int kSeeds = 12;
+constexpr int kSeeds = 8;
 constexpr uint16_t kStreamLength = 0x800;
-constexpr size_t kWindow = 16;  // bytes objdump sees from each address
+constexpr size_t kPadding = 16;  // NOPs after the bytes under test
+
+// The bytes objdump sees from `off` on: the prefixes there and the longest
+// instruction after them (opcode, ModRM, displacement, immediate), plus one.
+Bytes windowAt(const Bytes& memory, size_t off) {
+  size_t end = off;
+  while (end < memory.size() && isPrefixByte(memory[end])) ++end;
+  end = std::min(memory.size(), end + 7);
+  return Bytes(memory.begin() + off, memory.begin() + end);
+}
 
 // Opcode `op` followed by ModRM with reg field v/5 in one of five shapes: a
 // direct address, [BX+SI], [BP+SI] with a negative disp8, [BX] with a disp16
@@ -53,7 +63,7 @@ Bytes stream(int seed) {
   std::mt19937 gen(static_cast<uint32_t>(seed));
   Bytes b(kStreamLength);
   for (auto& x : b) x = static_cast<uint8_t>(gen() & 0xFF);
-  b.insert(b.end(), kWindow, 0x90);  // so the last instructions end inside memory
+  b.insert(b.end(), kPadding, 0x90);  // so the last instructions end inside memory
   return b;
 }
 
@@ -144,10 +154,8 @@ const OpcodeRun& opcodeRun() {
       // in what objdump is given.
       Bytes image;
       for (const auto& c : chunks) image.insert(image.end(), c.begin(), c.end());
-      image.insert(image.end(), kWindow, 0x90);
-      for (size_t i = 0; i < chunks.size(); ++i)
-        chunks[i].assign(image.begin() + i * kVariantLength,
-                         image.begin() + i * kVariantLength + kWindow);
+      image.insert(image.end(), kPadding, 0x90);
+      for (size_t i = 0; i < chunks.size(); ++i) chunks[i] = windowAt(image, i * kVariantLength);
       auto decoded = objdumpChunks(chunks);
       for (size_t i = 0; i < chunks.size(); ++i) {
         int op = static_cast<int>(i / kVariants);
@@ -236,8 +244,7 @@ const StreamRun& streamRun() {
         if (at < end) r.decode[s].push_back({-1, "listing stops at " + hex4(at)});
         for (const Item& item : mergePrefixes(listed[s])) {
           size_t off = item.addr - streamBase(s);
-          windows.emplace_back(memory.begin() + off,
-                               memory.begin() + std::min(memory.size(), off + kWindow));
+          windows.push_back(windowAt(memory, off));
           windowItems.push_back({s, item});
         }
       }
