@@ -42,9 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (r.empty) return 0;
-  if (r.length == 0 && (r.kind == dbg::ItemKind::kBytes || r.kind == dbg::ItemKind::kWords) &&
-      fuzz::knownFault("F1 (an empty DB list is taken as zero bytes)"))
-    return 0;
   if (r.length < 1 || r.length > dbg::kMaxItemBytes) {
     std::fprintf(stderr, "assembled length %d\n", r.length);
     fuzz::fail("an assembled item does not fit the byte column", line);

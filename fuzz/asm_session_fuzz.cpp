@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Lines as hexweld passes them: no empty line inside (it would end the
     // assembly early), no line that a CR or LF would split further, no NUL
     // (readLine drops them) and nothing from a Ctrl-Z on (the end of a file).
+    body = body.substr(0, body.find('\x1a'));
     input = "a0\r\n";
     std::size_t from = 0;
     while (from <= body.size()) {
@@ -64,9 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (char c : line)
         if (c != '\0') kept += c;
       if (kept.find_first_not_of(' ') == std::string::npos) continue;
-      if (kept.find_first_not_of(" \t") == std::string::npos &&
-          fuzz::knownFault("F2 (a line of tabs ends the assembly)"))
-        continue;
       input += kept + "\r\n";
     }
     input += "\r\nu0\r\nq\r\n";
