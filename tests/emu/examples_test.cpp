@@ -320,6 +320,7 @@ TEST(ExampleSet, CoversEveryInstructionGroupOfThe8086) {
       {"BCD adjustments", {"DAA", "DAS", "AAA", "AAS", "AAM", "AAD"}},
       {"flag instructions", {"CLC", "STC", "CMC", "CLD", "STD", "CLI", "STI"}},
       {"table lookup", {"XLAT"}},
+      {"input and output", {"IN", "OUT"}},
       {"data", {"DB", "DW"}},
   };
   for (const auto& [group, words] : groups)
