@@ -376,10 +376,10 @@ struct Index {
   }
 };
 
-const Index& index() {
-  static const Index kIndex;
-  return kIndex;
-}
+// Built when the program starts; nothing looks rows up before main.
+const Index kIndex;
+
+const Index& index() { return kIndex; }
 
 }  // namespace
 
