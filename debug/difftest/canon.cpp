@@ -288,32 +288,12 @@ std::string render(Parsed p, uint16_t origin, Syntax syntax) {
 }
 
 std::vector<std::string> prefixNames(const Bytes& bytes, size_t count) {
+  static const std::map<uint8_t, std::string> kNames = {
+      {0x26, "es"},   {0x2E, "cs"},    {0x36, "ss"},  {0x3E, "ds"},
+      {0xF0, "lock"}, {0xF2, "repnz"}, {0xF3, "repz"}};
   std::vector<std::string> names;
-  for (size_t i = 0; i < count; ++i) {
-    switch (bytes[i]) {
-      case 0x26:
-        names.push_back("es");
-        break;
-      case 0x2E:
-        names.push_back("cs");
-        break;
-      case 0x36:
-        names.push_back("ss");
-        break;
-      case 0x3E:
-        names.push_back("ds");
-        break;
-      case 0xF0:
-        names.push_back("lock");
-        break;
-      case 0xF2:
-        names.push_back("repnz");
-        break;
-      case 0xF3:
-        names.push_back("repz");
-        break;
-    }
-  }
+  for (size_t i = 0; i < count; ++i)
+    if (auto it = kNames.find(bytes[i]); it != kNames.end()) names.push_back(it->second);
   return names;
 }
 
