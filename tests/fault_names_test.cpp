@@ -233,3 +233,45 @@ TEST(DestinationLink, IsReplacedWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+// ---- the destination ----
+
+// A read-only destination is refused with 75 and keeps its contents, also
+// when the folder would allow replacing it (and also for root, who could).
+TEST(ReadOnlyDestination, IsRefusedAndKept) {
+  for (const bool unprivileged : {false, true}) {
+    SCOPED_TRACE(unprivileged ? "unprivileged" : "as started");
+    World w;
+    blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+    blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+    fs::permissions(w.work() / "out.bas",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (unprivileged && !w.runUnprivileged())
+      GTEST_SKIP() << "cannot run hexweld as an unprivileged user here";
+    const fault::Snapshot before = fault::snapshot(w.work());
+
+    const auto r = w.hexweld({"prog", "out"}, "y");
+
+    expectTrapped(r, 75);
+    EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
+    EXPECT_EQ(fs::status(w.work() / "out.bas").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+}
+
+// A hex string past the 32,767-character limit cannot be read back (error 5):
+// the older destination stays as it was and no part of a loader is left.
+TEST(HexStringPastTheLimit, KeepsTheDestination) {
+  World w;
+  // Six bytes (twelve digits) per line: 2,740 lines make 32,880 digits.
+  std::string source;
+  for (int i = 0; i < 2740; ++i) source += "mov word [1234],5678\r\n";
+  blackbox::writeFile(w.work() / "prog.asm", source);
+  blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+  const fault::Snapshot before = fault::snapshot(w.work());
+
+  const auto r = w.hexweld({"prog", "out"}, "y");
+
+  expectTrapped(r, 5);
+  EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
+}
