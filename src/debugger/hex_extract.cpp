@@ -1,5 +1,7 @@
 #include "debugger/hex_extract.h"
 
+#include <cctype>
+
 #include "debugger/capture.h"
 #include "runtime/files.h"
 #include "runtime/strings.h"
@@ -20,12 +22,24 @@ std::string bytePiece(std::string_view instructionLine) {
   return trim(mid(instructionLine, kByteColumn, kByteColumnWidth));
 }
 
-void extractHex(long lineCount) {
+bool isMachineCode(std::string_view piece) {
+  if (piece.size() % 2 != 0) return false;
+  for (char c : piece) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> extractHex(long lineCount) {
   openInput(kInstructionChannel, kInstructionFile);
   const long lines = lineCount + 1;
   for (long k = 1; k <= lines; ++k) {
-    writeText(kHexChannel, bytePiece(readLine(kInstructionChannel)));
+    std::string line = readLine(kInstructionChannel);
+    std::string piece = bytePiece(line);
+    if (!isMachineCode(piece)) return line;
+    writeText(kHexChannel, piece);
   }
+  return std::nullopt;
 }
 
 }  // namespace hexweld

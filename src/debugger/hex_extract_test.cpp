@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "debugger/scratch_folder.h"
@@ -50,7 +51,7 @@ TEST_P(ExtractHexTest, JoinsLineCountPlusOnePieces) {
   ScratchFolder folder;
   putFile("hey!.tmp", c.instructions);
   openOutput(2, "whoops.tmp");
-  extractHex(c.lineCount);
+  EXPECT_EQ(extractHex(c.lineCount), std::nullopt);
   closeAll();
   EXPECT_EQ(fileBytes("whoops.tmp"), c.hex);
 }
@@ -64,10 +65,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "0B3E:0000 90            NOP\r\n0B3E:0001 CB            RETF\r\n"
                     "0B3E:0002 0000          ADD [BX+SI],AL\r\n0B3E:0004 FFFF   ???\r\n",
                     2, "90CB0000"},
-        ExtractCase{"ShortAndOddLines",
-                    "-q\r\n0B3E:0000 B80100        MOV AX,0001\r\n0B3E:0003 C\r\n", 2, "B80100C"},
+        ExtractCase{"ShortLinesAddNothing",
+                    "-q\r\n0B3E:0000 B80100        MOV AX,0001\r\n0B3E:0003\r\n", 2, "B80100"},
+        ExtractCase{"LowerCaseDigits", "x         b80100\r\nx         cb", 1, "b80100cb"},
         ExtractCase{"LastLineWithoutLineEnd", "x         90\r\nx         CB", 1, "90CB"}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.name; });
+
+// A byte column that is not whole bytes of hexadecimal digits is reported
+// by its line, and nothing of it or after it reaches the hex file.
+TEST(ExtractHex, StopsAtALineThatIsNotMachineCode) {
+  const std::pair<const char*, const char*> bad[] = {
+      {"0B3E:0003 C", "C"},
+      {"0B3E:0003 B8\"412        MOV AX,1234", "B8\"412"},
+      {"0B3E:0003 Bad command", "Bad command"},
+      {"0B3E:0003 B8 01 00      MOV AX,1", "B8 01 00"},
+      {"0B3E:0003 \t90", "\t90"},
+  };
+  for (auto [line, piece] : bad) {
+    EXPECT_FALSE(isMachineCode(piece)) << piece;
+    ScratchFolder folder;
+    putFile("hey!.tmp", std::string("0B3E:0000 B80100\r\n") + line + "\r\n0B3E:0004 CB\r\n");
+    openOutput(2, "whoops.tmp");
+    EXPECT_EQ(extractHex(2), std::optional<std::string>(line));
+    closeAll();
+    EXPECT_EQ(fileBytes("whoops.tmp"), "B80100");
+  }
+}
 
 TEST(ExtractHex, FewerLinesThanNeededFailWith62) {
   const std::pair<const char*, long> cases[] = {

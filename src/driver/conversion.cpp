@@ -1,5 +1,6 @@
 #include "driver/conversion.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "debugger/script.h"
 #include "loader/loader.h"
 #include "runtime/console.h"
+#include "runtime/strings.h"
 
 namespace hexweld {
 
@@ -23,7 +25,10 @@ ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& d
     return kExitFailure;
   }
 
-  extractHex(script.lineCount);
+  if (std::optional<std::string> bad = extractHex(script.lineCount)) {
+    printLine(concat("DEBUG listed no machine code in: ", *bad));
+    return kExitFailure;
+  }
   return writeLoader(destName) ? kExitSuccess : kExitFailure;
 }
 
