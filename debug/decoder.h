@@ -7,8 +7,12 @@
 
 namespace dbg {
 
-// Decodes one listing item from `bytes` (at least kMaxItemBytes + 1 of them
-// readable), standing at offset `address`: an instruction with its prefixes,
+// Decoding reads at most this many bytes: three prefixes and the longest
+// instruction, with room to spare.
+inline constexpr int kDecodeWindow = 16;
+
+// Decodes one listing item from `bytes` (kDecodeWindow of them readable),
+// standing at offset `address`: an instruction with its prefixes,
 // a prefix alone when no instruction follows it, or a one-byte DB item for a
 // byte that starts no instruction. Items never exceed kMaxItemBytes.
 Instruction decode(const uint8_t* bytes, uint16_t address);

@@ -16,7 +16,7 @@ std::vector<uint8_t> bytesOf(const char* hex) {
   for (const char* p = hex; p[0] && p[1]; p += 2) {
     out.push_back(static_cast<uint8_t>(digit(p[0]) << 4 | digit(p[1])));
   }
-  out.resize(out.size() + kMaxItemBytes + 1, 0);
+  out.resize(out.size() + kDecodeWindow, 0);
   return out;
 }
 
@@ -181,14 +181,14 @@ TEST(DecoderTest, AssembledItemsKeepTheirKind) {
 TEST(DecoderTest, EveryFirstByteDecodesWithinTheItemLimit) {
   for (int first = 0; first < 256; ++first) {
     for (int second = 0; second < 256; second += 7) {
-      uint8_t bytes[16] = {static_cast<uint8_t>(first),
-                           static_cast<uint8_t>(second),
-                           0x12,
-                           0x34,
-                           0x56,
-                           0x78,
-                           0x9A,
-                           0xBC};
+      uint8_t bytes[kDecodeWindow] = {static_cast<uint8_t>(first),
+                                      static_cast<uint8_t>(second),
+                                      0x12,
+                                      0x34,
+                                      0x56,
+                                      0x78,
+                                      0x9A,
+                                      0xBC};
       Instruction inst = decode(bytes, 0x100);
       EXPECT_GE(inst.length, 1);
       EXPECT_LE(inst.length, kMaxItemBytes);

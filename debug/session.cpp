@@ -24,8 +24,8 @@ int hexValue(char c) {
   return -1;
 }
 
-// Reads command arguments: addresses, ranges and byte lists. A failure
-// leaves `failedAt_` at the column it could not take.
+// Reads command arguments: addresses and ranges. A failed read leaves pos()
+// at the column it could not take. Commas separate like blanks.
 class ArgReader {
  public:
   ArgReader(std::string_view line, int pos) : line_(line), pos_(pos) {}
@@ -119,7 +119,7 @@ Session::Session(std::istream& in, std::ostream& out, bool interactive)
     : in_(in),
       out_(out),
       interactive_(interactive),
-      memory_(0x10000 + kMaxItemBytes + 1),
+      memory_(0x10000),
       itemLength_(0x10000),
       itemKind_(0x10000) {
   buffer_.reserve(1 << 16);
@@ -242,8 +242,8 @@ void Session::recordItem(uint16_t offset, int length, ItemKind kind) {
 }
 
 int Session::listItem(uint16_t offset) {
-  uint8_t bytes[kMaxItemBytes + 1];
-  for (int i = 0; i <= kMaxItemBytes; ++i) bytes[i] = memory_[(offset + i) & 0xFFFF];
+  uint8_t bytes[kDecodeWindow];
+  for (int i = 0; i < kDecodeWindow; ++i) bytes[i] = memory_[(offset + i) & 0xFFFF];
   Instruction inst;
   int assembled = itemLength_[offset];
   if (assembled != 0) {

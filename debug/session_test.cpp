@@ -210,6 +210,18 @@ TEST(SessionTest, UndecodableBytesListAsDb) {
                                    }));
 }
 
+TEST(SessionTest, LongestPrefixedInstructionsDecodeInMemory) {
+  // Three prefixes and a six-byte instruction take nine bytes: prefixes go
+  // alone until the rest fits the byte column.
+  std::string out = runScript("e 0 f0 f3 26 c7 80 34 12 78 56\nu0 l9\nq\n");
+  EXPECT_EQ(blockAfter(out, "-u"),
+            (std::vector<std::string>{
+                "0B3C:0000 F0            LOCK",
+                "0B3C:0001 F3            REPZ",
+                "0B3C:0002 26C78034127856MOV     WORD PTR ES:[BX+SI+1234],5678",
+            }));
+}
+
 TEST(SessionTest, DecodingStopsAtAnAssembledItem) {
   // B8 at 0 would take the next two bytes, but an item was assembled at 1.
   std::string out = runScript("e 0 b8\na1\nnop\nnop\n\nu0 l3\nq\n");
