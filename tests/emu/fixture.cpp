@@ -203,9 +203,12 @@ std::string describePorts(const std::vector<PortWrite>& writes) {
 }
 
 std::string describeAddress(uint32_t address) {
-  uint16_t seg = kDataSeg;
-  if (address < linear(kDataSeg, 0) || address >= linear(kDataSeg, 0) + 0x10000)
-    seg = static_cast<uint16_t>((address >> 4) & 0xF000);
+  // The segments the routines use, the colour text screen included; else the
+  // 64 KiB block the address lies in.
+  for (uint16_t seg : {kDataSeg, kStackSeg, kCodeSeg, kReturnSeg, uint16_t{0xB800}})
+    if (address >= linear(seg, 0) && address < linear(seg, 0) + 0x10000)
+      return hex4(seg) + ":" + hex4(address - linear(seg, 0));
+  uint16_t seg = static_cast<uint16_t>((address >> 4) & 0xF000);
   return hex4(seg) + ":" + hex4(address - linear(seg, 0));
 }
 

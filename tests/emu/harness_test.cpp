@@ -71,6 +71,13 @@ TEST(Fixture, RejectsMalformedLines) {
   }
 }
 
+TEST(Fixture, NamesAddressesInTheSegmentsTheRoutinesUse) {
+  EXPECT_EQ(describeAddress(0x30100), "3000:0100");
+  EXPECT_EQ(describeAddress(0x4FFEC), "4000:FFEC");
+  EXPECT_EQ(describeAddress(0xB8002), "B800:0002");
+  EXPECT_EQ(describeAddress(0x91234), "9000:1234");
+}
+
 TEST(Machine, CallsTheRoutineAsCallAbsoluteDoes) {
   // MOV BP,SP / MOV AX,[BP] / MOV BX,[BP+2] / MOV CX,DS / MOV DX,ES /
   // MOV SI,SS / MOV DI,CS / MOV BP,[0000] / RETF
