@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
   const int kRuns = 15;
   std::printf("%-8s %10s %10s %11s %11s %11s %12s\n", "lines", "min ms", "median ms", "output KiB",
               "bench RSS", "program ms", "program RSS");
+  double target = 0;
   for (int lines : {1000, 5000, 10000, 20000}) {
     std::string script = makeScript(lines);
     std::vector<double> times;
@@ -137,6 +138,8 @@ int main(int argc, char** argv) {
     std::printf("%-8d %10.2f %10.2f %11.1f %11ld %11.2f %12ld\n", lines,
                 *std::min_element(times.begin(), times.end()), median(times), written / 1024.0,
                 maxRssKb(), programMs, programRss);
+    target = median(times);
   }
+  std::printf("20,000 lines assembled and listed in %.2f ms (target: under 10 ms)\n", target);
   return 0;
 }
