@@ -205,6 +205,46 @@ std::string withoutZeroDisp(std::string s) {
   return s;
 }
 
+struct Reassembled {
+  Item item;            // what "u addr L1" lists after assembling the line
+  std::string problem;  // or why there is nothing
+};
+
+// Assembles each item's text at the item's address and lists that place
+// (items without text, from an earlier failure, are left out).
+std::vector<Reassembled> reassemble(const std::vector<Item>& items) {
+  std::vector<std::string> commands;
+  std::vector<size_t> sent;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].text.empty()) continue;
+    sent.push_back(i);
+    commands.insert(commands.end(), {"a" + hex4(items[i].addr), items[i].text, "",
+                                     "u" + hex4(items[i].addr) + " L1"});
+  }
+  auto blocks = runDebug(commands);
+  std::vector<const Block*> assembles;
+  for (const auto& b : blocks)
+    if (!b.command.empty() && std::tolower(static_cast<unsigned char>(b.command[0])) == 'a')
+      assembles.push_back(&b);
+  auto lists = listBlocks(blocks);
+  std::vector<Reassembled> out(items.size());
+  for (size_t i = 0; i < items.size(); ++i) out[i].problem = "nothing to assemble";
+  for (size_t k = 0; k < sent.size(); ++k) {
+    Reassembled& r = out[sent[k]];
+    const std::string& text = items[sent[k]].text;
+    r.problem.clear();
+    if (k >= assembles.size() || k >= lists.size())
+      r.problem = "debug's output ends early";
+    else if (!assembles[k]->prompts.empty() && assembles[k]->prompts[0].rejected)
+      r.problem = "\"" + text + "\" rejected when assembled again";
+    else if (lists[k]->items.empty())
+      r.problem = "nothing listed after assembling \"" + text + "\"";
+    else
+      r.item = lists[k]->items[0];
+  }
+  return out;
+}
+
 const StreamRun& streamRun() {
   static const StreamRun run = [] {
     StreamRun r;
@@ -256,29 +296,26 @@ const StreamRun& streamRun() {
         if (!p.empty()) r.decode[s].push_back({opcodeOf(windows[w]), p});
       }
 
-      // Each listed line assembled again at its address and listed once more.
-      commands.clear();
+      // Each listed line assembled again at its address; then what that lists,
+      // once more, which must give the same bytes: those are debug's own picks.
       std::vector<std::pair<int, const Item*>> order;
+      std::vector<Item> firstGeneration;
       for (int s = 1; s <= kSeeds; ++s)
         for (const Item& item : listed[s]) {
-          commands.insert(commands.end(),
-                          {"a" + hex4(item.addr), item.text, "", "u" + hex4(item.addr) + " L1"});
           order.push_back({s, &item});
+          firstGeneration.push_back(item);
         }
-      blocks = runDebug(commands);
-      std::vector<const Block*> assembles;
-      for (const auto& b : blocks)
-        if (!b.command.empty() && std::tolower(static_cast<unsigned char>(b.command[0])) == 'a')
-          assembles.push_back(&b);
-      lists = listBlocks(blocks);
-      // objdump judges the new bytes too: they must mean what the old ones did.
-      // A NOP after each keeps objdump from splitting a prefix off a final WAIT
+      auto again = reassemble(firstGeneration);
+      std::vector<Item> secondGeneration;
+      for (const auto& a : again) secondGeneration.push_back(a.item);
+      auto third = reassemble(secondGeneration);
+      // objdump judges the new bytes: they must mean what the old ones did. A
+      // NOP after each keeps objdump from splitting a prefix off a final WAIT
       // (DB and prefix-only items, which a NOP would join, need the same bytes).
       std::vector<Bytes> pairs;
       for (size_t i = 0; i < order.size(); ++i) {
         pairs.push_back(order[i].second->bytes);
-        pairs.push_back(i < lists.size() && !lists[i]->items.empty() ? lists[i]->items[0].bytes
-                                                                     : Bytes{});
+        pairs.push_back(again[i].item.bytes);
       }
       for (auto& p : pairs) p.push_back(0x90);
       auto judged = objdumpChunks(pairs);
@@ -286,41 +323,30 @@ const StreamRun& streamRun() {
         auto [s, item] = order[i];
         int op = opcodeOf(item->bytes);
         std::string where = hex4(item->addr) + " \"" + item->text + "\": ";
-        if (i >= assembles.size() || i >= lists.size()) {
-          r.roundTrip[s].push_back({op, where + "debug's output ends early"});
-          continue;
+        const Item& next = again[i].item;
+        std::string problem = again[i].problem;
+        if (!problem.empty()) {
+        } else if (withoutZeroDisp(canonDebug(next.text)) !=
+                   withoutZeroDisp(canonDebug(item->text))) {
+          problem = "assembled again to " + hexBytes(next.bytes) + " \"" + next.text + "\"";
+        } else if (isDbItem(*item) || prefixCount(item->bytes) == item->bytes.size()) {
+          if (next.bytes != item->bytes) problem = "assembled again to " + hexBytes(next.bytes);
+        } else {
+          const auto& before = judged[2 * i];
+          const auto& after = judged[2 * i + 1];
+          if (after.empty() || before.empty() || after[0].bytes != next.bytes ||
+              withoutZeroDisp(canonObjdump(after[0], item->addr)) !=
+                  withoutZeroDisp(canonObjdump(before[0], item->addr)))
+            problem = "assembled again to " + hexBytes(next.bytes) + ", which objdump reads as \"" +
+                      (after.empty() ? std::string() : after[0].text) + "\"; the listed bytes " +
+                      hexBytes(item->bytes) + " as \"" + (before.empty() ? "" : before[0].text) +
+                      "\"";
         }
-        if (!assembles[i]->prompts.empty() && assembles[i]->prompts[0].rejected) {
-          r.roundTrip[s].push_back({op, where + "rejected when assembled again"});
-          continue;
-        }
-        if (lists[i]->items.empty()) {
-          r.roundTrip[s].push_back({op, where + "nothing listed after assembling again"});
-          continue;
-        }
-        const Item& again = lists[i]->items[0];
-        if (withoutZeroDisp(canonDebug(again.text)) != withoutZeroDisp(canonDebug(item->text))) {
-          r.roundTrip[s].push_back({op, where + "assembled again to " + hexBytes(again.bytes) +
-                                            " \"" + again.text + "\""});
-          continue;
-        }
-        const auto& before = judged[2 * i];
-        const auto& after = judged[2 * i + 1];
-        if (isDbItem(*item) || prefixCount(item->bytes) == item->bytes.size()) {
-          if (again.bytes != item->bytes)
-            r.roundTrip[s].push_back({op, where + "assembled again to " + hexBytes(again.bytes)});
-        } else if (after.empty() || before.empty() || after[0].bytes != again.bytes ||
-                   withoutZeroDisp(canonObjdump(after[0], item->addr)) !=
-                       withoutZeroDisp(canonObjdump(before[0], item->addr))) {
-          r.roundTrip[s].push_back(
-              {op,
-               where + "assembled again to " + hexBytes(again.bytes) +
-                   ", which objdump reads as \"" + (after.empty() ? std::string() : after[0].text) +
-                   "\"" +
-                   (after.empty() || after[0].bytes == again.bytes ? "" : " (of other length)") +
-                   "; the listed bytes " + hexBytes(item->bytes) + " as \"" +
-                   (before.empty() ? "" : before[0].text) + "\""});
-        }
+        if (problem.empty() && third[i].problem.empty() && third[i].item.bytes != next.bytes)
+          problem = "assembled again to " + hexBytes(next.bytes) + " \"" + next.text +
+                    "\", and that to " + hexBytes(third[i].item.bytes);
+        if (problem.empty()) problem = third[i].problem;
+        if (!problem.empty()) r.roundTrip[s].push_back({op, where + problem});
       }
     } catch (const std::exception& e) {
       r.fatal = e.what();
