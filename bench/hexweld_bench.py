@@ -244,7 +244,7 @@ def main():
           f"{(first['hexweld'] - slope_low * first['lines']) * 1e3:.2f} ms")
     checks = [
         (f"time at {big['lines']} lines <= 0.5 x nasm", big["hexweld"] / big["nasm"] <= 0.5,
-         f"{big['hexweld'] / big['nasm']:.2f} x"),
+         f"{big['hexweld'] / big['nasm']:.3f} x"),
         ("time grows linearly with the lines", 0.5 <= growth <= 1.5,
          f"added time per line {growth:.2f} x that of the smaller sizes"),
         ("hexweld peak RSS <= 5 MiB", max(r["hexweld_rss"] for r in rows) <= 5120,
