@@ -53,7 +53,7 @@ sanitize:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	rm -rf $(ASAN_BUILD)/sanitizer-reports && mkdir -p $(ASAN_BUILD)/sanitizer-reports
+	rm -rf $(ASAN_BUILD)/sanitizer-reports && mkdir -p -m 1777 $(ASAN_BUILD)/sanitizer-reports
 	reports=$$(cd $(ASAN_BUILD)/sanitizer-reports && pwd); \
 	ASAN_OPTIONS=detect_leaks=1:exitcode=86:log_path=$$reports/asan \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87:log_path=$$reports/ubsan \

@@ -67,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "kill -SEGV $$\n",
                      62},
         // Lists fewer instruction lines than the source has lines.
-        DebuggerCase{
-            "ListsTooFewLines",
-            "cat >/dev/null\nprintf -- '-u0\\r\\n0B3C:0000 B83412 MOV AX,1234\\r\\n-q\\r\\n'\n",
-            62}),
+        DebuggerCase{"ListsTooFewLines",
+                     "cat >/dev/null\nprintf -- '-u0\\r\\n0B3C:0000 B83412        MOV     "
+                     "AX,1234\\r\\n-q\\r\\n'\n",
+                     62}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A listing with an unassembly whose byte column holds no hexadecimal digits
@@ -94,6 +94,9 @@ TEST(DebuggerGarbage, ByteColumnThatIsNotHexIsNotWrittenAsALoader) {
   const auto r = w.hexweld({"prog", "out"}, "y");
 
   EXPECT_EQ(r.status, 1) << r.out;
+  // The message names the listing line that holds no machine code.
+  EXPECT_NE(r.out.find("0B3C:0000 B8\"412"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Creating .BAS file"), std::string::npos) << r.out;
   EXPECT_EQ(fault::snapshot(w.work()), before) << "out.bas now:\n"
                                                << *blackbox::readFile(w.work() / "out.bas");
 }
