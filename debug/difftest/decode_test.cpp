@@ -63,7 +63,6 @@ Bytes stream(int seed) {
   std::mt19937 gen(static_cast<uint32_t>(seed));
   Bytes b(kStreamLength);
   for (auto& x : b) x = static_cast<uint8_t>(gen() & 0xFF);
-  b.insert(b.end(), kPadding, 0x90);  // so the last instructions end inside memory
   return b;
 }
 
@@ -194,8 +193,14 @@ INSTANTIATE_TEST_SUITE_P(AllOpcodes, OpcodeRow, ::testing::Range(0, 16),
                            return "Op" + hex2(info.param * 16).substr(0, 1) + "x";
                          });
 
-struct StreamRun {
-  std::vector<std::vector<std::pair<int, std::string>>> decode, roundTrip;  // per seed
+// Bytes entered at `base`, followed in memory by NOPs, listed and checked.
+struct Region {
+  uint16_t base;
+  Bytes bytes;
+};
+
+struct RegionRun {
+  std::vector<std::vector<std::pair<int, std::string>>> decode, roundTrip;  // per region
   std::string fatal;
 };
 
@@ -245,127 +250,175 @@ std::vector<Reassembled> reassemble(const std::vector<Item>& items) {
   return out;
 }
 
-const StreamRun& streamRun() {
-  static const StreamRun run = [] {
-    StreamRun r;
-    r.decode.resize(kSeeds + 1);
-    r.roundTrip.resize(kSeeds + 1);
-    try {
-      std::vector<std::string> commands;
-      for (int s = 1; s <= kSeeds; ++s) {
-        auto e = enterCommands(streamBase(s), stream(s));
-        commands.insert(commands.end(), e.begin(), e.end());
-      }
-      for (int s = 1; s <= kSeeds; ++s)
-        commands.push_back("u" + hex4(streamBase(s)) + " L" + hex4(kStreamLength));
-      auto blocks = runDebug(commands);
-      auto lists = listBlocks(blocks);
-
-      std::vector<std::vector<Item>> listed(kSeeds + 1);
-      std::vector<Bytes> windows;
-      std::vector<std::pair<int, Item>> windowItems;
-      for (int s = 1; s <= kSeeds; ++s) {
-        Bytes memory = stream(s);
-        uint32_t at = streamBase(s), end = at + kStreamLength;
-        if (static_cast<size_t>(s) > lists.size()) {
-          r.decode[s].push_back({-1, "no listing"});
-          continue;
-        }
-        for (const Item& item : lists[s - 1]->items) {
-          if (item.addr != at) {
-            r.decode[s].push_back(
-                {-1, "listing jumps from " + hex4(at) + " to " + hex4(item.addr)});
-            break;
-          }
-          listed[s].push_back(item);
-          at += static_cast<uint32_t>(item.bytes.size());
-          if (at >= end) break;
-        }
-        if (at < end) r.decode[s].push_back({-1, "listing stops at " + hex4(at)});
-        for (const Item& item : mergePrefixes(listed[s])) {
-          size_t off = item.addr - streamBase(s);
-          windows.push_back(windowAt(memory, off));
-          windowItems.push_back({s, item});
-        }
-      }
-      auto firsts = objdumpChunks(windows);
-      for (size_t w = 0; w < windows.size(); ++w) {
-        auto& [s, item] = windowItems[w];
-        if (firsts[w].empty()) throw std::runtime_error("objdump decoded nothing");
-        std::string p = checkItem(item, windows[w], firsts[w][0]);
-        if (!p.empty()) r.decode[s].push_back({opcodeOf(windows[w]), p});
-      }
-
-      // Each listed line assembled again at its address; then what that lists,
-      // once more, which must give the same bytes: those are debug's own picks.
-      std::vector<std::pair<int, const Item*>> order;
-      std::vector<Item> firstGeneration;
-      for (int s = 1; s <= kSeeds; ++s)
-        for (const Item& item : listed[s]) {
-          order.push_back({s, &item});
-          firstGeneration.push_back(item);
-        }
-      auto again = reassemble(firstGeneration);
-      std::vector<Item> secondGeneration;
-      for (const auto& a : again) secondGeneration.push_back(a.item);
-      auto third = reassemble(secondGeneration);
-      // objdump judges the new bytes: they must mean what the old ones did. A
-      // NOP after each keeps objdump from splitting a prefix off a final WAIT
-      // (DB and prefix-only items, which a NOP would join, need the same bytes).
-      std::vector<Bytes> pairs;
-      for (size_t i = 0; i < order.size(); ++i) {
-        pairs.push_back(order[i].second->bytes);
-        pairs.push_back(again[i].item.bytes);
-      }
-      for (auto& p : pairs) p.push_back(0x90);
-      auto judged = objdumpChunks(pairs);
-      for (size_t i = 0; i < order.size(); ++i) {
-        auto [s, item] = order[i];
-        int op = opcodeOf(item->bytes);
-        std::string where = hex4(item->addr) + " \"" + item->text + "\": ";
-        const Item& next = again[i].item;
-        std::string problem = again[i].problem;
-        if (!problem.empty()) {
-        } else if (withoutZeroDisp(canonDebug(next.text)) !=
-                   withoutZeroDisp(canonDebug(item->text))) {
-          problem = "assembled again to " + hexBytes(next.bytes) + " \"" + next.text + "\"";
-        } else if (isDbItem(*item) || prefixCount(item->bytes) == item->bytes.size()) {
-          if (next.bytes != item->bytes) problem = "assembled again to " + hexBytes(next.bytes);
-        } else {
-          const auto& before = judged[2 * i];
-          const auto& after = judged[2 * i + 1];
-          if (after.empty() || before.empty() || after[0].bytes != next.bytes ||
-              withoutZeroDisp(canonObjdump(after[0], item->addr)) !=
-                  withoutZeroDisp(canonObjdump(before[0], item->addr)))
-            problem = "assembled again to " + hexBytes(next.bytes) + ", which objdump reads as \"" +
-                      (after.empty() ? std::string() : after[0].text) + "\"; the listed bytes " +
-                      hexBytes(item->bytes) + " as \"" + (before.empty() ? "" : before[0].text) +
-                      "\"";
-        }
-        if (problem.empty() && third[i].problem.empty() && third[i].item.bytes != next.bytes)
-          problem = "assembled again to " + hexBytes(next.bytes) + " \"" + next.text +
-                    "\", and that to " + hexBytes(third[i].item.bytes);
-        if (problem.empty()) problem = third[i].problem;
-        if (!problem.empty()) r.roundTrip[s].push_back({op, where + problem});
-      }
-    } catch (const std::exception& e) {
-      r.fatal = e.what();
+// Lists every region, checks each item against objdump, then assembles the
+// listing again (see below).
+RegionRun checkRegions(const std::vector<Region>& regions) {
+  RegionRun r;
+  r.decode.resize(regions.size());
+  r.roundTrip.resize(regions.size());
+  try {
+    const size_t n = regions.size();
+    std::vector<Bytes> memories;
+    std::vector<std::string> commands;
+    for (const Region& region : regions) {
+      memories.push_back(region.bytes);
+      memories.back().insert(memories.back().end(), kPadding, 0x90);
+      auto e = enterCommands(region.base, memories.back());
+      commands.insert(commands.end(), e.begin(), e.end());
     }
-    return r;
+    for (const Region& region : regions)
+      commands.push_back("u" + hex4(region.base) + " L" + hex4(region.bytes.size()));
+    auto blocks = runDebug(commands);
+    auto lists = listBlocks(blocks);
+
+    std::vector<std::vector<Item>> listed(n);
+    std::vector<Bytes> windows;
+    std::vector<std::pair<size_t, Item>> windowItems;
+    for (size_t s = 0; s < n; ++s) {
+      const Bytes& memory = memories[s];
+      uint32_t at = regions[s].base, end = at + regions[s].bytes.size();
+      if (s >= lists.size()) {
+        r.decode[s].push_back({-1, "no listing"});
+        continue;
+      }
+      for (const Item& item : lists[s]->items) {
+        if (item.addr != at) {
+          r.decode[s].push_back({-1, "listing jumps from " + hex4(at) + " to " + hex4(item.addr)});
+          break;
+        }
+        listed[s].push_back(item);
+        at += static_cast<uint32_t>(item.bytes.size());
+        if (at >= end) break;
+      }
+      if (at < end) r.decode[s].push_back({-1, "listing stops at " + hex4(at)});
+      for (const Item& item : mergePrefixes(listed[s])) {
+        size_t off = item.addr - regions[s].base;
+        windows.push_back(windowAt(memory, off));
+        windowItems.push_back({s, item});
+      }
+    }
+    auto firsts = objdumpChunks(windows);
+    for (size_t w = 0; w < windows.size(); ++w) {
+      auto& [s, item] = windowItems[w];
+      if (firsts[w].empty()) throw std::runtime_error("objdump decoded nothing");
+      std::string p = checkItem(item, windows[w], firsts[w][0]);
+      if (!p.empty()) r.decode[s].push_back({opcodeOf(windows[w]), p});
+    }
+
+    // Each listed line assembled again at its address; then what that lists,
+    // once more, which must give the same bytes: those are debug's own picks.
+    std::vector<std::pair<size_t, const Item*>> order;
+    std::vector<Item> firstGeneration;
+    for (size_t s = 0; s < n; ++s)
+      for (const Item& item : listed[s]) {
+        order.push_back({s, &item});
+        firstGeneration.push_back(item);
+      }
+    auto again = reassemble(firstGeneration);
+    std::vector<Item> secondGeneration;
+    for (const auto& a : again) secondGeneration.push_back(a.item);
+    auto third = reassemble(secondGeneration);
+    // objdump judges the new bytes: they must mean what the old ones did. A
+    // NOP after each keeps objdump from splitting a prefix off a final WAIT
+    // (DB and prefix-only items, which a NOP would join, need the same bytes).
+    std::vector<Bytes> pairs;
+    for (size_t i = 0; i < order.size(); ++i) {
+      pairs.push_back(order[i].second->bytes);
+      pairs.push_back(again[i].item.bytes);
+    }
+    for (auto& p : pairs) p.push_back(0x90);
+    auto judged = objdumpChunks(pairs);
+    for (size_t i = 0; i < order.size(); ++i) {
+      auto [s, item] = order[i];
+      int op = opcodeOf(item->bytes);
+      std::string where = hex4(item->addr) + " \"" + item->text + "\": ";
+      const Item& next = again[i].item;
+      std::string problem = again[i].problem;
+      if (!problem.empty()) {
+      } else if (withoutZeroDisp(canonDebug(next.text)) !=
+                 withoutZeroDisp(canonDebug(item->text))) {
+        problem = "assembled again to " + hexBytes(next.bytes) + " \"" + next.text + "\"";
+      } else if (isDbItem(*item) || prefixCount(item->bytes) == item->bytes.size()) {
+        if (next.bytes != item->bytes) problem = "assembled again to " + hexBytes(next.bytes);
+      } else {
+        const auto& before = judged[2 * i];
+        const auto& after = judged[2 * i + 1];
+        if (after.empty() || before.empty() || after[0].bytes != next.bytes ||
+            withoutZeroDisp(canonObjdump(after[0], item->addr)) !=
+                withoutZeroDisp(canonObjdump(before[0], item->addr)))
+          problem = "assembled again to " + hexBytes(next.bytes) + ", which objdump reads as \"" +
+                    (after.empty() ? std::string() : after[0].text) + "\"; the listed bytes " +
+                    hexBytes(item->bytes) + " as \"" + (before.empty() ? "" : before[0].text) +
+                    "\"";
+      }
+      if (problem.empty() && third[i].problem.empty() && third[i].item.bytes != next.bytes)
+        problem = "assembled again to " + hexBytes(next.bytes) + " \"" + next.text +
+                  "\", and that to " + hexBytes(third[i].item.bytes);
+      if (problem.empty()) problem = third[i].problem;
+      if (!problem.empty()) r.roundTrip[s].push_back({op, where + problem});
+    }
+  } catch (const std::exception& e) {
+    r.fatal = e.what();
+  }
+  return r;
+}
+
+const RegionRun& streamRun() {
+  static const RegionRun run = [] {
+    std::vector<Region> regions;
+    for (int s = 1; s <= kSeeds; ++s) regions.push_back(Region{streamBase(s), stream(s)});
+    return checkRegions(regions);
   }();
   return run;
+}
+
+// Byte sequences random streams meet too rarely: long prefix chains, WAIT
+// before 8087 escapes, prefixes before undefined opcodes, second encodings and
+// aliases, and branches that wrap around the segment.
+const std::vector<Region>& specialRegions() {
+  static const std::vector<Region> regions = {
+      {0x0100, {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3, 0x8B, 0x87, 0x34, 0x12}},
+      {0x0140, {0x26, 0x26, 0x26, 0xC7, 0x87, 0x34, 0x12, 0x78, 0x56}},
+      {0x0180, {0x9B, 0xD9, 0x3F, 0x26, 0x9B, 0xD9, 0x3F, 0x9B, 0x26, 0xD9, 0x3F, 0xF3, 0x9B}},
+      {0x01C0, {0x26, 0x0F, 0x00, 0xF0, 0x60, 0x2E, 0xD6, 0xF3, 0x66, 0x40}},
+      {0x0200, {0x8B, 0xC3, 0x81, 0xC0, 0x01, 0x00, 0x83, 0xC0, 0x01, 0x8B,
+                0x06, 0x00, 0x01, 0x87, 0xC0, 0xE9, 0x00, 0x00, 0xCD, 0x03}},
+      {0x0240,
+       {0x82, 0xC0, 0x12, 0xD0, 0xF0, 0xF6, 0xC8, 0x12, 0x8E, 0xC8, 0x8C, 0xE0, 0xD4, 0x08, 0xD5,
+        0x08}},
+      {0x0280,
+       {0xC4, 0xC0, 0x8D, 0xC0, 0xFF, 0xD8, 0xFF, 0xE8, 0xFE, 0x10, 0x8F, 0xC8, 0xC6, 0xC8, 0x00,
+        0xC7, 0xC8, 0x00, 0x00}},
+      {0x02C0, {0xF3, 0x90, 0xF3, 0xC3, 0x3E, 0xFF, 0xD0, 0xF2, 0xE8, 0x00, 0x00, 0xF2, 0xC3}},
+      {0x0000, {0xEB, 0x80, 0xE2, 0xFE, 0xE8, 0xF0, 0xFF, 0x74, 0x80}},
+      {0xFFE0,
+       {0xEB, 0x7F, 0xE8, 0x00, 0x80, 0xE9, 0xFF, 0x7F, 0x73, 0x7F, 0xE3, 0x10, 0x90, 0x90, 0x90,
+        0x90}},
+  };
+  return regions;
+}
+
+TEST(SpecialSequences, DecodeLikeObjdumpAndAssembleAgain) {
+  static const RegionRun run = checkRegions(specialRegions());
+  ASSERT_EQ(run.fatal, "");
+  std::vector<std::pair<int, std::string>> problems;
+  for (size_t i = 0; i < run.decode.size(); ++i) {
+    problems.insert(problems.end(), run.decode[i].begin(), run.decode[i].end());
+    problems.insert(problems.end(), run.roundTrip[i].begin(), run.roundTrip[i].end());
+  }
+  report(problems);
 }
 
 class StreamTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(StreamTest, DecodesLikeObjdump) {
   ASSERT_EQ(streamRun().fatal, "");
-  report(streamRun().decode[GetParam()]);
+  report(streamRun().decode[GetParam() - 1]);
 }
 
 TEST_P(StreamTest, ListingAssemblesToTheSameInstructions) {
   ASSERT_EQ(streamRun().fatal, "");
-  report(streamRun().roundTrip[GetParam()]);
+  report(streamRun().roundTrip[GetParam() - 1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Random, StreamTest, ::testing::Range(1, kSeeds + 1),
