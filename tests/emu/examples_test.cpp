@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "blackbox.h"
+#include "converters.h"
 #include "fixture.h"
 #include "loader_reader.h"
 #include "machine.h"
@@ -54,43 +55,12 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
   return s;
 }
 
-// nasm -f bin of the twin; fails the test when nasm does.
 std::vector<uint8_t> nasmBytes(const std::string& name) {
-  blackbox::TempDir dir;
-  fs::path out = dir / (name + ".bin");
-  blackbox::RunResult r = blackbox::run(
-      NASM_BIN, {"-f", "bin", "-o", out.string(), (kExamples / "nasm" / (name + ".nasm")).string()},
-      {});
-  EXPECT_EQ(r.status, 0) << r.out;
-  auto bytes = blackbox::readFile(out);
-  if (!bytes) {
-    ADD_FAILURE() << "nasm wrote no output for " << name;
-    return {};
-  }
-  return {bytes->begin(), bytes->end()};
+  return nasmAssemble(readText(kExamples / "nasm" / (name + ".nasm")));
 }
 
-// The loader that hexweld writes for the example, run in a fresh folder with
-// COMSPEC unset, so its own interpreter finds the project's debug beside it.
 std::string hexweldLoader(const std::string& name) {
-  blackbox::TempDir dir;
-  fs::copy_file(kExamples / (name + ".asm"), dir / (name + ".asm"));
-  blackbox::RunOptions opt;
-  opt.cwd = dir.path();
-  opt.env["COMSPEC"] = std::nullopt;
-  opt.env["PATH"] = "/usr/bin:/bin";
-  blackbox::RunResult r = blackbox::run(HEXWELD_BIN, {name, name}, opt);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Done!"), std::string::npos) << r.out;
-  auto loader = blackbox::readFile(dir / (name + ".bas"));
-  if (!loader) {
-    ADD_FAILURE() << "no loader written; hexweld printed:\n" << r.out;
-    return {};
-  }
-  // Only the source and the loader remain: the temporary files are gone.
-  EXPECT_EQ(blackbox::listDir(dir.path()),
-            (std::vector<std::string>{name + ".asm", name + ".bas"}));
-  return *loader;
+  return hexweldConvert(name, readText(kExamples / (name + ".asm")));
 }
 
 class Example : public testing::TestWithParam<std::string> {
@@ -211,24 +181,11 @@ TEST(LongRoutine, LoaderNearTheStringLimitRunsLikeNasmsBytes) {
   debugSrc += "RETF\r\n";
   nasmSrc += "retf\n";
 
-  blackbox::TempDir dir;
-  blackbox::writeFile(dir / "long.asm", debugSrc);
-  blackbox::writeFile(dir / "long.nasm", nasmSrc);
-  blackbox::RunResult r = blackbox::run(
-      NASM_BIN, {"-f", "bin", "-o", (dir / "long.bin").string(), (dir / "long.nasm").string()}, {});
-  ASSERT_EQ(r.status, 0) << r.out;
-  std::string twinText = blackbox::readFile(dir / "long.bin").value_or("");
-  std::vector<uint8_t> twin(twinText.begin(), twinText.end());
-
-  blackbox::RunOptions opt;
-  opt.cwd = dir.path();
-  opt.env["COMSPEC"] = std::nullopt;
-  opt.env["PATH"] = "/usr/bin:/bin";
-  r = blackbox::run(HEXWELD_BIN, {"long", "long"}, opt);
-  ASSERT_EQ(r.status, 0) << r.out;
-  auto loader = blackbox::readFile(dir / "long.bas");
-  ASSERT_TRUE(loader) << r.out;
-  std::string digits = loaderDigits(*loader);
+  std::vector<uint8_t> twin = nasmAssemble(nasmSrc);
+  ASSERT_FALSE(twin.empty());
+  std::string loader = hexweldConvert("long", debugSrc);
+  ASSERT_FALSE(loader.empty());
+  std::string digits = loaderDigits(loader);
   EXPECT_TRUE(allHexDigits(digits));
   EXPECT_GT(digits.size(), 20000u);
   EXPECT_LE(digits.size(), 32767u);
