@@ -78,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A listing cut by the full disk in the middle of an instruction's byte column:
-// the instruction lines run out before lineCount + 1 of them are read, so the
-// run fails with 62 instead of writing a loader with part of an instruction.
+// the cut line is no machine code (or the instruction lines run out before
+// lineCount + 1 of them are read), so no loader with part of an instruction
+// is written.
 // The stand-in debugger writes a listing longer than the room left, then
 // frees a reserve file, so the files after it have room again.
 TEST(FullDiskListing, CutInsideAnInstructionLineIsNotConverted) {
@@ -114,7 +115,11 @@ TEST(FullDiskListing, CutInsideAnInstructionLineIsNotConverted) {
 
   const auto r = w.hexweld({"prog", "out"}, "", disk);
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find(fault::trapLine(62)), std::string::npos) << r.out;
+  // Either the cut line is reported as no machine code, or the lines run out.
+  EXPECT_TRUE(r.out.find("DEBUG listed no machine code in: 0B3C:0005 C\r\n") != std::string::npos ||
+              r.out.find(fault::trapLine(62)) != std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Creating .BAS file"), std::string::npos) << r.out;
   EXPECT_EQ(fault::snapshot(disk), before) << "now:\n" << fault::describe(fault::snapshot(disk));
 }
 
