@@ -38,6 +38,7 @@ Operand registerOperand(T type, int reg) {
 int readRm(const uint8_t* p, Form form, Operand& op) {
   int mod = p[0] >> 6, rm = p[0] & 7;
   if (mod == 3) {
+    // ESC's register operand has no size of its own; it is shown as a word register.
     op = registerOperand(form == F::kRM8 ? T::kReg8 : T::kReg16, rm);
     return 1;
   }
