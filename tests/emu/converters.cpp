@@ -6,12 +6,17 @@
 
 namespace emu {
 
-std::vector<uint8_t> nasmAssemble(const std::string& source) {
+std::vector<uint8_t> nasmAssemble(const std::string& source, std::string* listing) {
   blackbox::TempDir dir;
   blackbox::writeFile(dir / "routine.nasm", source);
-  blackbox::RunResult r = blackbox::run(
-      NASM_BIN,
-      {"-f", "bin", "-o", (dir / "routine.bin").string(), (dir / "routine.nasm").string()}, {});
+  std::vector<std::string> args = {"-f", "bin", "-o", (dir / "routine.bin").string()};
+  if (listing) {
+    args.push_back("-l");
+    args.push_back((dir / "routine.lst").string());
+  }
+  args.push_back((dir / "routine.nasm").string());
+  blackbox::RunResult r = blackbox::run(NASM_BIN, args, {});
+  if (listing) *listing = blackbox::readFile(dir / "routine.lst").value_or("");
   EXPECT_EQ(r.status, 0) << r.out;
   auto bytes = blackbox::readFile(dir / "routine.bin");
   if (r.status != 0 || !bytes) {

@@ -9,7 +9,8 @@
 namespace emu {
 
 // nasm -f bin of NASM source; empty, with a test failure, when nasm fails.
-std::vector<uint8_t> nasmAssemble(const std::string& source);
+// With `listing`, also nasm's listing (-l) of it.
+std::vector<uint8_t> nasmAssemble(const std::string& source, std::string* listing = nullptr);
 
 // The loader that `hexweld NAME NAME` writes for DEBUG source NAME.asm, run
 // in a fresh folder with COMSPEC unset and no debug along PATH, so that its

@@ -1,13 +1,15 @@
-// Random straight routines, written in both syntaxes from one choice of
-// instruction and operands: the loader that hexweld writes with debug must run
-// exactly as nasm's bytes do. This reaches operand forms and registers that
-// the examples do not name one by one.
+// Random routines, written in both syntaxes from one choice of instruction
+// and operands, with forward jumps of every kind: the loader that hexweld
+// writes with debug must run exactly as nasm's bytes do. This reaches operand
+// forms, registers and jump mnemonics that the examples do not name one by one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +22,13 @@
 namespace emu {
 namespace {
 
-// One instruction in both syntaxes.
+// One instruction in both syntaxes. A jump holds only its mnemonic (and
+// SHORT or NEAR): its target is the line `ahead` lines further on, an offset
+// for debug and a label for nasm.
 struct Line {
   std::string debug;
   std::string nasm;
+  int ahead = 0;
 };
 
 class Generator {
@@ -31,7 +36,10 @@ class Generator {
   explicit Generator(unsigned seed) : rng_(seed) {}
 
   Line next() {
-    switch (pick(12)) {
+    switch (pick(14)) {
+      case 12:
+      case 13:
+        return jump();
       case 0:
       case 1:
         return alu();
@@ -264,26 +272,90 @@ class Generator {
     return {"MOV " + r + "," + s + ":" + dm, "mov " + r + ",[" + ls + ":" + nm.substr(1)};
   }
 
+  // Forward only, a few lines on, so every routine ends; conditional jumps
+  // and loops stay within their reach.
+  Line jump() {
+    static const char* const kConditional[] = {
+        "JO",  "JNO", "JB",   "JNAE", "JC",   "JNB",   "JAE",   "JNC",    "JE",
+        "JZ",  "JNE", "JNZ",  "JBE",  "JNA",  "JA",    "JNBE",  "JS",     "JNS",
+        "JP",  "JPE", "JNP",  "JPO",  "JL",   "JNGE",  "JGE",   "JNL",    "JLE",
+        "JNG", "JG",  "JNLE", "JCXZ", "LOOP", "LOOPE", "LOOPZ", "LOOPNE", "LOOPNZ"};
+    int ahead = 1 + static_cast<int>(pick(8));
+    switch (pick(6)) {
+      case 0:
+        return {"JMP", "jmp", ahead};
+      case 1:
+        return {"JMP SHORT", "jmp short", ahead};
+      case 2:
+        return {"JMP NEAR", "jmp near", ahead};
+      default: {
+        Line l = both(oneOf(kConditional), "", "");
+        l.ahead = ahead;
+        return l;
+      }
+    }
+  }
+
   std::mt19937 rng_;
 };
+
+// The address of every line of a nasm listing that holds code, by line number.
+std::map<int, unsigned> listingAddresses(const std::string& listing) {
+  std::map<int, unsigned> out;
+  std::istringstream in(listing);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    int number;
+    std::string address;
+    if (!(fields >> number >> address) || address.size() != 8 ||
+        address.find_first_not_of("0123456789ABCDEF") != std::string::npos || out.count(number))
+      continue;
+    out[number] = static_cast<unsigned>(std::stoul(address, nullptr, 16));
+  }
+  return out;
+}
 
 class RandomRoutine : public testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomRoutine, LoaderRunsAsNasmsBytesDo) {
   constexpr int kLines = 1500;
   Generator gen(GetParam());
-  std::string debugSrc = "; random.asm - a generated straight routine\r\n";
+  std::vector<Line> body;
+  for (int k = 0; k < kLines; ++k) body.push_back(gen.next());
+  // nasm first, with a label on every line; its listing gives the offsets
+  // that debug's jumps name. Line k of the body is line k + 4 of the source.
+  constexpr int kFirstLine = 4;
   std::string nasmSrc = "bits 16\ncpu 8086\norg 0\n";
   for (int k = 0; k < kLines; ++k) {
-    Line l = gen.next();
-    debugSrc += l.debug + "\r\n";
-    nasmSrc += l.nasm + "\n";
+    const Line& l = body[k];
+    nasmSrc += "L" + std::to_string(k) + ": " + l.nasm;
+    if (l.ahead) nasmSrc += " L" + std::to_string(std::min(k + l.ahead, kLines));
+    nasmSrc += "\n";
+  }
+  nasmSrc += "L" + std::to_string(kLines) + ": retf\n";
+  std::string listing;
+  std::vector<uint8_t> twin = nasmAssemble(nasmSrc, &listing);
+  ASSERT_FALSE(twin.empty()) << nasmSrc;
+  std::map<int, unsigned> address = listingAddresses(listing);
+  ASSERT_EQ(address.size(), static_cast<size_t>(kLines + 1)) << listing;
+
+  std::string debugSrc = "; random.asm - a generated routine with forward jumps\r\n";
+  int jumps = 0;
+  for (int k = 0; k < kLines; ++k) {
+    const Line& l = body[k];
+    debugSrc += l.debug;
+    if (l.ahead) {
+      char target[8];
+      std::snprintf(target, sizeof target, " %04X",
+                    address.at(kFirstLine + std::min(k + l.ahead, kLines)));
+      debugSrc += target;
+      ++jumps;
+    }
+    debugSrc += "\r\n";
   }
   debugSrc += "RETF\r\n";
-  nasmSrc += "retf\n";
-
-  std::vector<uint8_t> twin = nasmAssemble(nasmSrc);
-  ASSERT_FALSE(twin.empty()) << nasmSrc;
+  EXPECT_GT(jumps, 50);
   std::string loader = hexweldConvert("random", debugSrc);
   ASSERT_FALSE(loader.empty());
   std::vector<uint8_t> code = digitsToBytes(loaderDigits(loader));
