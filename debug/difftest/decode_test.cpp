@@ -58,7 +58,7 @@ uint16_t variantAddr(int op, size_t v) {
 
 uint16_t streamBase(int seed) { return static_cast<uint16_t>(0x1000 * seed); }
 
-// The stream for a seed; mt19937 is fully specified, so every platform agrees.
+// The stream for a seed; the C++ standard fixes mt19937's output, so every platform agrees.
 Bytes stream(int seed) {
   std::mt19937 gen(static_cast<uint32_t>(seed));
   Bytes b(kStreamLength);
