@@ -22,7 +22,10 @@ $(BUILD)/CMakeCache.txt: | deps
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: test-deps build
+# Configures again after test-deps, so packages it just installed are found.
+test: test-deps
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Converts examples/$(DEMO).asm with the project's own debug and prints the loader.
@@ -32,6 +35,11 @@ demo: build
 	cd $(DEMO_DIR) && env -u COMSPEC $(abspath $(BUILD))/bin/hexweld $(DEMO) $(DEMO) </dev/null
 	@echo "---- $(DEMO_DIR)/$(DEMO).bas ----"
 	@cat $(DEMO_DIR)/$(DEMO).bas
+
+# Benchmarks (not tests): debug's command loop, and hexweld end to end against nasm.
+bench: test-deps build
+	$(BUILD)/bin/debug_bench $(BUILD)/bin/debug
+	python3 bench/hexweld_bench.py $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
