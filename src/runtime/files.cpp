@@ -157,14 +157,24 @@ std::string readLine(int ch) {
   for (;;) {
     int b = peekByte(c);
     if (b == -1 || b == kCtrlZ) break;  // Ctrl-Z stays: it ends the file too
-    ++c.readPos;
     if (b == '\r') {
+      ++c.readPos;
       if (peekByte(c) == '\n') ++c.readPos;
       break;
     }
-    if (b == 0) continue;
-    if (line.size() == kMaxString) raiseError(kIllegalFunctionCall);
-    line += static_cast<char>(b);
+    if (b == 0) {
+      ++c.readPos;
+      continue;
+    }
+    // Take the run of ordinary characters in the buffer at once.
+    const char* start = c.readBuffer.data() + c.readPos;
+    const char* end = c.readBuffer.data() + c.readBuffer.size();
+    const char* p = start;
+    while (p < end && *p != '\r' && *p != '\0' && *p != kCtrlZ) ++p;
+    const std::size_t n = static_cast<std::size_t>(p - start);
+    if (line.size() + n > kMaxString) raiseError(kIllegalFunctionCall);
+    line.append(start, n);
+    c.readPos += n;
   }
   return line;
 }
