@@ -199,6 +199,28 @@ TEST_P(PlantedLink, DanglingCreatesNothingElsewhere) {
 INSTANTIATE_TEST_SUITE_P(EachTemporaryFile, PlantedLink, ::testing::ValuesIn(fault::kTempFiles),
                          [](const auto& info) { return std::string(kTempRoles[info.index]); });
 
+// A hard link under a temporary name (another name of a file that must stay
+// intact): the left-over name is replaced, the file's other name keeps its
+// bytes. The run may convert, but never through the shared file.
+TEST_P(PlantedLink, HardLinkedFileKeepsItsBytes) {
+  const std::string temp = GetParam();
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.root() / "victim.txt", "must stay intact\r\n");
+  fs::create_hard_link(w.root() / "victim.txt", w.work() / temp);
+
+  const auto r = w.hexweld({"prog", "out"}, "y");
+
+  EXPECT_EQ(blackbox::readFile(w.root() / "victim.txt"), "must stay intact\r\n") << r.out;
+  EXPECT_EQ(blackbox::readFile(w.work() / "prog.asm"), fault::kSource);
+  if (r.status == 0) {
+    EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), kLoader);
+  } else {
+    EXPECT_GT(fault::trappedCode(r.out), 0) << r.out;
+    EXPECT_FALSE(fs::exists(w.work() / "out.bas")) << r.out;
+  }
+}
+
 // A link under the temporary name in other letters is found by the
 // case-insensitive lookup and must not be written through either.
 TEST(PlantedLink, InOtherLettersIsNeverWrittenThrough) {
