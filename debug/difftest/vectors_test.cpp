@@ -54,6 +54,37 @@ std::string firstWord(const std::string& s) {
   return w;
 }
 
+// The bytes a listed DB or DW line stands for: hex values (bytes or
+// little-endian words) and quoted strings, separated by commas.
+Bytes dataBytes(const std::string& text) {
+  bool words = firstWord(text) == "DW";
+  Bytes out;
+  std::string rest = text.substr(std::min(text.size(), size_t{2}));
+  size_t i = 0;
+  while (i < rest.size()) {
+    char ch = rest[i];
+    if (ch == ' ' || ch == ',') {
+      ++i;
+    } else if (ch == '\'' || ch == '"') {
+      for (++i; i < rest.size(); ++i) {
+        if (rest[i] == ch && (i + 1 >= rest.size() || rest[i + 1] != ch)) break;
+        if (rest[i] == ch) ++i;  // a doubled quote
+        out.push_back(static_cast<uint8_t>(rest[i]));
+      }
+      ++i;
+    } else {
+      size_t end = rest.find_first_of(" ,", i);
+      std::string number = rest.substr(i, end == std::string::npos ? end : end - i);
+      if (number.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return {};
+      unsigned long v = std::stoul(number, nullptr, 16);
+      out.push_back(static_cast<uint8_t>(v));
+      if (words) out.push_back(static_cast<uint8_t>(v >> 8));
+      i = end == std::string::npos ? rest.size() : end;
+    }
+  }
+  return out;
+}
+
 // Reads one "a" block and the "u" block that lists the same place: which lines
 // were rejected, and the items that tile the assembled bytes.
 void readCase(const Block& assemble, const Block& list, uint16_t base, size_t lineCount,
@@ -172,8 +203,9 @@ VectorRun computeRun() {
     CaseRun& c = run.cases[i];
     if (firstWord(c.source[0]) == "DB" || firstWord(c.source[0]) == "DW") {
       std::string m = firstWord(item.text);
-      if (m != "DB" && m != "DW")
-        c.listingProblems.push_back(hex4(item.addr) + " data listed as \"" + item.text + "\"");
+      if ((m != "DB" && m != "DW") || dataBytes(item.text) != item.bytes)
+        c.listingProblems.push_back(hex4(item.addr) + " " + hexBytes(item.bytes) + " listed as \"" +
+                                    item.text + "\"");
       continue;
     }
     if (firsts[w].empty()) {
