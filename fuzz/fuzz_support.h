@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,8 +47,17 @@ inline bool knownFault(const char* id) {
 
 // Makes a fresh folder under the temporary directory current, and removes it
 // when the process ends. The phases under test use fixed names in the current
-// folder, so each fuzzing process gets its own.
-inline void enterScratchFolder() {
+// folder, so each fuzzing process gets its own. libFuzzer reads its corpus
+// folders and input files after this, so relative ones in `argv` are made
+// absolute first.
+inline void enterScratchFolder(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    char*& arg = (*argv)[i];
+    if (arg[0] == '-' || !std::filesystem::exists(arg)) continue;
+    static std::deque<std::string> absolute;  // elements never move
+    absolute.push_back(std::filesystem::absolute(arg).string());
+    arg = absolute.back().data();
+  }
   static std::string folder;
   std::string tmpl = (std::filesystem::temp_directory_path() / "hexweld-fuzz-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) fail("mkdtemp");

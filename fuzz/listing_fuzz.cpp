@@ -11,13 +11,16 @@
 //     echo, each address prompt takes one line, and a marker ("^" ... "Error")
 //     names the prompt before it;
 //   - the hex file is the byte columns (positions 11 to 24, trimmed) of the
-//     first lineCount + 1 instruction lines, joined, with no line end;
+//     first lineCount + 1 instruction lines, joined, with no line end, up to
+//     the first column that is not hexadecimal digit pairs, whose line the
+//     extraction returns;
 //   - an empty listing, or too few instruction lines, raises 62; a listing
 //     line past 32,767 characters raises 5; nothing else is raised.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,13 @@ ScanModel modelScan(const std::vector<std::string>& lines) {
   return m;
 }
 
+bool isHexPairs(const std::string& piece) {
+  if (piece.size() % 2 != 0) return false;
+  for (char c : piece)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
 std::string modelPiece(const std::string& line) {
   if (line.size() < 11) return {};
   return modelTrim(std::string_view(line).substr(10, 14));
@@ -124,8 +134,8 @@ std::string modelPiece(const std::string& line) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enterScratchFolder();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::enterScratchFolder(argc, argv);
   fuzz::silenceStdout();
   setenv("COMSPEC", "/bin/true", 1);
   return 0;
@@ -171,23 +181,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(hexweld::rejectionReport(rejected, kept).size() == rejected.size(),
               "the rejection report has another number of lines");
 
+  // The pieces in order until the first that is not whole hexadecimal
+  // digit pairs (its line is returned, nothing more is written) or until the
+  // instruction lines run out (62).
   std::string expectedHex;
-  for (long k = 0; k <= lineCount && k < static_cast<long>(model.copied.size()); ++k)
-    expectedHex += modelPiece(model.copied[k]);
+  std::optional<std::string> expectedBad;
+  int expectedError = 0;
+  for (long k = 0; k <= lineCount; ++k) {
+    if (k >= static_cast<long>(model.copied.size())) {
+      expectedError = 62;
+      break;
+    }
+    const std::string piece = modelPiece(model.copied[k]);
+    if (!isHexPairs(piece)) {
+      expectedBad = model.copied[k];
+      break;
+    }
+    expectedHex += piece;
+  }
   int raised = 0;
+  std::optional<std::string> bad;
   try {
-    hexweld::extractHex(lineCount);
+    bad = hexweld::extractHex(lineCount);
   } catch (const hexweld::RuntimeError& e) {
     raised = e.code;
   }
-  const int expectedError = static_cast<long>(model.copied.size()) < lineCount + 1 ? 62 : 0;
   if (raised != expectedError) {
     std::fprintf(stderr, "raised %d, expected %d\n", raised, expectedError);
     fuzz::fail("the hex extraction raised the wrong error", listing);
   }
   hexweld::closeAll();
-  if (expectedError == 0)
-    fuzz::check(fuzz::fileBytes(std::string(hexweld::kHexFile)) == expectedHex,
-                "the hex file differs from the byte columns", listing);
+  if (expectedError != 0) return 0;
+  fuzz::check(bad == expectedBad, "the hex extraction named another line as no machine code",
+              bad.value_or("(none)"));
+  fuzz::check(fuzz::fileBytes(std::string(hexweld::kHexFile)) == expectedHex,
+              "the hex file differs from the byte columns", listing);
   return 0;
 }

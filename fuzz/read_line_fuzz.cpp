@@ -47,8 +47,8 @@ struct ModelFile {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enterScratchFolder();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::enterScratchFolder(argc, argv);
   return 0;
 }
 

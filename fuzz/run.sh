@@ -12,7 +12,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:?build folder}"
 mkdir -p "$build" && build="$(cd "$build" && pwd)"
 seconds="${2:?seconds per target}"
-cxx="${FUZZ_CXX:-clang++}"
+cxx="${FUZZ_CXX:-$(command -v clang++ || command -v clang++-14 || echo clang++)}"
 
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
