@@ -297,3 +297,42 @@ TEST(HexStringPastTheLimit, KeepsTheDestination) {
   expectTrapped(r, 5);
   EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
 }
+
+// The current folder turns read-only while the debugger runs (the stand-in
+// takes the write permission away): the instruction file cannot be made (75),
+// and the clean-up cannot delete the temporary files either, a failure inside
+// the trap, which ends in the last-resort report. No destination appears and
+// the source is untouched.
+TEST(FolderTurnsReadOnly, EndsInTheLastResortReport) {
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  if (!w.runUnprivileged()) GTEST_SKIP() << "cannot run hexweld as an unprivileged user here";
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(w.work().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((w.work() / "prog.asm").c_str(), 65534, 65534), 0);
+  }
+  w.fakeDebugger(
+      "cat >/dev/null\n"
+      "printf -- '-u0\\r\\n0B3C:0000 B83412        MOV     AX,1234\\r\\n-q\\r\\n'\n"
+      "chmod 555 .\n");
+
+  const auto r = w.hexweld({"prog", "out"}, "y");
+
+  EXPECT_EQ(r.status, 1) << r.out;
+  const std::string report =
+      "Deleting temporary files...\r\n\r\n"
+      "Path/File access error in line 0 of module HEXWELD  at address ";
+  const std::size_t at = r.out.find(report);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(fault::trappedCode(r.out), 75) << r.out;
+  // Then the location, four and four upper-case hexadecimal digits, and CR LF.
+  const std::string location = r.out.substr(at + report.size());
+  ASSERT_EQ(location.size(), 11u) << location;
+  for (int i : {0, 1, 2, 3, 5, 6, 7, 8})
+    EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(location[i])) &&
+                !std::islower(static_cast<unsigned char>(location[i])))
+        << location;
+  EXPECT_EQ(location.substr(4, 1) + location.substr(9), ":\r\n");
+  EXPECT_FALSE(fs::exists(w.work() / "out.bas"));
+  EXPECT_EQ(blackbox::readFile(w.work() / "prog.asm"), fault::kSource);
+}
