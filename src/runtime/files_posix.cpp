@@ -73,8 +73,19 @@ int openRead(const std::string& path) {
 
 int openWrite(const std::string& path, Links links) {
   int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  if (links == Links::kRefuse) flags |= O_NOFOLLOW;
   refuseReadOnly(path, links == Links::kFollow);
+  if (links == Links::kRefuse) {
+    // A left-over file under this name is replaced, never written in place:
+    // it may be a hard link to a file elsewhere, or a pipe that would block.
+    // Only a file made here and now is written.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode)) raiseHostError(HostOp::kOpenOutput, ELOOP);
+      if (!S_ISDIR(st.st_mode) && unlink(path.c_str()) != 0)
+        raiseHostError(HostOp::kOpenOutput, errno);
+    }
+    flags |= O_NOFOLLOW | O_EXCL;
+  }
   int fd = openRetrying(path.c_str(), flags, 0666);
   if (fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
   return fd;

@@ -226,6 +226,23 @@ TEST_F(Files, RefusedLinksAreNeverWrittenThrough) {
   EXPECT_EQ(get("victim.txt"), "new");
 }
 
+// A left-over file under a refused-link name is replaced, not written in
+// place: a hard link keeps its other name's bytes, a pipe cannot block.
+TEST_F(Files, RefusedLinksReplaceALeftOverFile) {
+  put("victim.txt", "keep");
+  fs::create_hard_link("victim.txt", "hey!.tmp");
+  ASSERT_EQ(mkfifo("whoops.tmp", 0644), 0);
+  for (int ch : {2, 5}) {
+    openOutput(ch, ch == 2 ? "whoops.tmp" : "hey!.tmp", Links::kRefuse);
+    writeText(ch, "new");
+    closeChannel(ch);
+  }
+  EXPECT_EQ(get("victim.txt"), "keep");
+  EXPECT_EQ(get("hey!.tmp"), "new");
+  EXPECT_EQ(get("whoops.tmp"), "new");
+  EXPECT_TRUE(fs::is_regular_file("whoops.tmp"));
+}
+
 TEST_F(Files, AFullDiskRaises61AndTheChannelIsFreedOnClose) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   openOutput(1, "/DEV/FULL");
