@@ -375,6 +375,9 @@ TEST_P(AcceptedLines, ListsLikeObjdump) {
     if (c.rejected) return "rejected, nothing to list";
     if (c.items.empty()) return "nothing listed";
     std::string what;
+    if (c.items.size() != c.source.size())  // hexweld counts on one line per line
+      what = std::to_string(c.source.size()) + " source lines listed as " +
+             std::to_string(c.items.size()) + " items; ";
     for (const auto& p : c.listingProblems) what += p + "; ";
     return what;
   });
