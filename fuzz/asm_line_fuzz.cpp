@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r.kind != dbg::ItemKind::kInstruction) return 0;
 
   // Decode from a copy padded with zeros, as the segment holds after the item.
-  uint8_t bytes[dbg::kMaxItemBytes + 1] = {};
+  uint8_t bytes[dbg::kDecodeWindow] = {};
   for (int i = 0; i < r.length; ++i) bytes[i] = r.bytes[i];
   dbg::Instruction inst = dbg::decodeItem(bytes, address, r.kind, r.length);
   if (inst.length != r.length) {
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  text.c_str(), again.ok ? "assembles to another length" : "does not assemble");
     fuzz::fail("the listing of an assembled line does not assemble back", line);
   }
-  uint8_t bytes2[dbg::kMaxItemBytes + 1] = {};
+  uint8_t bytes2[dbg::kDecodeWindow] = {};
   for (int i = 0; i < again.length; ++i) bytes2[i] = again.bytes[i];
   const std::string text2 = listingText(dbg::decodeItem(bytes2, address, again.kind, again.length));
   if (text2 != text) {

@@ -37,11 +37,11 @@ std::string listingText(const dbg::InstructionText& t) { return t.mnemonic + " "
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   uint16_t address = static_cast<uint16_t>(data[0] | data[1] << 8);
-  // The decoder reads up to kMaxItemBytes + 1 bytes past an item's start;
+  // The decoder reads up to kDecodeWindow bytes from an item's start;
   // the segment beyond the input is zero, as in a fresh debug session.
   std::vector<uint8_t> code(data + 2, data + size);
   const std::size_t codeSize = code.size();
-  code.resize(codeSize + dbg::kMaxItemBytes + 1, 0);
+  code.resize(codeSize + dbg::kDecodeWindow, 0);
 
   for (std::size_t pos = 0; pos < codeSize;) {
     const uint16_t at = static_cast<uint16_t>(address + pos);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      hex.c_str(), at, source.c_str(), again.ok ? "ok" : "an error", again.length);
         fuzz::fail("a listed instruction does not assemble back within its length", line);
       }
-      uint8_t bytes2[dbg::kMaxItemBytes + 1] = {};
+      uint8_t bytes2[dbg::kDecodeWindow] = {};
       for (int i = 0; i < again.length; ++i) bytes2[i] = again.bytes[i];
       dbg::Instruction back = dbg::decodeItem(bytes2, at, again.kind, again.length);
       const std::string backText = listingText(dbg::formatInstruction(back));
