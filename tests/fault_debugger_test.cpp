@@ -66,12 +66,35 @@ INSTANTIATE_TEST_SUITE_P(
                      "cat >/dev/null\nprintf -- '-a0\\r\\n0B3C:0000 mov ax,1234\\r\\n'\n"
                      "kill -SEGV $$\n",
                      62},
+        // A listing line past the 32,767-character limit cannot be read (5).
+        DebuggerCase{"WritesAnEndlessLine",
+                     "cat >/dev/null\nhead -c 100000 /dev/zero | tr '\\000' 'L'\n", 5},
         // Lists fewer instruction lines than the source has lines.
         DebuggerCase{"ListsTooFewLines",
                      "cat >/dev/null\nprintf -- '-u0\\r\\n0B3C:0000 B83412        MOV     "
                      "AX,1234\\r\\n-q\\r\\n'\n",
                      62}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// COMSPEC names a command interpreter that does not exist: it cannot be
+// started (5), and the run ends as every other failure does.
+TEST(Interpreter, ThatCannotBeStartedIsReported) {
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+  const fault::Snapshot before = fault::snapshot(w.work());
+  blackbox::RunOptions opt;
+  opt.cwd = w.work();
+  opt.stdinBytes = "y";
+  opt.env["COMSPEC"] = (w.root() / "no-such-interpreter").string();
+
+  const auto r = blackbox::run(HEXWELD_BIN, {"prog", "out"}, opt);
+
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find(fault::trapLine(5)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Deleting temporary files...\r\nDone!\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
+}
 
 // A listing with an unassembly whose byte column holds no hexadecimal digits
 // (here a double quotation mark and letters): a loader built from it would
