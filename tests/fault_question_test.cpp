@@ -209,3 +209,33 @@ TEST(QuestionOnTerminal, CtrlCIsPassedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-C while the debugger runs stops the debugger (it has the user's
+// default handling), never hexweld: the run goes on with what the debugger
+// left, reports the failure and cleans up.
+TEST(CtrlCOnTerminal, StopsTheDebuggerButNotHexweld) {
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+  const fs::path started = w.root() / "debugger-started";
+  w.fakeDebugger("cat >/dev/null\n: > '" + started.string() + "'\nsleep 20\n");
+  Terminal t(w, {"prog", "out"});
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminals here";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(started) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(started)) << t.readUntil("\x01", std::chrono::milliseconds(10));
+
+  t.type("\x03");
+  const int status = t.wait(std::chrono::seconds(10));
+  const std::string& out = t.readUntil("\x01", std::chrono::milliseconds(100));
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("QB error # 62 !"), std::string::npos) << out;
+  EXPECT_NE(out.find("Done!"), std::string::npos) << out;
+  EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::kOldDest);
+  EXPECT_EQ(blackbox::listDir(w.work()), (std::vector<std::string>{"out.bas", "prog.asm"}));
+}
+
+}  // namespace
