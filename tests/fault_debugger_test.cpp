@@ -146,3 +146,37 @@ TEST(DebuggerGarbage, WellFormedListingConverts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Line ends of LF alone: hexweld reads such a source (or part of it) as one
+// line holding LFs and counts it once, while the debugger takes each LF as a
+// line end and assembles every instruction. The loader must then hold the
+// code of all of them, or the run must be refused; a loader that silently
+// lacks the last instructions (here the RETF) would crash when called.
+TEST(SourceLineEnds, LfOnlyLinesNeverGiveATruncatedLoader) {
+  // All three instructions, with or without the one listed after them.
+  const std::string code = fault::expectedLoader("B80100BB0200CB");
+  const std::string full = fault::expectedLoader("B80100BB0200CB0000");
+  for (const std::string source :
+       {"mov ax,1\nmov bx,2\nretf\n", "mov ax,1\r\nmov bx,2\nretf\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(source));
+    World w;
+    blackbox::writeFile(w.work() / "prog.asm", source);
+
+    const auto r = w.hexweld({"prog", "out"});
+
+    if (r.status == 0) {
+      const auto loader = blackbox::readFile(w.work() / "out.bas");
+      EXPECT_TRUE(loader == full || loader == code) << *loader;
+    } else {
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_FALSE(fs::exists(w.work() / "out.bas")) << r.out;
+      EXPECT_NE(r.out.find("Deleting temporary files...\r\nDone!\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(blackbox::readFile(w.work() / "prog.asm"), source);
+    EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
+  }
+}
+
+}  // namespace
