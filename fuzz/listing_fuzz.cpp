@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScanModel model = modelScan(lines.lines);
   std::vector<long> rejected;
   try {
-    rejected = hexweld::runDebugger();
+    rejected = hexweld::runDebugger().rejectedPrompts;
   } catch (const hexweld::RuntimeError& e) {
     // The scan stops at the first line it cannot read; a "q" before that
     // line would have ended it without the error.

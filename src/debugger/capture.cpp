@@ -17,7 +17,7 @@ constexpr int kInstructionChannel = 5;
 
 }  // namespace
 
-std::vector<long> runDebugger() {
+AssembleEcho runDebugger() {
   printLine("Running DEBUG...");
   flushConsole();
   runCommand(kDebuggerCommand);
@@ -36,7 +36,7 @@ std::vector<long> runDebugger() {
     if (step == ScanStep::kCopy) writeLine(kInstructionChannel, line);
   } while (!atEnd(kListingChannel));
   closeChannel(kInstructionChannel);
-  return scan.rejectedPrompts();
+  return {scan.rejectedPrompts(), scan.prompts()};
 }
 
 }  // namespace hexweld

@@ -13,9 +13,14 @@ namespace hexweld {
 // the listing its output.
 inline constexpr std::string_view kDebuggerCommand = "debug < $!temp!$.a2h   > !$temp$!.a2h";
 
+// What the assemble echo of the listing showed (see ListingScan).
+struct AssembleEcho {
+  std::vector<long> rejectedPrompts;  // empty when the debugger took every line
+  long prompts = 0;                   // 0 when the debugger shows no prompts
+};
+
 // Runs the debugger, then scans the listing (left open on channel 4) into the
-// instruction file (channel 5, closed). Returns the prompt numbers of the
-// lines the debugger rejected (see ListingScan), empty when it took them all.
-std::vector<long> runDebugger();
+// instruction file (channel 5, closed).
+AssembleEcho runDebugger();
 
 }  // namespace hexweld

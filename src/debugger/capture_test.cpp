@@ -77,7 +77,7 @@ TEST(RunDebugger, CopiesTheTrimmedUnassemblyLines) {
   };
   for (const Case& c : cases) {
     FakeInterpreter interpreter(c.listing);
-    EXPECT_EQ(runDebugger(), c.rejected) << c.what;
+    EXPECT_EQ(runDebugger().rejectedPrompts, c.rejected) << c.what;
     EXPECT_EQ(fileBytes("hey!.tmp"), c.instructions) << c.what;
   }
 }

@@ -29,6 +29,8 @@ class ListingScan {
   // The rejected lines as 1-based prompt numbers, in order, each once. Prompt n
   // took the n-th kept line; 0 stands for a marker before any prompt.
   const std::vector<long>& rejectedPrompts() const { return rejected_; }
+  // The address prompts of the assemble echo; 0 when the debugger shows none.
+  long prompts() const { return prompts_; }
 
  private:
   void followAssembleEcho(std::string_view line);
@@ -47,5 +49,13 @@ bool beginsWithAddress(std::string_view line);
 // e.g. "Line 12 rejected by DEBUG: mov ax,bx,cx".
 std::vector<std::string> rejectionReport(const std::vector<long>& rejectedPrompts,
                                          const std::vector<KeptLine>& kept);
+
+// The assemble echo prompts each kept line once, and the empty line that ends
+// the assembly. Any other number of prompts means the debugger split or
+// joined lines, so its listing lines no longer stand for the source lines.
+// Returns nothing when the count fits or no prompts were seen; otherwise one
+// console line per kept line holding a lone LF (the usual cause: a source with
+// Unix line ends), or one line saying the counts differ.
+std::vector<std::string> promptCountReport(long prompts, const std::vector<KeptLine>& kept);
 
 }  // namespace hexweld

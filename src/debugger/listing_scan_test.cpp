@@ -12,6 +12,7 @@ struct ScanResult {
   std::vector<std::string> copied;
   int linesRead = 0;
   std::vector<long> rejected;
+  long prompts = 0;
 };
 
 ScanResult scanAll(const std::vector<std::string>& listing) {
@@ -24,6 +25,7 @@ ScanResult scanAll(const std::vector<std::string>& listing) {
     if (step == ScanStep::kCopy) r.copied.push_back(line);
   }
   r.rejected = scan.rejectedPrompts();
+  r.prompts = scan.prompts();
   return r;
 }
 
@@ -143,6 +145,30 @@ TEST(RejectionReport, NamesSourceLineNumberAndText) {
             (std::vector<std::string>{"DEBUG rejected a line of its script",
                                       "DEBUG rejected a line of its script"}));
   EXPECT_TRUE(rejectionReport({}, kept).empty());
+}
+
+TEST(ListingScan, CountsThePromptsOfTheAssembleEchoOnly) {
+  EXPECT_EQ(scanAll(kTypicalListing).prompts, 3);
+  // Address lines before "-a" or in the unassembly are no prompts.
+  EXPECT_EQ(
+      scanAll({"0B3E:0000 x", "-a0", "0B3E:0000 nop", "0B3E:0001", "-u0", "0B3E:0000 90"}).prompts,
+      2);
+  EXPECT_EQ(scanAll({"-u0", "0B3E:0000 90            NOP"}).prompts, 0);
+}
+
+TEST(PromptCountReport, NamesLinesWithLoneLineFeeds) {
+  const std::vector<KeptLine> one = {{1, "mov ax,1\nmov bx,2\nretf\n"}};
+  const std::vector<KeptLine> two = {{1, "mov ax,1"}, {3, "retf"}};
+  EXPECT_TRUE(promptCountReport(2, one).empty());
+  EXPECT_TRUE(promptCountReport(0, one).empty());  // a debugger that shows no prompts
+  EXPECT_EQ(promptCountReport(4, one),
+            (std::vector<std::string>{
+                "Line 1 has line ends of LF alone: save the source with CR LF line ends"}));
+  EXPECT_TRUE(promptCountReport(3, two).empty());
+  EXPECT_EQ(promptCountReport(2, two),
+            (std::vector<std::string>{"DEBUG's assembly took 2 lines; its script has 3"}));
+  EXPECT_EQ(promptCountReport(1, two),
+            (std::vector<std::string>{"DEBUG's assembly took 1 line; its script has 3"}));
 }
 
 }  // namespace

@@ -19,9 +19,13 @@ ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& d
 
   // Bytes of a rejected line are missing from the listing (or replaced by
   // others), so a loader written from it would run the wrong code.
-  const std::vector<long> rejected = runDebugger();
-  if (!rejected.empty()) {
-    for (const std::string& line : rejectionReport(rejected, script.kept)) printLine(line);
+  // A debugger that took more or fewer lines than it was given lists
+  // instructions that no longer match the source lines.
+  const AssembleEcho echo = runDebugger();
+  std::vector<std::string> report = promptCountReport(echo.prompts, script.kept);
+  if (report.empty()) report = rejectionReport(echo.rejectedPrompts, script.kept);
+  if (!report.empty()) {
+    for (const std::string& line : report) printLine(line);
     return kExitFailure;
   }
 
