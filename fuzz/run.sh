@@ -25,6 +25,7 @@ targets=()
 for exe in "$build"/bin/*_fuzz; do targets+=("$(basename "$exe" _fuzz)"); done
 declare -A pids
 for t in "${targets[@]}"; do
+  rm -rf "$build/artifacts/$t"
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t" "$here/corpus/$t"
   "$build/bin/${t}_fuzz" -max_total_time="$seconds" -max_len="${maxLen[$t]:-4096}" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
