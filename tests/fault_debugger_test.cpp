@@ -16,6 +16,9 @@ struct DebuggerCase {
   // The stand-in's shell script (after "#!/bin/sh"); empty: no debugger at all.
   std::string script;
   int code;
+  // When not empty: the report the run may give instead of the trap, naming
+  // what the debugger left undone.
+  std::string otherReport = {};
 };
 
 // Bytes that are no listing: no "-u" line, control characters, a long line.
@@ -45,7 +48,9 @@ TEST_P(Debugger, FailureIsReportedAndNothingIsLost) {
 
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("Running DEBUG...\r\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(fault::trapLine(c.code)), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.find(fault::trapLine(c.code)) != std::string::npos ||
+              (!c.otherReport.empty() && r.out.find(c.otherReport) != std::string::npos))
+      << r.out;
   EXPECT_NE(r.out.find("Deleting temporary files...\r\nDone!\r\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Creating .BAS file"), std::string::npos) << r.out;
   EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
@@ -65,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         DebuggerCase{"DiesHalfWay",
                      "cat >/dev/null\nprintf -- '-a0\\r\\n0B3C:0000 mov ax,1234\\r\\n'\n"
                      "kill -SEGV $$\n",
-                     62},
+                     62, "DEBUG's assembly took 1 line; its script has "},
         // A listing line past the 32,767-character limit cannot be read (5).
         DebuggerCase{"WritesAnEndlessLine",
                      "cat >/dev/null\nhead -c 100000 /dev/zero | tr '\\000' 'L'\n", 5},
