@@ -336,3 +336,43 @@ TEST(FolderTurnsReadOnly, EndsInTheLastResortReport) {
   EXPECT_FALSE(fs::exists(w.work() / "out.bas"));
   EXPECT_EQ(blackbox::readFile(w.work() / "prog.asm"), fault::kSource);
 }
+
+// Too few file descriptors for the run's files: the open that fails is
+// reported (67 for a file to write, 53 for one to read) and nothing is lost.
+// The limits are tried upwards from where the program can start at all (the
+// descriptors it inherits and its libraries need some); each run either
+// converts completely or is trapped with one of those codes.
+TEST(TooManyOpenFiles, IsReportedAndNothingIsLost) {
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
+  int trapped = 0;
+  for (int limit = 3; limit <= 16; ++limit) {
+    SCOPED_TRACE(limit);
+    World w;
+    blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+    blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+    const fault::Snapshot before = fault::snapshot(w.work());
+    blackbox::RunOptions opt;
+    opt.cwd = w.work();
+    opt.stdinBytes = "y";
+    opt.env["COMSPEC"] = std::nullopt;
+    opt.env["PATH"] = w.bin().string() + ":/usr/bin:/bin";
+
+    const auto r = blackbox::run(
+        "/usr/bin/prlimit", {"--nofile=" + std::to_string(limit), HEXWELD_BIN, "prog", "out"}, opt);
+
+    if (r.status == 127 && r.out.find("error while loading shared libraries") != std::string::npos)
+      continue;  // too few to start the program at all
+    if (r.status == 0) {
+      EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), kLoader);
+      EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
+      break;  // enough from here on
+    }
+    ++trapped;
+    EXPECT_EQ(r.status, 1) << r.out;
+    const int code = fault::trappedCode(r.out);
+    EXPECT_TRUE(code == 67 || code == 53) << r.out;
+    EXPECT_NE(r.out.find("Deleting temporary files...\r\nDone!\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
+  }
+  EXPECT_GT(trapped, 0) << "no limit made an open fail";
+}
