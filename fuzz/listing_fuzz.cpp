@@ -9,7 +9,7 @@
 //     exactly "q";
 //   - the rejected prompts: before the first "-u" line and after the "-a"
 //     echo, each address prompt takes one line, and a marker ("^" ... "Error")
-//     names the prompt before it;
+//     names the prompt before it; the prompts are counted;
 //   - the hex file is the byte columns (positions 11 to 24, trimmed) of the
 //     first lineCount + 1 instruction lines, joined, with no line end, up to
 //     the first column that is not hexadecimal digit pairs, whose line the
@@ -91,6 +91,7 @@ struct ScanModel {
   std::string instructions;  // the instruction file's bytes
   std::vector<std::string> copied;
   std::vector<long> rejected;
+  long prompts = 0;
 };
 
 ScanModel modelScan(const std::vector<std::string>& lines) {
@@ -117,6 +118,7 @@ ScanModel modelScan(const std::vector<std::string>& lines) {
     }
     if (unassemble) copying = true;
   }
+  m.prompts = prompts;
   return m;
 }
 
@@ -154,8 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Lines lines = modelLines(listing);
   ScanModel model = modelScan(lines.lines);
   std::vector<long> rejected;
+  long prompts = 0;
   try {
-    rejected = hexweld::runDebugger().rejectedPrompts;
+    const hexweld::AssembleEcho echo = hexweld::runDebugger();
+    rejected = echo.rejectedPrompts;
+    prompts = echo.prompts;
   } catch (const hexweld::RuntimeError& e) {
     // The scan stops at the first line it cannot read; a "q" before that
     // line would have ended it without the error.
@@ -174,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(fuzz::fileBytes(std::string(hexweld::kInstructionFile)) == model.instructions,
               "the instruction file differs from the scan rule", listing);
   fuzz::check(rejected == model.rejected, "the rejected prompts differ", listing);
+  fuzz::check(prompts == model.prompts, "the count of address prompts differs", listing);
 
   // The report names one line per rejected prompt, whatever the numbers.
   std::vector<hexweld::KeptLine> kept;
