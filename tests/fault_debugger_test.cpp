@@ -156,32 +156,48 @@ namespace {
 
 // Line ends of LF alone: hexweld reads such a source (or part of it) as one
 // line holding LFs and counts it once, while the debugger takes each LF as a
-// line end and assembles every instruction. The loader must then hold the
-// code of all of them, or the run must be refused; a loader that silently
-// lacks the last instructions (here the RETF) would crash when called.
-TEST(SourceLineEnds, LfOnlyLinesNeverGiveATruncatedLoader) {
-  // All three instructions, with or without the one listed after them.
-  const std::string code = fault::expectedLoader("B80100BB0200CB");
-  const std::string full = fault::expectedLoader("B80100BB0200CB0000");
-  for (const std::string source :
-       {"mov ax,1\nmov bx,2\nretf\n", "mov ax,1\r\nmov bx,2\nretf\r\n"}) {
-    SCOPED_TRACE(testing::PrintToString(source));
-    World w;
-    blackbox::writeFile(w.work() / "prog.asm", source);
+// line end. The loader must then hold the code of every instruction, or the
+// run must be refused; a loader that silently lacks instructions (here the
+// RETF) would crash when called.
+struct LfCase {
+  const char* name;
+  std::string source;
+  std::string code;  // the machine code of all the instructions
+};
 
-    const auto r = w.hexweld({"prog", "out"});
+class SourceLineEnds : public ::testing::TestWithParam<LfCase> {};
 
-    if (r.status == 0) {
-      const auto loader = blackbox::readFile(w.work() / "out.bas");
-      EXPECT_TRUE(loader == full || loader == code) << *loader;
-    } else {
-      EXPECT_EQ(r.status, 1) << r.out;
-      EXPECT_FALSE(fs::exists(w.work() / "out.bas")) << r.out;
-      EXPECT_NE(r.out.find("Deleting temporary files...\r\nDone!\r\n"), std::string::npos);
-    }
-    EXPECT_EQ(blackbox::readFile(w.work() / "prog.asm"), source);
-    EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
+TEST_P(SourceLineEnds, NeverGiveATruncatedLoader) {
+  const LfCase c = GetParam();
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", c.source);
+
+  const auto r = w.hexweld({"prog", "out"});
+
+  if (r.status == 0) {
+    // The whole code, with or without the item listed after it.
+    const auto loader = blackbox::readFile(w.work() / "out.bas");
+    EXPECT_TRUE(loader == fault::expectedLoader(c.code) ||
+                loader == fault::expectedLoader(c.code + "0000"))
+        << *loader;
+  } else {
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_FALSE(fs::exists(w.work() / "out.bas")) << r.out;
+    EXPECT_NE(r.out.find("Deleting temporary files...\r\nDone!\r\n"), std::string::npos);
   }
+  EXPECT_EQ(blackbox::readFile(w.work() / "prog.asm"), c.source);
+  EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourceLineEnds,
+    ::testing::Values(LfCase{"LfOnly", "mov ax,1\nmov bx,2\nretf\n", "B80100BB0200CB"},
+                      LfCase{"Mixed", "mov ax,1\r\nmov bx,2\nretf\r\n", "B80100BB0200CB"},
+                      // A lone LF before a line: to the debugger an empty line
+                      // that ends the assembly; "aaa" then reads as the command
+                      // "a aa", which prompts once more, so the number of
+                      // prompts still matches the script's lines.
+                      LfCase{"LfBeforeALine", "mov ax,1\r\n\naaa\r\nretf\r\n", "B8010037CB"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,160 @@
+// The whole conversion of an arbitrary source, with the project's debug as the
+// debugger: hexweld's script phase writes the script, debug's session (run in
+// this process) turns it into the listing, and hexweld's scan, checks and hex
+// extraction take it from there, as they do in a real run (the command line
+// itself runs /bin/true through COMSPEC, leaving the listing in place).
+// The result is compared with assembling each kept source line on its own:
+//   - when every kept line assembles and none holds a line feed, hexweld must
+//     accept the listing, and its hex string must be those lines' bytes in
+//     order, followed by the byte column of one more listing line;
+//   - otherwise hexweld must refuse (a report, or the trap), never write a
+//     hex string for a loader.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assembler.h"
+#include "debugger/capture.h"
+#include "debugger/hex_extract.h"
+#include "debugger/listing_scan.h"
+#include "debugger/script.h"
+#include "formatter.h"
+#include "fuzz_support.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+#include "session.h"
+
+namespace {
+
+// What hexweld made of the run: a hex string for the loader, or a refusal.
+struct Outcome {
+  std::optional<std::string> hex;
+  std::string why;  // the report or the trapped code, when refused
+};
+
+Outcome convert(hexweld::Script& script) {
+  Outcome o;
+  try {
+    hexweld::openInput(1, "prog.asm");
+    script = hexweld::writeScript();
+    std::istringstream in(fuzz::fileBytes(std::string(hexweld::kScriptFile)));
+    std::ostringstream out;
+    dbg::Session(in, out).run();
+    fuzz::putFile(std::string(hexweld::kListingFile), out.str());
+
+    const hexweld::AssembleEcho echo = hexweld::runDebugger();
+    std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.kept);
+    if (report.empty()) report = hexweld::rejectionReport(echo.rejectedPrompts, script.kept);
+    if (!report.empty()) {
+      o.why = report.front();
+      return o;
+    }
+    if (std::optional<std::string> bad = hexweld::extractHex(script.lineCount)) {
+      o.why = "no machine code in: " + *bad;
+      return o;
+    }
+    hexweld::closeAll();
+    o.hex = fuzz::fileBytes(std::string(hexweld::kHexFile));
+  } catch (const hexweld::RuntimeError& e) {
+    o.why = "error " + std::to_string(e.code);
+  }
+  return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::enterScratchFolder(argc, argv);
+  fuzz::silenceStdout();
+  setenv("COMSPEC", "/bin/true", 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The source check lets no empty source through.
+  if (size == 0) return 0;
+  std::string_view source(reinterpret_cast<const char*>(data), size);
+  hexweld::closeAll();
+  for (std::string_view temp :
+       {hexweld::kHexFile, hexweld::kScriptFile, hexweld::kListingFile, hexweld::kInstructionFile})
+    std::remove(std::string(temp).c_str());
+  fuzz::putFile("prog.asm", source);
+
+  hexweld::Script script;
+  const Outcome o = convert(script);
+  hexweld::closeAll();
+
+  // Each kept line on its own, at the address the ones before it leave. The
+  // debugger takes a line feed inside a kept line as a line end, and a blank
+  // piece ends its assembly (what follows would run as commands), so the
+  // lines are split the same way here.
+  std::string expected;
+  bool assembles = true;       // every piece assembled, none lost
+  bool oneItemPerLine = true;  // each kept line gave exactly one item
+  bool ended = false;          // a blank piece ended the assembly
+  uint32_t address = 0;
+  for (const hexweld::KeptLine& line : script.kept) {
+    std::vector<std::string> pieces;
+    for (std::size_t from = 0;;) {
+      std::size_t lf = line.text.find('\n', from);
+      pieces.push_back(line.text.substr(from, lf == std::string::npos ? lf : lf - from));
+      if (lf == std::string::npos) break;
+      from = lf + 1;
+    }
+    if (pieces.size() > 1) oneItemPerLine = false;
+    for (const std::string& piece : pieces) {
+      const bool blank = piece.find_first_not_of(' ') == std::string::npos;
+      if (ended) {
+        if (!blank) assembles = false;  // a line the debugger never assembled
+        continue;
+      }
+      if (blank) {
+        ended = true;
+        continue;
+      }
+      dbg::AssembleResult r = dbg::assembleLine(piece, static_cast<uint16_t>(address));
+      if (!r.ok) assembles = false;
+      if (r.empty || r.length == 0) oneItemPerLine = false;
+      for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
+      address += static_cast<uint32_t>(r.length);
+    }
+  }
+
+  if (!assembles) {
+    if (o.hex)
+      std::fprintf(stderr, "hexweld accepted a source whose lines do not all assemble: %s\n",
+                   o.hex->c_str());
+    fuzz::check(!o.hex, "a source that does not assemble gave a hex string", source);
+    return 0;
+  }
+  if (!o.hex) {
+    // A source whose first byte is Ctrl-Z has no line to read (62); a source
+    // with line feeds inside its lines may be refused; every other source of
+    // lines that assemble must convert.
+    const bool ctrlZ = source[0] == '\x1a' && o.why == "error 62";
+    bool lineFeeds = false;
+    for (const hexweld::KeptLine& line : script.kept)
+      lineFeeds |= line.text.find('\n') != std::string::npos;
+    if (!ctrlZ && !lineFeeds) {
+      std::fprintf(stderr, "refused: %s\n", o.why.c_str());
+      fuzz::fail("a source whose lines all assemble was refused", source);
+    }
+    return 0;
+  }
+  // The code must be there whole; after it one more listing line (more when
+  // lines gave no item).
+  const std::string& hex = *o.hex;
+  const std::size_t extra = hex.size() - std::min(hex.size(), expected.size());
+  if (hex.compare(0, expected.size(), expected) != 0 ||
+      (oneItemPerLine && (extra > 14 || extra % 2 != 0))) {
+    std::fprintf(stderr, "hex      %s\nexpected %s + one more item\n", hex.c_str(),
+                 expected.c_str());
+    fuzz::fail("the hex string is not the source's bytes and one more item", source);
+  }
+  return 0;
+}
