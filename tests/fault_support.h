@@ -195,8 +195,8 @@ class World {
 
   // Runs hexweld in `cwd` (the work folder by default) with `args`, standard
   // input `input`, no COMSPEC (so the built-in interpreter runs the debugger)
-  // and PATH = the program folder, then the usual folders. `asUser` runs it
-  // as an unprivileged user when the tests run as root.
+  // and PATH = the program folder, then the usual folders. `program` is the
+  // hexweld to run; after runUnprivileged() it runs through setpriv.
   RunResult hexweld(const std::vector<std::string>& args, const std::string& input = {},
                     const fs::path& cwd = {}, const std::string& program = HEXWELD_BIN) const {
     blackbox::RunOptions opt;
