@@ -201,3 +201,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Source lines at and past the 32,767-character limit: a line past it cannot
+// be read (5); one at the limit reaches the debugger, whose echo of it is
+// longer than a listing line may be (5 again, or a conversion if the echo is
+// shortened). Either way nothing is lost and no temporary file is left.
+TEST(LongSourceLines, AreConvertedOrTrappedWithNothingLost) {
+  for (std::size_t comment : {32757u, 32758u, 40000u}) {
+    SCOPED_TRACE(comment);
+    World w;
+    const std::string source = "mov ax,1 ;" + std::string(comment, 'c') + "\r\nretf\r\n";
+    blackbox::writeFile(w.work() / "prog.asm", source);
+    blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+
+    const auto r = w.hexweld({"prog", "out"}, "y");
+
+    if (r.status == 0) {
+      EXPECT_EQ(comment, 32757u) << "a line past the limit was read";
+      EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::expectedLoader("B80100CB0000"));
+    } else {
+      EXPECT_EQ(fault::trappedCode(r.out), 5) << r.out.substr(0, 2000);
+      EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::kOldDest);
+    }
+    EXPECT_EQ(blackbox::readFile(w.work() / "prog.asm"), source);
+    EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
+  }
+}
+
+}  // namespace
