@@ -68,17 +68,8 @@ std::vector<std::string> rejectionReport(const std::vector<long>& rejectedPrompt
 std::vector<std::string> promptCountReport(long prompts, const std::vector<KeptLine>& kept) {
   const long expected = static_cast<long>(kept.size()) + 1;
   if (prompts == 0 || prompts == expected) return {};
-  std::vector<std::string> report;
-  for (const KeptLine& line : kept) {
-    if (line.text.find('\n') != std::string::npos)
-      report.push_back("Line " + std::to_string(line.sourceLine) +
-                       " has line ends of LF alone: save the source with CR LF line ends");
-  }
-  if (report.empty())
-    report.push_back("DEBUG's assembly took " + std::to_string(prompts) +
-                     (prompts == 1 ? " line" : " lines") + "; its script has " +
-                     std::to_string(expected));
-  return report;
+  return {"DEBUG's assembly took " + std::to_string(prompts) + (prompts == 1 ? " line" : " lines") +
+          "; its script has " + std::to_string(expected)};
 }
 
 }  // namespace hexweld

@@ -54,8 +54,7 @@ std::vector<std::string> rejectionReport(const std::vector<long>& rejectedPrompt
 // the assembly. Any other number of prompts means the debugger split or
 // joined lines, so its listing lines no longer stand for the source lines.
 // Returns nothing when the count fits or no prompts were seen; otherwise one
-// console line per kept line holding a lone LF (the usual cause: a source with
-// Unix line ends), or one line saying the counts differ.
+// console line saying the counts differ.
 std::vector<std::string> promptCountReport(long prompts, const std::vector<KeptLine>& kept);
 
 }  // namespace hexweld

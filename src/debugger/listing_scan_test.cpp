@@ -156,15 +156,12 @@ TEST(ListingScan, CountsThePromptsOfTheAssembleEchoOnly) {
   EXPECT_EQ(scanAll({"-u0", "0B3E:0000 90            NOP"}).prompts, 0);
 }
 
-TEST(PromptCountReport, NamesLinesWithLoneLineFeeds) {
-  const std::vector<KeptLine> one = {{1, "mov ax,1\nmov bx,2\nretf\n"}};
+TEST(PromptCountReport, SaysWhenThePromptsDoNotMatchTheScript) {
   const std::vector<KeptLine> two = {{1, "mov ax,1"}, {3, "retf"}};
-  EXPECT_TRUE(promptCountReport(2, one).empty());
-  EXPECT_TRUE(promptCountReport(0, one).empty());  // a debugger that shows no prompts
-  EXPECT_EQ(promptCountReport(4, one),
-            (std::vector<std::string>{
-                "Line 1 has line ends of LF alone: save the source with CR LF line ends"}));
+  EXPECT_TRUE(promptCountReport(0, two).empty());  // a debugger that shows no prompts
   EXPECT_TRUE(promptCountReport(3, two).empty());
+  EXPECT_EQ(promptCountReport(4, two),
+            (std::vector<std::string>{"DEBUG's assembly took 4 lines; its script has 3"}));
   EXPECT_EQ(promptCountReport(2, two),
             (std::vector<std::string>{"DEBUG's assembly took 2 lines; its script has 3"}));
   EXPECT_EQ(promptCountReport(1, two),

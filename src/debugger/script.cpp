@@ -26,6 +26,16 @@ std::optional<std::string> scriptLine(std::string_view sourceLine) {
 
 long extraUnassembleCommands(long lineCount) { return lineCount / kLinesPerUnassemble; }
 
+std::vector<std::string> lineFeedReport(const std::vector<KeptLine>& kept) {
+  std::vector<std::string> report;
+  for (const KeptLine& line : kept) {
+    if (line.text.find('\n') != std::string::npos)
+      report.push_back("Line " + std::to_string(line.sourceLine) +
+                       " has line ends of LF alone: save the source with CR LF line ends");
+  }
+  return report;
+}
+
 Script writeScript() {
   openOutput(kHexChannel, kHexFile, Links::kRefuse);
   openOutput(kScriptChannel, kScriptFile, Links::kRefuse);

@@ -35,6 +35,12 @@ std::optional<std::string> scriptLine(std::string_view sourceLine);
 // listing reaches past the last assembled instruction.
 long extraUnassembleCommands(long lineCount);
 
+// One console line for every kept line that holds a lone LF, the mark of a
+// source with Unix line ends: such a line reads as one line here, while the
+// debugger takes each LF as a line end, so its listing would no longer match
+// the source lines. Empty when there is none.
+std::vector<std::string> lineFeedReport(const std::vector<KeptLine>& kept);
+
 // Creates the hex file (left open on channel 2 for the hex phase), reads the
 // source from channel 1 and writes the script file on channel 3, which it closes.
 Script writeScript();

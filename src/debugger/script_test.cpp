@@ -162,5 +162,16 @@ TEST(WriteScript, KeptTextsAreWhatTheScriptHolds) {
   EXPECT_EQ(script.kept[1].text, "\tnop");
 }
 
+// Lines that hold a lone LF are named by their source line number: the
+// whole Unix-style file, and a stray LF before or after a line.
+TEST(LineFeedReport, NamesEveryKeptLineHoldingALoneLineFeed) {
+  const std::string message = " has line ends of LF alone: save the source with CR LF line ends";
+  EXPECT_TRUE(lineFeedReport({{1, "mov ax,1"}, {2, "\tnop"}}).empty());
+  EXPECT_EQ(lineFeedReport({{1, "mov ax,1\nmov bx,2\nretf\n"}}),
+            (std::vector<std::string>{"Line 1" + message}));
+  EXPECT_EQ(lineFeedReport({{1, "mov ax,1"}, {2, "\naaa"}, {3, "retf"}, {5, "nop\n"}}),
+            (std::vector<std::string>{"Line 2" + message, "Line 5" + message}));
+}
+
 }  // namespace
 }  // namespace hexweld
