@@ -41,7 +41,13 @@ Outcome convert(hexweld::Script& script) {
   Outcome o;
   try {
     hexweld::openInput(1, "prog.asm");
+    // The steps of runConversion up to the loader, with the debugger's
+    // session in between.
     script = hexweld::writeScript();
+    if (std::vector<std::string> report = hexweld::lineFeedReport(script.kept); !report.empty()) {
+      o.why = report.front();
+      return o;
+    }
     std::istringstream in(fuzz::fileBytes(std::string(hexweld::kScriptFile)));
     std::ostringstream out;
     dbg::Session(in, out).run();
@@ -129,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const hexweld::KeptLine& line : script.kept)
     lineFeeds |= line.text.find('\n') != std::string::npos;
   if (!assembles) {
-    if (o.hex && lineFeeds && fuzz::knownFault("F6 (a line feed inside a kept line)")) return 0;
     if (o.hex)
       std::fprintf(stderr, "hexweld accepted a source whose lines do not all assemble: %s\n",
                    o.hex->c_str());
