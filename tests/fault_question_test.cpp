@@ -4,16 +4,12 @@
 // runs out at the question may leave the temporary files behind (the program
 // ends at once there, without its clean-up).
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
 
 #include <chrono>
-#include <csignal>
 #include <thread>
 
 #include "fault_support.h"
+#include "terminal.h"
 
 namespace {
 
@@ -91,84 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  AnswerCase::kYes}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// hexweld on a pseudo-terminal.
-class Terminal {
+// hexweld on a pseudo-terminal in the world's work folder, with its PATH.
+class Terminal : public blackbox::Terminal {
  public:
-  Terminal(const World& w, const std::vector<std::string>& args) {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      if (chdir(w.work().c_str()) != 0) _exit(126);
-      unsetenv("COMSPEC");
-      setenv("PATH", (w.bin().string() + ":/usr/bin:/bin").c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(HEXWELD_BIN)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(HEXWELD_BIN, argv.data());
-      _exit(127);
-    }
-    // Held open so the terminal's settings can be read after the program ends.
-    if (pid_ > 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-  }
-  ~Terminal() {
-    if (pid_ > 0 && status_ < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  bool started() const { return pid_ > 0 && slave_ >= 0; }
-
-  // Collects output until `text` appears or `limit` passes.
-  const std::string& readUntil(const std::string& text, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (out_.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      char buf[512];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      out_.append(buf, static_cast<std::size_t>(n));
-    }
-    return out_;
-  }
-  // True once the program has switched echo off, i.e. it polls the keyboard.
-  bool waitForPolling() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      termios tio{};
-      if (tcgetattr(master_, &tio) == 0 && (tio.c_lflag & ECHO) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
-  void type(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  bool running() {
-    if (status_ >= 0) return false;
-    int st = 0;
-    if (waitpid(pid_, &st, WNOHANG) == 0) return true;
-    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return false;
-  }
-  int wait(std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (running() && std::chrono::steady_clock::now() < until) readUntil("\x01", limit / 50);
-    return status_;
-  }
-  termios settings() const {
-    termios tio{};
-    tcgetattr(slave_, &tio);
-    return tio;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int slave_ = -1;
-  int status_ = -1;
-  std::string out_;
+  Terminal(const World& w, const std::vector<std::string>& args)
+      : blackbox::Terminal(
+            HEXWELD_BIN, w.work(), args,
+            {{"COMSPEC", std::nullopt}, {"PATH", w.bin().string() + ":/usr/bin:/bin"}}) {}
 };
 
 // Ctrl-C at the question neither stops hexweld nor answers it; the answer
@@ -184,7 +109,7 @@ TEST(QuestionOnTerminal, CtrlCIsPassedOver) {
     const termios original = t.settings();
     ASSERT_NE(t.readUntil(kQuestion, std::chrono::seconds(10)).find(kQuestion), std::string::npos)
         << t.readUntil("", std::chrono::milliseconds(0));
-    ASSERT_TRUE(t.waitForPolling());
+    ASSERT_TRUE(t.waitForNoEcho());
 
     t.type("\x03");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
