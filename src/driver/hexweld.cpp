@@ -12,6 +12,7 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/folder_lock.h"
 #include "runtime/keyboard.h"
 #include "runtime/last_resort.h"
 #include "runtime/startup.h"
@@ -103,6 +104,9 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
     printLine("Source does not exist!");
     endProgram(kExitFailure);
   }
+  // The temporary files have fixed names: a second run in this folder waits
+  // until this one has cleaned up.
+  lockCurrentFolder();
   openInput(1, names.source);
   cleanUp(runConversion(names.source, names.dest));
 }
