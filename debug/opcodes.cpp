@@ -341,8 +341,21 @@ uint64_t mnemonicKey(std::string_view mnemonic) {
   return key;
 }
 
+// An open-addressing table from packed mnemonic to its rows: every assembled
+// line looks its mnemonic up twice (parser and encoder), so the lookup is a
+// multiplication and a probe or two.
+constexpr int kSlotBits = 9;
+struct MnemonicSlot {
+  uint64_t key = 0;
+  std::span<const OpcodeEntry* const> rows;
+};
+size_t slotOf(uint64_t key) {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
 struct Index {
   std::unordered_map<uint64_t, std::vector<const OpcodeEntry*>> byMnemonic;
+  std::array<MnemonicSlot, size_t{1} << kSlotBits> slots;
   std::array<std::vector<const OpcodeEntry*>, 256> byOpcode;
   std::vector<std::array<bool, 2>> needsSize;
 
@@ -355,6 +368,11 @@ struct Index {
         span = 8;
       }
       for (int i = 0; i < span; ++i) byOpcode[row.opcode + i].push_back(&row);
+    }
+    for (const auto& [key, rows] : byMnemonic) {
+      size_t slot = slotOf(key);
+      while (slots[slot].key != 0) slot = (slot + 1) % slots.size();
+      slots[slot] = {key, rows};
     }
     needsSize.resize(std::size(kTable));
     for (size_t r = 0; r < std::size(kTable); ++r) {
@@ -388,10 +406,11 @@ std::span<const OpcodeEntry> opcodeTable() { return kTable; }
 std::span<const OpcodeEntry* const> rowsForMnemonic(std::string_view mnemonic) {
   uint64_t key = mnemonicKey(mnemonic);
   if (key == 0) return {};
-  const auto& map = index().byMnemonic;
-  auto it = map.find(key);
-  if (it == map.end()) return {};
-  return it->second;
+  const auto& slots = index().slots;
+  for (size_t slot = slotOf(key);; slot = (slot + 1) % slots.size()) {
+    if (slots[slot].key == key) return slots[slot].rows;
+    if (slots[slot].key == 0) return {};
+  }
 }
 
 std::span<const OpcodeEntry* const> rowsForOpcode(uint8_t byte) { return index().byOpcode[byte]; }
