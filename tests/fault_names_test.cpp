@@ -356,9 +356,16 @@ TEST(TooManyOpenFiles, IsReportedAndNothingIsLost) {
     opt.stdinBytes = "y";
     opt.env["COMSPEC"] = std::nullopt;
     opt.env["PATH"] = w.bin().string() + ":/usr/bin:/bin";
+    // In a sanitizer build the leak check at exit needs descriptors of its
+    // own and waits for ever without them; it is not what this test is about.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    opt.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
 
+    // Under a time limit, so that a hang shows as a failure (status 124).
     const auto r = blackbox::run(
-        "/usr/bin/prlimit", {"--nofile=" + std::to_string(limit), HEXWELD_BIN, "prog", "out"}, opt);
+        "/usr/bin/timeout",
+        {"60", "/usr/bin/prlimit", "--nofile=" + std::to_string(limit), HEXWELD_BIN, "prog", "out"},
+        opt);
 
     if (r.status == 127 && r.out.find("error while loading shared libraries") != std::string::npos)
       continue;  // too few to start the program at all
