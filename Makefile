@@ -26,7 +26,7 @@ build: $(BUILD)/CMakeCache.txt
 test: test-deps
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 
 # Converts examples/$(DEMO).asm with the project's own debug and prints the loader.
 demo: build
@@ -65,7 +65,7 @@ sanitize:
 	reports=$$(cd $(ASAN_BUILD)/sanitizer-reports && pwd); \
 	ASAN_OPTIONS=detect_leaks=1:exitcode=86:log_path=$$reports/asan \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87:log_path=$$reports/ubsan \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS); \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure --timeout 600 -j $(JOBS); \
 	status=$$?; \
 	if [ -n "$$(ls -A $$reports)" ]; then cat $$reports/*; echo "sanitizer reports above"; exit 1; fi; \
 	exit $$status
