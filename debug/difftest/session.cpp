@@ -23,18 +23,6 @@ bool hasAddress(const std::string& line) {
 
 }  // namespace
 
-std::string hex4(uint32_t value) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", value & 0xFFFF);
-  return buf;
-}
-
-std::string hex2(uint32_t value) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X", value & 0xFF);
-  return buf;
-}
-
 bool parseItem(const std::string& line, Item* item) {
   if (!hasAddress(line) || line.size() < 25 || line[9] != ' ') return false;
   item->addr = static_cast<uint16_t>(std::stoul(line.substr(5, 4), nullptr, 16));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binutils.h"
+#include "hex_text.h"
 
 namespace difftest {
 
@@ -39,7 +40,7 @@ std::vector<Block> runDebug(const std::vector<std::string>& commands);
 // Parses a listing line; false if it does not have the listing shape.
 bool parseItem(const std::string& line, Item* item);
 
-std::string hex4(uint32_t value);  // "0B3C"
-std::string hex2(uint32_t value);  // "0F"
+using hextext::hex2;  // "0F"
+using hextext::hex4;  // "0B3C"
 
 }  // namespace difftest

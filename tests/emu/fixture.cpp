@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "hex_text.h"
+
 namespace emu {
 
 namespace {
@@ -11,17 +13,8 @@ namespace {
 const char* const kGeneral[] = {"AX", "BX", "CX", "DX", "SI", "DI", "BP", "DS", "ES"};
 const char* const kSettable[] = {"AX", "BX", "CX", "DX", "SI", "DI", "BP"};
 
-std::string hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
-  return buf;
-}
-
-std::string hex2(unsigned v) {
-  char buf[4];
-  std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
-  return buf;
-}
+using hextext::hex2;
+using hextext::hex4;
 
 [[noreturn]] void bad(int line, const std::string& what) {
   throw std::runtime_error("line " + std::to_string(line) + ": " + what);

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "hex_text.h"
+
 namespace {
 
 constexpr const char* kSegment = "0B3E";
@@ -65,17 +67,8 @@ std::optional<unsigned> hexNumber(const std::string& s, std::size_t maxDigits) {
   return static_cast<unsigned>(std::stoul(s, nullptr, 16));
 }
 
-std::string hex2(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
-  return buf;
-}
-
-std::string hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
-  return buf;
-}
+using hextext::hex2;
+using hextext::hex4;
 
 std::optional<Assembled> assemble(const std::string& line) {
   static const std::map<std::string, std::pair<unsigned char, std::string>> kOneByte = {
