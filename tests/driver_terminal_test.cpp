@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 TEST(DriverOnTerminal, TheLastResortReportWaitsForAKeyThenEnds) {
   TempDir dir;
   writeFile(dir / "z.asm", "\x1a");
-  writeFile(dir / "hey!.tmp", "read-only");
-  fs::permissions(dir / "hey!.tmp", fs::perms::owner_read);
+  fs::create_directory(dir / "hey!.tmp");  // the clean-up cannot delete a folder
   Terminal t(HEXWELD_BIN, dir.path(), {"z", "out"}, {{"COMSPEC", std::nullopt}});
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminals here";
   const std::string prompt = "\r\nHit any key to return to system";

@@ -183,9 +183,10 @@ TEST_F(Driver, ANameOfATemporaryFileIsRefusedBeforeTheSourceCheck) {
     EXPECT_EQ(readFile(at("whoops.tmp")), "mine");
     EXPECT_EQ(readFile(at("hey!.tmp")), "mine too");
   }
-  // A temporary name in another folder is an ordinary name.
+  // A temporary name in another folder is refused too: a run there uses it.
   RunResult r = run({"sub\\whoops.tmp", "out"});
-  EXPECT_EQ(r.out, start() + crlf({"Source does not exist!"}));
+  EXPECT_EQ(r.out,
+            start() + crlf({"Cannot use whoops.tmp: it is one of HEXWELD's temporary files!"}));
 }
 
 TEST_F(Driver, ALinkPlantedUnderATemporaryNameIsNeverWrittenThrough) {
@@ -205,8 +206,8 @@ TEST_F(Driver, ALinkPlantedUnderATemporaryNameIsNeverWrittenThrough) {
 
 TEST_F(Driver, AFailureInsideTheTrapEndsWithTheLastResortReport) {
   writeFile(at("z.asm"), "\x1a");
-  writeFile(at("hey!.tmp"), "read-only");
-  fs::permissions(at("hey!.tmp"), fs::perms::owner_read);
+  // A folder under a temporary name: the clean-up cannot delete it (75).
+  fs::create_directory(at("hey!.tmp"));
   RunResult r = run({"z", "out"});
   const std::string expectedStart = start() + crlf({"Creating temporary file for DEBUG..."}) +
                                     trap(62) + crlf({"Deleting temporary files...", ""});
@@ -217,7 +218,7 @@ TEST_F(Driver, AFailureInsideTheTrapEndsWithTheLastResortReport) {
                          "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << report;
   EXPECT_EQ(r.status, 1);
-  // The clean-up got as far as the read-only file, and no further.
+  // The clean-up got as far as the folder, and no further.
   EXPECT_EQ(files(), (std::vector<std::string>{"hey!.tmp", "z.asm"}));
 
   // The location is the same for the same failure.

@@ -4,6 +4,7 @@
 // Each run is in a fresh folder; each test checks the message or error code
 // and that nothing is lost.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "fault_support.h"
 
@@ -140,18 +141,75 @@ INSTANTIATE_TEST_SUITE_P(
                       // A destination that does not exist yet is refused too.
                       TempNameCase{{"prog", "$!temp!$.a2h"}, "unrelated.txt", "$!temp!$.a2h"}));
 
-// A file of a temporary name in another folder is an ordinary file.
-TEST(TemporaryNames, InAnotherFolderAreOrdinaryNames) {
+// A temporary name in another folder is refused as well: a run converting
+// in that folder has its own files under that name, whatever the current
+// folder of this run is. Nothing is made or deleted anywhere.
+TEST(TemporaryNames, InAnotherFolderAreRefusedToo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  };
   World w;
   fs::create_directory(w.work() / "sub");
+  blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
   blackbox::writeFile(w.work() / "sub" / "whoops.tmp", fault::kSource);
+  const std::string absolute = (w.work() / "sub" / "HEY!.TMP").string();
+  const Case cases[] = {
+      {{"sub/whoops.tmp", "sub/out"}, "whoops.tmp"},
+      {{"prog", "sub/hey!.tmp"}, "hey!.tmp"},
+      {{"prog", "sub\\$!TEMP!$.A2H"}, "$!temp!$.a2h"},
+      {{"prog", "sub\\missing\\!$temp$!.a2h"}, "!$temp$!.a2h"},
+      {{"prog", absolute}, "hey!.tmp"},
+  };
+  const fault::Snapshot work = fault::snapshot(w.work());
+  const fault::Snapshot sub = fault::snapshot(w.work() / "sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const auto r = w.hexweld(c.args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Cannot use " + std::string(c.named) +
+                         ": it is one of HEXWELD's temporary files!\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(fault::snapshot(w.work()), work);
+    EXPECT_EQ(fault::snapshot(w.work() / "sub"), sub);
+  }
+}
 
-  const auto r = w.hexweld({"sub/whoops.tmp", "sub/hey!.tmp"});
-
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(blackbox::readFile(w.work() / "sub" / "whoops.tmp"), fault::kSource);
-  EXPECT_EQ(blackbox::readFile(w.work() / "sub" / "hey!.tmp"), kLoader);
-  EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
+// The run that made a temporary name elsewhere into its destination wrote
+// "CLS" into another run's hex file: that run converts its own code now.
+TEST(TemporaryNames, InAFolderWhereARunConvertsAreLeftToThatRun) {
+  World w;
+  const fs::path other = w.root() / "other";
+  fs::create_directory(other);
+  blackbox::writeFile(other / "prog.asm", fault::kSource);
+  blackbox::writeFile(w.work() / "mine.asm", "retf\r\n");
+  fault::Event started(w.root() / "started");
+  fault::Gate go(w.root() / "go");
+  // The stand-in lists the real debugger's output, after the other run has
+  // had its go.
+  w.fakeDebugger("echo > '" + started.path().string() + "'\ncat '" + go.path().string() +
+                 "' >/dev/null\nexec '" + DEBUG_BIN + "'\n");
+  blackbox::RunOptions opt;
+  opt.cwd = other;
+  opt.env["COMSPEC"] = std::nullopt;
+  opt.env["PATH"] = w.bin().string() + ":/usr/bin:/bin";
+  pid_t converting = fork();
+  ASSERT_GE(converting, 0);
+  if (converting == 0) {
+    const auto r = blackbox::run(HEXWELD_BIN, {"prog", "out"}, opt);
+    _exit(r.status);
+  }
+  ASSERT_TRUE(started.wait()) << "the other run never started its debugger";
+  const auto r = w.hexweld({"mine", (other / "whoops.tmp").string()});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Cannot use whoops.tmp"), std::string::npos) << r.out;
+  go.open();
+  int status = 0;
+  ASSERT_EQ(waitpid(converting, &status, 0), converting);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(blackbox::readFile(other / "out.bas"), kLoader);
+  EXPECT_TRUE(fault::tempFilesIn(other).empty());
 }
 
 // ---- symbolic links under the temporary names ----

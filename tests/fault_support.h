@@ -4,7 +4,10 @@
 // snapshots of a folder, so each test can say that nothing was lost.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -250,6 +253,56 @@ class World {
   blackbox::TempDir dir_;
   bool asUser_ = false;
   std::vector<fs::path> mounts_;
+};
+
+// Something a stand-in program reports by writing a line to a named pipe
+// (`echo > PATH`), and the test waits for, instead of for a length of time.
+// The limit only keeps a broken run from hanging the test.
+class Event {
+ public:
+  explicit Event(fs::path path) : path_(std::move(path)) {
+    if (mkfifo(path_.c_str(), 0600) == 0) fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  ~Event() {
+    if (fd_ >= 0) close(fd_);
+    unlink(path_.c_str());
+  }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  const fs::path& path() const { return path_; }
+  // True once a line has been written; false after `seconds` without one.
+  bool wait(int seconds = 60) {
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, seconds * 1000) != 1 || (p.revents & POLLIN) == 0) return false;
+    char buf[64];
+    return read(fd_, buf, sizeof buf) > 0;
+  }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+// A named pipe that a stand-in reads (`cat PATH >/dev/null`) and so waits on
+// until the test calls open().
+class Gate {
+ public:
+  explicit Gate(fs::path path) : path_(std::move(path)) { mkfifo(path_.c_str(), 0600); }
+  ~Gate() { unlink(path_.c_str()); }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  const fs::path& path() const { return path_; }
+  // Lets the reader go on (it reads the end of the pipe); waits for the
+  // reader to open its end first.
+  void open() {
+    int fd = ::open(path_.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+  }
+
+ private:
+  fs::path path_;
 };
 
 inline long pagesFor(std::size_t bytes) {

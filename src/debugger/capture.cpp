@@ -4,6 +4,7 @@
 
 #include "debugger/listing_scan.h"
 #include "runtime/console.h"
+#include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/process.h"
 #include "runtime/strings.h"
@@ -20,6 +21,15 @@ constexpr int kInstructionChannel = 5;
 AssembleEcho runDebugger() {
   printLine("Running DEBUG...");
   flushConsole();
+  // A listing left by an earlier run must never pass for this one's: a
+  // debugger or interpreter that writes none leaves none, and the open below
+  // fails with 53. A link planted under its name is refused, as the
+  // interpreter's output open would refuse it.
+  try {
+    deleteOwnFile(kListingFile, Links::kRefuse);
+  } catch (const RuntimeError& e) {
+    if (e.code != kFileNotFound) throw;
+  }
   runCommand(kDebuggerCommand);
 
   openInput(kListingChannel, kListingFile);

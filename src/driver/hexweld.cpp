@@ -15,6 +15,7 @@
 #include "runtime/folder_lock.h"
 #include "runtime/keyboard.h"
 #include "runtime/last_resort.h"
+#include "runtime/signals.h"
 #include "runtime/startup.h"
 #include "runtime/strings.h"
 
@@ -42,22 +43,45 @@ constexpr std::string_view kUsage[] = {
     "",
 };
 
-// The temporary file that `name` stands for, if any. A name the system would
-// refuse is left for the open that reports it.
+// The last component of a DOS-style name: what follows the last "\" or "/".
+std::string_view lastComponent(std::string_view name) {
+  const std::size_t slash = name.find_last_of("\\/");
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// The temporary file that `name` stands for, if any: the same file as one in
+// the current folder, or a name that ends in one in any letter case, in
+// whatever folder (a run there uses it). A name the system would refuse is
+// left for the open that reports it.
 std::optional<std::string_view> temporaryFileOf(const std::string& name) {
   for (std::string_view temp : kTempFiles)
-    if (sameFileName(name, temp)) return temp;
+    if (sameFileName(name, temp) || upper(lastComponent(name)) == upper(temp)) return temp;
   return std::nullopt;
 }
 
+// From here on the temporary files are this run's: a signal that ends the
+// program deletes them too, under the names they are (or will be) made with.
+void noteTemporaryFiles() {
+  for (std::string_view temp : kTempFiles) {
+    noteOwnFile(temp);
+    try {
+      noteOwnFile(resolveName(temp, true));
+    } catch (const RuntimeError&) {
+    }
+  }
+}
+
 // Ends every run that got past the source check: closes everything, deletes
-// the temporary files that exist and ends with `status`.
+// the temporary files that exist and ends with `status`. Only a run that
+// holds the folder has made them: any other deletes nothing, since the files
+// there belong to the run that holds it.
 [[noreturn]] void cleanUp(int status) {
   closeAll();
   printLine("Deleting temporary files...");
   for (std::string_view temp : kTempFiles) {
+    if (!holdsCurrentFolder()) break;
     try {
-      deleteFile(temp);
+      deleteOwnFile(temp);
     } catch (const RuntimeError& e) {
       if (e.code != kFileNotFound) throw;
     }
@@ -107,6 +131,7 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
   // The temporary files have fixed names: a second run in this folder waits
   // until this one has cleaned up.
   lockCurrentFolder();
+  noteTemporaryFiles();
   openInput(1, names.source);
   cleanUp(runConversion(names.source, names.dest));
 }

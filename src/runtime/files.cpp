@@ -244,4 +244,12 @@ void deleteFile(std::string_view name) {
   host::removeFile(path);
 }
 
+void deleteOwnFile(std::string_view name, Links links) {
+  std::string path = resolveName(name, false);
+  if (links == Links::kRefuse && host::isLink(path)) raiseError(kPathFileAccessError);
+  auto id = host::idOfPath(path, Links::kRefuse);
+  if (id && isOpen(*id, false)) raiseError(kFileAlreadyOpen);
+  host::removeFile(path, host::ReadOnly::kRemove);
+}
+
 }  // namespace hexweld

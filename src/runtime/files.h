@@ -18,7 +18,8 @@ void openInput(int ch, std::string_view name);
 // is open on another channel.
 void openOutput(int ch, std::string_view name, Links links = Links::kFollow);
 // Opens a new file beside `name` on `ch` for writing; commitReplacement renames
-// it over `name` (keeping the old file's permission bits), closeChannel or
+// it over `name` (keeping the old file's permission bits, owner and group;
+// a device or pipe under `name` is written in place), closeChannel or
 // closeAll without a commit removes it, so `name` is never left half-written.
 // When `name` is a symbolic link, the file it points to is replaced and the
 // link stays a link. A read-only or otherwise unwritable target raises 75 (70
@@ -46,6 +47,12 @@ void closeAll();
 
 // Raises 53 when there is no such file, 55 when it is open, 75 when read-only.
 void deleteFile(std::string_view name);
+// As deleteFile, but a read-only file is removed too: for files the program
+// made itself, which a umask or a debugger may have left without write
+// permission. Still 53 when missing, 55 when open, 75 for a folder. A
+// symbolic link under `name` is removed itself, or with Links::kRefuse
+// refused (75) and left, as an output open refuses it.
+void deleteOwnFile(std::string_view name, Links links = Links::kFollow);
 
 // The host path a DOS-style name stands for: "\" and "/" separate components,
 // each looked up exactly, else case-insensitively; a component that matches

@@ -1,13 +1,21 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "runtime/errors.h"
 #include "runtime/file_host.h"
 #include "runtime/host_errors.h"
+#include "runtime/signals.h"
 
 namespace hexweld::host {
 
@@ -34,6 +42,14 @@ int refineMissing(const std::string& path, int err) {
   return err;
 }
 
+// What an open of `path` that failed with `err` means: a socket cannot be
+// opened as a file at all, which DOS reports as an access error.
+int refineOpen(const std::string& path, int err) {
+  struct stat st;
+  if (err == ENXIO && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return EACCES;
+  return refineMissing(path, err);
+}
+
 // A file without write permission is what DOS calls read-only: it is refused
 // for writing even where the host would let this user write it.
 void refuseReadOnly(const std::string& path, bool follow) {
@@ -55,7 +71,7 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
 int openRead(const std::string& path) {
   // Non-blocking, so that a pipe with no writer cannot hang the open.
   int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) raiseHostError(HostOp::kOpenInput, refineMissing(path, errno));
+  if (fd < 0) raiseHostError(HostOp::kOpenInput, refineOpen(path, errno));
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
@@ -88,7 +104,19 @@ int openWrite(const std::string& path, Links links) {
   }
   int fd = openRetrying(path.c_str(), flags, 0666);
   if (fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
+  if (links == Links::kRefuse) {
+    // A file made here is the program's own: its owner can read, write and
+    // delete it whatever the umask says.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+      fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+  }
   return fd;
+}
+
+bool isLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string realTarget(const std::string& path) {
@@ -105,6 +133,69 @@ std::string realTarget(const std::string& path) {
   }
 }
 
+namespace {
+
+constexpr std::string_view kBesideMark = ".hexweld-";
+constexpr std::size_t kBesideSuffix = 6;
+
+// The name a replacement of `target` takes beside it: "." + the target's
+// name + ".hexweld-" + six characters. Only that pattern is ever removed as a
+// left-over.
+std::string besideName(const std::string& target) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kBesideSuffix];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    unsigned long long seed = static_cast<unsigned long long>(getpid()) * 1000003u ^
+                              static_cast<unsigned long long>(std::time(nullptr));
+    for (unsigned char& r : random) r = static_cast<unsigned char>(seed >>= 5);
+  }
+  std::string name = parentOf(target) + "/." + baseOf(target) + std::string(kBesideMark);
+  for (unsigned char r : random) name += kChars[r % (sizeof kChars - 1)];
+  return name;
+}
+
+bool isBesideNameOf(std::string_view entry, const std::string& base) {
+  const std::size_t lead = 1 + base.size() + kBesideMark.size();
+  return entry.size() == lead + kBesideSuffix && entry.front() == '.' &&
+         entry.substr(1, base.size()) == base &&
+         entry.substr(1 + base.size(), kBesideMark.size()) == kBesideMark;
+}
+
+// Removes replacements of `target` that a run ended by force left behind. A
+// replacement being written holds a lock on its file as long as its run
+// lives, so only a file nobody holds is removed.
+void removeLeftOvers(const std::string& target) {
+  const std::string dir = parentOf(target);
+  const std::string base = baseOf(target);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> found;
+  while (dirent* e = readdir(d))
+    if (isBesideNameOf(e->d_name, base)) found.push_back(dir + "/" + e->d_name);
+  closedir(d);
+  for (const std::string& path : found) {
+    int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(path.c_str());
+    close(fd);
+  }
+}
+
+// Opens a destination that is no regular file (a device, a pipe) where it
+// is, as writing to it does: never waiting for a pipe's reader.
+int openInPlace(const std::string& target, const struct stat& st) {
+  if (S_ISSOCK(st.st_mode)) raiseHostError(HostOp::kOpenOutput, EACCES);
+  int fd = openRetrying(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
 Replacement openBeside(const std::string& path) {
   // The replacement goes beside the file a link stands for, so that the link
   // itself survives.
@@ -112,22 +203,43 @@ Replacement openBeside(const std::string& path) {
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) raiseHostError(HostOp::kOpenOutput, EISDIR);
+    // Only a regular file is replaced: renaming over a device or a pipe
+    // would put a file where the system expects the node.
+    if (!S_ISREG(st.st_mode)) return {openInPlace(target, st), std::string(), target, true, false};
     refuseReadOnly(target, true);
     if (access(target.c_str(), W_OK) != 0) raiseHostError(HostOp::kOpenOutput, errno);
   } else if (errno != ENOENT) {
     raiseHostError(HostOp::kOpenOutput, errno);
   }
-  std::string temp = parentOf(target) + "/." + baseOf(target) + ".hexweld-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
-  return {fd, temp, target};
+  removeLeftOvers(target);
+  // A file without a name until it is complete, where the file system makes
+  // one; a named one otherwise.
+  Replacement r{-1, std::string(), target, false, true};
+  r.fd = openRetrying(parentOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (r.fd < 0) {
+    r.unnamed = false;
+    r.tempPath = parentOf(target) + "/." + baseOf(target) + std::string(kBesideMark) + "XXXXXX";
+    r.fd = mkostemp(r.tempPath.data(), O_CLOEXEC);
+    if (r.fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
+    noteHalfWritten(r.tempPath);
+  }
+  // Held until the process ends: the mark of a replacement still being made.
+  flock(r.fd, LOCK_EX | LOCK_NB);
+  return r;
 }
 
-void commitBeside(const Replacement& r) {
+void commitBeside(Replacement& r) {
+  if (r.inPlace) return;
   struct stat st;
   mode_t mode;
   if (stat(r.targetPath.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
+    // The replacement keeps the old file's owner and group where this user
+    // may give them (always as root); ownership goes first, as a change of
+    // owner clears the set-user-ID bits.
+    if ((st.st_uid != geteuid() || st.st_gid != getegid()) &&
+        fchown(r.fd, st.st_uid, st.st_gid) != 0 && geteuid() == 0)
+      raiseHostError(HostOp::kWrite, errno);
   } else {
     mode_t mask = umask(0);
     umask(mask);
@@ -135,10 +247,31 @@ void commitBeside(const Replacement& r) {
   }
   if (fchmod(r.fd, mode) != 0) raiseHostError(HostOp::kWrite, errno);
   if (fsync(r.fd) != 0 && errno != EINVAL) raiseHostError(HostOp::kWrite, errno);
+  if (r.unnamed) {
+    // The complete file gets a name beside the target, then the target's.
+    const std::string self = "/proc/self/fd/" + std::to_string(r.fd);
+    for (int attempt = 0;; ++attempt) {
+      r.tempPath = besideName(r.targetPath);
+      noteHalfWritten(r.tempPath);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, r.tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        break;
+      int err = errno;
+      if (err == ENOENT && linkat(r.fd, "", AT_FDCWD, r.tempPath.c_str(), AT_EMPTY_PATH) == 0)
+        break;
+      noteHalfWritten(std::string());
+      r.tempPath.clear();
+      if (err != EEXIST || attempt == 20) raiseHostError(HostOp::kRename, err);
+    }
+  }
   if (rename(r.tempPath.c_str(), r.targetPath.c_str()) != 0) raiseHostError(HostOp::kRename, errno);
+  noteHalfWritten(std::string());
+  r.tempPath.clear();
 }
 
-void discardBeside(const Replacement& r) { unlink(r.tempPath.c_str()); }
+void discardBeside(const Replacement& r) {
+  if (!r.tempPath.empty()) unlink(r.tempPath.c_str());
+  noteHalfWritten(std::string());
+}
 
 std::size_t readSome(int fd, char* buffer, std::size_t size) {
   for (;;) {
@@ -181,7 +314,7 @@ std::optional<FileId> idOfPath(const std::string& path, Links links) {
 std::optional<long long> lengthOf(const std::string& path) {
   int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    int err = refineMissing(path, errno);
+    int err = refineOpen(path, errno);
     if (err == ENOENT) return std::nullopt;
     raiseHostError(HostOp::kOpenInput, err);
   }
@@ -194,11 +327,12 @@ std::optional<long long> lengthOf(const std::string& path) {
   return static_cast<long long>(st.st_size);
 }
 
-void removeFile(const std::string& path) {
+void removeFile(const std::string& path, ReadOnly readOnly) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) raiseHostError(HostOp::kDelete, refineMissing(path, errno));
   if (S_ISDIR(st.st_mode)) raiseHostError(HostOp::kDelete, EISDIR);
-  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) raiseHostError(HostOp::kDelete, EACCES);
+  if (readOnly == ReadOnly::kRefuse && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    raiseHostError(HostOp::kDelete, EACCES);
   if (unlink(path.c_str()) != 0) raiseHostError(HostOp::kDelete, refineMissing(path, errno));
 }
 

@@ -1,37 +1,106 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "runtime/console.h"
+#include "runtime/errors.h"
 #include "runtime/folder_lock.h"
+#include "runtime/host_errors.h"
+#include "runtime/keyboard.h"
+#include "runtime/signals.h"
 
 namespace hexweld {
 
 namespace {
 
-bool lockOrFail(int fd, int operation) {
+constexpr const char* kLockFile = ".hexweld-lock";
+// How often the wait looks at the lock again; signals end it at once.
+constexpr long kRetryNanos = 50L * 1000 * 1000;
+
+bool gHeld = false;
+
+// The folder itself, so no lock file is left behind; a lock file only where
+// the folder cannot be read. Either stays open until the process ends and is
+// not inherited by the debugger (the lock would outlive a run that ended
+// first otherwise).
+int openLockTarget() {
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  fd = open(kLockFile, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0444);
+  if (fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
+  fchmod(fd, 0444);  // every user's runs open it; fails harmlessly when not ours
+  return fd;
+}
+
+bool tryLock(int fd) {
   for (;;) {
-    if (flock(fd, operation) == 0) return true;
-    if (errno != EINTR) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    // Held by another run; any other failure is a file system without locks.
+    return errno != EWOULDBLOCK;
+  }
+}
+
+void ignoreSignal(int) {}
+
+// Waits until the lock is ours, or a signal that ends the wait arrives. The
+// signals are blocked and taken with sigtimedwait, so none can slip in
+// between a look at the lock and the wait.
+void waitForLock(int fd) {
+  const int stoppers[] = {SIGINT, SIGTERM, SIGHUP};
+  sigset_t set;
+  sigemptyset(&set);
+  struct sigaction catchIt = {}, previous[3] = {};
+  catchIt.sa_handler = ignoreSignal;
+  sigemptyset(&catchIt.sa_mask);
+  for (int i = 0; i < 3; ++i) {
+    if (ignoredAtStart(stoppers[i])) continue;
+    sigaddset(&set, stoppers[i]);
+  }
+  sigset_t savedMask;
+  sigprocmask(SIG_BLOCK, &set, &savedMask);
+  // An ignored signal that is blocked is still kept pending for sigtimedwait,
+  // but a handler makes sure of it.
+  for (int i = 0; i < 3; ++i)
+    if (sigismember(&set, stoppers[i])) sigaction(stoppers[i], &catchIt, &previous[i]);
+  bool stopped = false;
+  for (;;) {
+    if (tryLock(fd)) break;
+    const timespec pause{0, kRetryNanos};
+    int sig = sigtimedwait(&set, nullptr, &pause);
+    if (sig > 0) {
+      stopped = true;
+      break;
+    }
+  }
+  for (int i = 0; i < 3; ++i)
+    if (sigismember(&set, stoppers[i])) sigaction(stoppers[i], &previous[i], nullptr);
+  sigprocmask(SIG_SETMASK, &savedMask, nullptr);
+  if (stopped) {
+    printLine("Stopped while waiting: nothing was converted.");
+    endProgram(kExitFailure);
   }
 }
 
 }  // namespace
 
 void lockCurrentFolder() {
-  // The folder itself is locked, so no lock file is left behind. The
-  // descriptor stays open until the process ends and is not inherited by the
-  // debugger (the lock would outlive a run that ended first otherwise).
   static int fd = -1;
-  if (fd >= 0) return;
-  fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the first file operation reports the folder's trouble
-  if (lockOrFail(fd, LOCK_EX | LOCK_NB) || errno != EWOULDBLOCK) return;
-  printLine("Waiting for another HEXWELD run in this folder to end...");
-  flushConsole();
-  lockOrFail(fd, LOCK_EX);
+  if (gHeld) return;
+  if (fd < 0) fd = openLockTarget();
+  if (!tryLock(fd)) {
+    printLine("Waiting for another HEXWELD run in this folder to end...");
+    flushConsole();
+    waitForLock(fd);
+  }
+  gHeld = true;
 }
+
+bool holdsCurrentFolder() { return gHeld; }
 
 }  // namespace hexweld

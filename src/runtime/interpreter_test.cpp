@@ -80,7 +80,7 @@ TEST_F(RunCommand, RunsTheProgramWithBothRedirectionsAndNoExpansion) {
   program("copy$!", "echo \"args:$#\"; cat\n");
   put("$!temp!$.a2h", "script\r\n");
   put("!$temp$!.a2h", "old listing that is longer");
-  runCommand("COPY$! < $!temp!$.a2h   > !$temp$!.a2h");
+  runCommand("copy$! < $!temp!$.a2h   > !$temp$!.a2h");
   EXPECT_EQ(get("!$temp$!.a2h"), "args:0\nscript\r\n");
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/errors.h"
 #include "runtime/key_decode.h"
 #include "runtime/keyboard.h"
+#include "runtime/signals.h"
 
 namespace hexweld {
 
@@ -51,11 +52,14 @@ class RawTerminal {
       if (previous_[i].sa_handler != SIG_DFL) continue;
       installed_[i] = sigaction(kRestoreSignals[i], &sa, nullptr) == 0;
     }
+    // Signals that the program's own handler takes restore the terminal there.
+    noteTerminalRestore(&RawTerminal::leave);
     enter();
   }
   ~RawTerminal() {
     if (!owner_) return;
     leave();
+    noteTerminalRestore(nullptr);
     for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i)
       if (installed_[i]) sigaction(kRestoreSignals[i], &previous_[i], nullptr);
   }

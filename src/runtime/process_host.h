@@ -21,8 +21,9 @@ std::optional<std::string> environmentValue(std::string_view name);
 // True when `path` is a regular file the user may execute.
 bool isProgram(const std::string& path);
 
-// Finds `name` along PATH, then in the folder of the running executable; each
-// folder is searched exactly, then without regard to letter case.
+// Finds `name` along PATH, then in the folder of the running executable, by
+// its exact spelling. Only absolute PATH entries are searched: empty, "." and
+// other relative ones are passed over.
 std::optional<std::string> findProgram(std::string_view name);
 
 }  // namespace hexweld::host

@@ -11,6 +11,7 @@
 #include "runtime/host_errors.h"
 #include "runtime/names_host.h"
 #include "runtime/process_host.h"
+#include "runtime/signals.h"
 
 extern char** environ;
 
@@ -44,10 +45,10 @@ std::string executableFolder() {
   return slash == std::string::npos ? std::string() : exe.substr(0, slash == 0 ? 1 : slash);
 }
 
+// `name` in `dir`, spelled exactly: a program is looked up as the system's
+// own program search does, never by a name that only matches without case.
 std::optional<std::string> findIn(const std::string& dir, std::string_view name) {
-  std::string entry = findInFolder(dir, name);
-  if (entry.empty()) return std::nullopt;
-  std::string path = joinPath(dir, entry);
+  std::string path = joinPath(dir, name);
   if (!isProgram(path)) return std::nullopt;
   return path;
 }
@@ -62,6 +63,7 @@ void startAndWait(const std::string& path, const std::vector<std::string>& argv,
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&s.attr_, &defaults);
@@ -79,11 +81,17 @@ void startAndWait(const std::string& path, const std::vector<std::string>& argv,
   if (access(path.c_str(), X_OK) != 0) raiseHostError(HostOp::kStart, errno);
   flushConsole();
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, path.c_str(), &s.actions_, &s.attr_, args.data(), environ);
-  if (rc != 0) raiseHostError(HostOp::kStart, rc);
+  {
+    // A signal that ends hexweld ends the program too, so it must know it.
+    EndingSignalsHeld held;
+    int rc = posix_spawn(&pid, path.c_str(), &s.actions_, &s.attr_, args.data(), environ);
+    if (rc != 0) raiseHostError(HostOp::kStart, rc);
+    noteChild(pid);
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  noteChild(0);
 }
 
 std::optional<std::string> environmentValue(std::string_view name) {
@@ -108,7 +116,11 @@ std::optional<std::string> findProgram(std::string_view name) {
     for (;;) {
       auto colon = rest.find(':');
       std::string dir(rest.substr(0, colon));
-      if (auto found = findIn(dir.empty() ? std::string() : dir, name)) return found;
+      // An empty, "." or other relative entry would find a program in the
+      // current folder, which holds files the user works on, not programs
+      // to trust: only absolute folders are searched.
+      if (!dir.empty() && dir.front() == '/')
+        if (auto found = findIn(dir, name)) return found;
       if (colon == std::string_view::npos) break;
       rest.remove_prefix(colon + 1);
     }

@@ -1,9 +1,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include "runtime/command_tail.h"
+#include "runtime/signals.h"
 #include "runtime/startup.h"
 
 namespace hexweld {
@@ -22,8 +21,7 @@ void startRuntime(int argc, char** argv) {
     }
   }
   // Programs started by runCommand get the default handling back.
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  armSignals();
 }
 
 }  // namespace hexweld
