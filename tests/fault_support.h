@@ -8,12 +8,15 @@
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,11 +210,17 @@ class World {
     opt.stdinBytes = input;
     opt.env["COMSPEC"] = std::nullopt;
     opt.env["PATH"] = bin().string() + ":/usr/bin:/bin";
+    for (const auto& [name, value] : env_) opt.env[name] = value;
     if (!asUser_) return blackbox::run(program, args, opt);
     std::vector<std::string> full = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
     full.insert(full.end(), args.begin(), args.end());
     return blackbox::run("/usr/bin/setpriv", full, opt);
   }
+
+  // The environment of the runs from now on: a value sets the variable,
+  // nullopt removes it (COMSPEC and PATH included).
+  void setEnv(const std::string& name, std::optional<std::string> value) { env_[name] = value; }
+  const std::map<std::string, std::optional<std::string>>& env() const { return env_; }
 
   // From now on, runs go through setpriv as user and group 65534, when the
   // tests run as root (permissions do not bite root). The test folders are
@@ -251,6 +260,7 @@ class World {
 
  private:
   blackbox::TempDir dir_;
+  std::map<std::string, std::optional<std::string>> env_;
   bool asUser_ = false;
   std::vector<fs::path> mounts_;
 };
@@ -303,6 +313,91 @@ class Gate {
 
  private:
   fs::path path_;
+};
+
+// hexweld running in the background in a world's work folder, its output
+// in a pipe, so that a test can wait for a line it shows, signal it and see
+// how it ended. Standard input is a pipe the test may keep open (the run
+// then waits at the question) or a file of given bytes.
+class Running {
+ public:
+  Running(const World& w, const std::vector<std::string>& args,
+          std::optional<std::string> input = std::nullopt, const std::string& shellPrefix = {}) {
+    int out[2], in[2];
+    if (pipe(out) != 0 || pipe(in) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in[1]);
+      close(out[0]);
+      if (chdir(w.work().c_str()) != 0) _exit(126);
+      unsetenv("COMSPEC");
+      setenv("PATH", (w.bin().string() + ":/usr/bin:/bin").c_str(), 1);
+      for (const auto& [name, value] : w.env()) {
+        if (value)
+          setenv(name.c_str(), value->c_str(), 1);
+        else
+          unsetenv(name.c_str());
+      }
+      std::string line = shellPrefix + " exec '" + std::string(HEXWELD_BIN) + "'";
+      for (const auto& a : args) line += " '" + a + "'";
+      execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    close(in[0]);
+    out_ = out[0];
+    in_ = in[1];
+    if (input) {
+      if (!input->empty() && write(in_, input->data(), input->size()) < 0) {
+      }
+      close(in_);
+      in_ = -1;
+    }
+  }
+  ~Running() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  // Reads output until `text` has appeared (true) or the output ends.
+  bool readUntil(const std::string& text) {
+    while (out_ >= 0 && output_.find(text) == std::string::npos) {
+      char buf[512];
+      ssize_t n = read(out_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      output_.append(buf, static_cast<std::size_t>(n));
+    }
+    return output_.find(text) != std::string::npos;
+  }
+  void signal(int sig) { kill(pid_, sig); }
+  // Waits for the end; the exit status, or 128 + signal.
+  int wait() {
+    readUntil(std::string(1, '\0'));  // to the end of the output
+    if (status_ < 0) {
+      int st = 0;
+      while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+      }
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    return status_;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1, in_ = -1;
+  int status_ = -1;
+  std::string output_;
 };
 
 inline long pagesFor(std::size_t bytes) {

@@ -1,6 +1,7 @@
 #include "debugger/script.h"
 
 #include "runtime/console.h"
+#include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/strings.h"
 
@@ -15,6 +16,11 @@ constexpr int kScriptChannel = 3;
 // One more "u" after "u0" for every full 31 kept lines, so that a debugger
 // listing 32 instructions per unassembly command lists lineCount + 1 of them.
 constexpr long kLinesPerUnassemble = 31;
+
+// Every listed instruction gives at least two hexadecimal digits and the hex
+// phase reads lineCount + 1 of them, so more kept lines than this (16,383)
+// can only end in a hex string longer than a string may be.
+constexpr long kMaxKeptLines = static_cast<long>(kMaxString / 2);
 
 }  // namespace
 
@@ -50,6 +56,8 @@ Script writeScript() {
     const std::string raw = readLine(kSourceChannel);
     ++sourceLine;
     if (std::optional<std::string> line = scriptLine(raw)) {
+      // Stopping here keeps memory bounded however long the source is.
+      if (script.lineCount == kMaxKeptLines) raiseError(kIllegalFunctionCall);
       writeLine(kScriptChannel, *line);
       ++script.lineCount;
       script.kept.push_back({sourceLine, std::move(*line)});

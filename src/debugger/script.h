@@ -41,7 +41,8 @@ long extraUnassembleCommands(long lineCount);
 // the source lines. Empty when there is none.
 std::vector<std::string> lineFeedReport(const std::vector<KeptLine>& kept);
 
-// Creates the hex file (left open on channel 2 for the hex phase), reads the
+// More than 16,383 kept lines raise 5 as soon as the next one is read, before
+// the debugger runs. Creates the hex file (left open on channel 2 for the hex phase), reads the
 // source from channel 1 and writes the script file on channel 3, which it closes.
 Script writeScript();
 

@@ -152,6 +152,34 @@ TEST(WriteScript, SourceStartingWithCtrlZFailsWith62) {
   }
 }
 
+// 16,383 kept lines are read whole, comments in between do not count; the
+// 16,384th kept line raises 5 at once and the rest of the source is not read.
+TEST(WriteScript, MoreThan16383KeptLinesRaise5WhenTheNextOneIsRead) {
+  struct Case {
+    long kept;
+    bool raises;
+  };
+  for (const Case c : {Case{16383, false}, Case{16384, true}, Case{20000, true}}) {
+    SCOPED_TRACE(c.kept);
+    ScratchFolder folder;
+    std::string source;
+    for (long i = 0; i < c.kept; ++i) source += i % 2 ? "nop\r\n; comment\r\n" : "nop\r\n";
+    putFile("prog.asm", source);
+    openInput(1, "prog.asm");
+    try {
+      const Script script = writeScript();
+      EXPECT_FALSE(c.raises);
+      EXPECT_EQ(script.lineCount, c.kept);
+    } catch (const RuntimeError& e) {
+      EXPECT_TRUE(c.raises);
+      EXPECT_EQ(e.code, kIllegalFunctionCall);
+      // Stopped at the line after the limit: the source is not read to its end.
+      EXPECT_FALSE(atEnd(1));
+    }
+    closeAll();
+  }
+}
+
 TEST(WriteScript, KeptTextsAreWhatTheScriptHolds) {
   ScratchFolder folder;
   putFile("prog.asm", ";x\r\n  mov ax,bx ;c \r\n\tnop\r\n");
