@@ -10,18 +10,20 @@
 namespace dbg {
 namespace {
 
-std::vector<uint8_t> bytesOf(const char* hex) {
+// The bytes of `hex`, followed by zeros as in a fresh segment.
+CodeBytes bytesOf(const char* hex) {
   std::vector<uint8_t> out;
   auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
   for (const char* p = hex; p[0] && p[1]; p += 2) {
     out.push_back(static_cast<uint8_t>(digit(p[0]) << 4 | digit(p[1])));
   }
   out.resize(out.size() + kDecodeWindow, 0);
-  return out;
+  return CodeBytes(out);
 }
 
 std::string textOf(const Instruction& inst) {
-  InstructionText t = formatInstruction(inst);
+  InstructionText t;
+  if (formatInstruction(inst, t) != FormatStatus::kOk) return "(no row)";
   return t.operands.empty() ? t.mnemonic : t.mnemonic + " " + t.operands;
 }
 
@@ -151,8 +153,8 @@ const DecodeVector kDecodes[] = {
 
 TEST(DecoderTest, BytesDecodeToTheirText) {
   for (const DecodeVector& v : kDecodes) {
-    std::vector<uint8_t> bytes = bytesOf(v.bytes);
-    Instruction inst = decode(bytes.data(), v.address);
+    CodeBytes bytes = bytesOf(v.bytes);
+    Instruction inst = decode(bytes, v.address);
     EXPECT_EQ(textOf(inst), v.text) << v.bytes;
     EXPECT_EQ(inst.length, v.length) << v.bytes;
     EXPECT_EQ(inst.address, v.address) << v.bytes;
@@ -160,22 +162,22 @@ TEST(DecoderTest, BytesDecodeToTheirText) {
 }
 
 TEST(DecoderTest, JumpTargetsWrapInTheSegment) {
-  std::vector<uint8_t> bytes = bytesOf("EBFC");
-  EXPECT_EQ(textOf(decode(bytes.data(), 0)), "JMP FFFE");
+  CodeBytes bytes = bytesOf("EBFC");
+  EXPECT_EQ(textOf(decode(bytes, 0)), "JMP FFFE");
   bytes = bytesOf("E90010");
-  EXPECT_EQ(textOf(decode(bytes.data(), 0xFFFD)), "JMP 1000");
+  EXPECT_EQ(textOf(decode(bytes, 0xFFFD)), "JMP 1000");
   // A short jump reaches across the segment's end, so the near one says NEAR.
   bytes = bytesOf("E90200");
-  EXPECT_EQ(textOf(decode(bytes.data(), 0xFFFD)), "JMP NEAR 0002");
+  EXPECT_EQ(textOf(decode(bytes, 0xFFFD)), "JMP NEAR 0002");
 }
 
 TEST(DecoderTest, AssembledItemsKeepTheirKind) {
-  std::vector<uint8_t> bytes = bytesOf("F3A4263412");
-  EXPECT_EQ(textOf(decodeItem(bytes.data(), 0, ItemKind::kPrefixes, 1)), "REPZ");
-  EXPECT_EQ(textOf(decodeItem(bytes.data(), 0, ItemKind::kInstruction, 2)), "REPZ MOVSB");
-  EXPECT_EQ(textOf(decodeItem(bytes.data(), 0, ItemKind::kBytes, 5)), "DB F3,A4,26,34,12");
-  EXPECT_EQ(textOf(decodeItem(bytes.data() + 1, 1, ItemKind::kWords, 4)), "DW 26A4,1234");
-  EXPECT_EQ(textOf(decodeItem(bytes.data() + 2, 2, ItemKind::kPrefixes, 1)), "ES:");
+  CodeBytes bytes = bytesOf("F3A4263412");
+  EXPECT_EQ(textOf(decodeItem(bytes, 0, ItemKind::kPrefixes, 1)), "REPZ");
+  EXPECT_EQ(textOf(decodeItem(bytes, 0, ItemKind::kInstruction, 2)), "REPZ MOVSB");
+  EXPECT_EQ(textOf(decodeItem(bytes, 0, ItemKind::kBytes, 5)), "DB F3,A4,26,34,12");
+  EXPECT_EQ(textOf(decodeItem(bytes.from(1), 1, ItemKind::kWords, 4)), "DW 26A4,1234");
+  EXPECT_EQ(textOf(decodeItem(bytes.from(2), 2, ItemKind::kPrefixes, 1)), "ES:");
 }
 
 TEST(DecoderTest, EveryFirstByteDecodesWithinTheItemLimit) {
