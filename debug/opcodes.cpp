@@ -274,12 +274,14 @@ constexpr size_t mnemonicLength(const char* m) {
   return n;
 }
 
-// Mnemonics are at most eight characters: packed into one number they sort
-// and compare as one.
+// Mnemonics are at most eight characters: packed into one number, first
+// character in the top byte, they compare as one and sort as the text does.
 constexpr uint64_t mnemonicKey(std::string_view mnemonic) {
   if (mnemonic.empty() || mnemonic.size() > 8) return 0;
   uint64_t key = 0;
-  for (char c : mnemonic) key = key << 8 | static_cast<uint8_t>(c);
+  for (size_t i = 0; i < 8; ++i) {
+    key = key << 8 | (i < mnemonic.size() ? static_cast<uint8_t>(mnemonic[i]) : 0);
+  }
   return key;
 }
 
@@ -401,13 +403,17 @@ static_assert(oneRowPreferred(true), "two executed rows compete for one encoding
 struct MnemonicIndex {
   std::array<uint64_t, kRowCount> keys{};
   size_t names = 0;
+  // The keys whose first character is c are keys[byFirst[c]] up to keys[byFirst[c + 1]].
+  std::array<uint16_t, 257> byFirst{};
   std::array<uint16_t, kRowCount + 1> start{};
   std::array<const Row*, kRowCount> rows{};
 };
 
 constexpr size_t findKey(const MnemonicIndex& index, uint64_t key) {
-  const auto end = index.keys.begin() + static_cast<std::ptrdiff_t>(index.names);
-  const auto it = std::lower_bound(index.keys.begin(), end, key);
+  const size_t first = key >> 56;
+  const auto begin = index.keys.begin() + index.byFirst[first];
+  const auto end = index.keys.begin() + index.byFirst[first + 1];
+  const auto it = std::lower_bound(begin, end, key);
   return it != end && *it == key ? static_cast<size_t>(it - index.keys.begin()) : index.names;
 }
 
@@ -420,6 +426,11 @@ constexpr MnemonicIndex buildMnemonicIndex() {
   std::sort(begin, begin + static_cast<std::ptrdiff_t>(index.names));
   index.names = static_cast<size_t>(
       std::unique(begin, begin + static_cast<std::ptrdiff_t>(index.names)) - begin);
+  for (size_t c = 0, k = 0; c < 256; ++c) {
+    while (k < index.names && (index.keys[k] >> 56) < c) ++k;
+    index.byFirst[c] = static_cast<uint16_t>(k);
+  }
+  index.byFirst[256] = static_cast<uint16_t>(index.names);
   std::array<uint16_t, kRowCount> count{};
   for (const Row& row : kTable) {
     if (!(row.flags & kDecodeOnly)) ++count[findKey(index, mnemonicKey(row.mnemonic))];
