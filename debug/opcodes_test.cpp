@@ -167,14 +167,16 @@ TEST(OpcodesTest, DecodeOnlyRowsDecodeOnlyForTheProcessor) {
                              rowsForMnemonic(row.mnemonic).end(),
                              [&](const OpcodeEntry* r) { return r == &row; }))
         << row.mnemonic << " is offered to the assembler";
-    const uint8_t bytes[16] = {row.opcode, 0x10};
+    // A register operand in r/m, with the row's extension in the reg field.
+    const auto modrm = static_cast<uint8_t>(0xC1 | (row.modrm >= 0 ? row.modrm : 0) << 3);
+    const uint8_t bytes[16] = {row.opcode, modrm};
     Instruction executed = decode(bytes, 0x1000, Decoding::kExecution);
     EXPECT_EQ(executed.entry, &row) << row.mnemonic;
     Instruction listed = decode(bytes, 0x1000);
     EXPECT_EQ(listed.kind, ItemKind::kBytes) << row.mnemonic << " is listed";
     EXPECT_EQ(listed.length, 1);
   }
-  EXPECT_GE(seen, 16);  // 60-6F at least
+  EXPECT_GE(seen, 16 + 8 + 4 + 3 + 4);  // 60-6F, 82, C0/C1/C8/C9, F6/F7 /1, D6, SETMO
 }
 
 TEST(OpcodesTest, FormTableAgreesWithTheRowsThatUseIt) {
