@@ -321,8 +321,11 @@ class Gate {
 // then waits at the question) or a file of given bytes.
 class Running {
  public:
+  // `shellPrefix` runs first in the shell that starts hexweld (a umask);
+  // `runner` is a program hexweld is started through (prlimit ...).
   Running(const World& w, const std::vector<std::string>& args,
-          std::optional<std::string> input = std::nullopt, const std::string& shellPrefix = {}) {
+          std::optional<std::string> input = std::nullopt, const std::string& shellPrefix = {},
+          const std::string& runner = {}) {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) return;
     pid_ = fork();
@@ -341,7 +344,7 @@ class Running {
         else
           unsetenv(name.c_str());
       }
-      std::string line = shellPrefix + " exec '" + std::string(HEXWELD_BIN) + "'";
+      std::string line = shellPrefix + " exec " + runner + " '" + std::string(HEXWELD_BIN) + "'";
       for (const auto& a : args) line += " '" + a + "'";
       execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
       _exit(127);

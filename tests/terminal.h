@@ -104,6 +104,11 @@ class Terminal {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
+  // Sends `sig` to the program.
+  void signal(int sig) {
+    if (pid_ > 0 && status_ < 0) kill(pid_, sig);
+  }
+
   bool running() {
     if (status_ >= 0) return false;
     int st = 0;
