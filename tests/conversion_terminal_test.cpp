@@ -28,16 +28,13 @@ TEST(OverwriteQuestionOnTerminal, WaitsForYOrNWithoutEchoingOtherKeys) {
     ASSERT_NE(out.find(question), std::string::npos) << out;
 
     // Keys typed before the program polls the keyboard are the terminal's to
-    // echo; wait until it does.
+    // echo; wait until it does. The other keys and the answer go in one
+    // piece: only the answer may end the question, and nothing but it may
+    // show after the question.
     ASSERT_TRUE(t.waitForNoEcho());
-    t.type("x1 ");
-    // Nothing is echoed and the question stays open.
-    out = t.readToEnd(std::chrono::milliseconds(300));
-    EXPECT_EQ(out.substr(out.size() - question.size()), question) << out;
     EXPECT_EQ(ws.get("out.bas"), "old");
-
-    t.type(answer);
-    out = t.readUntil("Done!");
+    t.type(std::string("x1 ") + answer);
+    out = t.readToEnd();
     const bool yes = std::string(answer) == "y";
     const std::string after = question +
                               (yes ? "Y\r\n" : "N\r\nCouldn't write destination file!\r\n") +
@@ -45,7 +42,6 @@ TEST(OverwriteQuestionOnTerminal, WaitsForYOrNWithoutEchoingOtherKeys) {
     const std::size_t at = out.find(question);
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.substr(at, after.size()), after);
-    t.readToEnd();
     EXPECT_EQ(t.wait(), yes ? 0 : 1);
     EXPECT_EQ(ws.get("out.bas"), yes ? loaderFor("CB0000") : "old");
     EXPECT_EQ(ws.files(), (std::vector<std::string>{"out.bas", "prog.asm"}));

@@ -230,7 +230,7 @@ TEST_F(Driver, CtrlCDoesNotStopHexweld) {
   // An interpreter that interrupts hexweld, as a user pressing Ctrl-C would,
   // and then exits without making the listing.
   fs::create_directory(at("bin"));
-  writeFile(at("bin/interp"), "#!/bin/sh\nkill -INT $PPID\nsleep 0.2\n");
+  writeFile(at("bin/interp"), "#!/bin/sh\nkill -INT $PPID\n");
   fs::permissions(at("bin/interp"), fs::perms::owner_all);
   writeFile(at("prog.asm"), "mov ax,1\r\n");
   RunResult r = run({"prog", "out"}, "", {{"COMSPEC", (dir_ / "bin/interp").string()}});

@@ -5,9 +5,6 @@
 // ends at once there, without its clean-up).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "fault_support.h"
 #include "terminal.h"
 
@@ -107,21 +104,16 @@ TEST(QuestionOnTerminal, CtrlCIsPassedOver) {
     Terminal t(w, {"prog", "out"});
     if (!t.started()) GTEST_SKIP() << "no pseudo-terminals here";
     const termios original = t.settings();
-    ASSERT_NE(t.readUntil(kQuestion, std::chrono::seconds(10)).find(kQuestion), std::string::npos)
-        << t.readUntil("", std::chrono::milliseconds(0));
+    ASSERT_NE(t.readUntil(kQuestion).find(kQuestion), std::string::npos) << t.readToEnd();
     ASSERT_TRUE(t.waitForNoEcho());
-
-    t.type("\x03");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    t.type("\x03x\x03");
-    const std::string& mid = t.readUntil("\x01", std::chrono::milliseconds(300));
-    EXPECT_TRUE(t.running()) << "hexweld ended on Ctrl-C:\n" << mid;
-    EXPECT_EQ(mid.substr(mid.size() - kQuestion.size()), kQuestion) << mid;
     EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::kOldDest);
 
-    t.type(answer);
-    const int status = t.wait(std::chrono::seconds(10));
-    const std::string& out = t.readUntil("\x01", std::chrono::milliseconds(100));
+    // Ctrl-C before the answer, in the same piece: a key that is passed over
+    // while polling, a signal that is ignored between two polls. Either way
+    // the answer that follows it ends the question.
+    t.type(std::string("\x03x\x03") + answer);
+    const int status = t.wait();
+    const std::string& out = t.readToEnd();
     const bool yes = std::string(answer) == "y";
     EXPECT_EQ(status, yes ? 0 : 1) << out;
     EXPECT_NE(out.find(kQuestion + (yes ? "Y" : "N")), std::string::npos) << out;
@@ -144,18 +136,15 @@ TEST(CtrlCOnTerminal, StopsTheDebuggerButNotHexweld) {
   World w;
   blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
   blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
-  const fs::path started = w.root() / "debugger-started";
-  w.fakeDebugger("cat >/dev/null\n: > '" + started.string() + "'\nsleep 20\n");
+  fault::Event started(w.root() / "started");
+  w.fakeDebugger("cat >/dev/null\necho > '" + started.path().string() + "'\nexec sleep 20\n");
   Terminal t(w, {"prog", "out"});
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminals here";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(started) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(fs::exists(started)) << t.readUntil("\x01", std::chrono::milliseconds(10));
+  ASSERT_TRUE(started.wait()) << t.readToEnd();
 
   t.type("\x03");
-  const int status = t.wait(std::chrono::seconds(10));
-  const std::string& out = t.readUntil("\x01", std::chrono::milliseconds(100));
+  const int status = t.wait();
+  const std::string& out = t.readToEnd();
   EXPECT_EQ(status, 1) << out;
   EXPECT_NE(out.find("QB error # 62 !"), std::string::npos) << out;
   EXPECT_NE(out.find("Done!"), std::string::npos) << out;

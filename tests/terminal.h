@@ -63,17 +63,19 @@ class Terminal {
 
   bool started() const { return pid_ > 0 && slave_ >= 0; }
 
-  // Collects output until `text` has appeared, the program has closed the
-  // terminal, or `limit` has passed; returns all output so far.
+  // Collects output until `text` has appeared or the program has ended (then
+  // everything it wrote is read); `limit` only keeps a broken program from
+  // hanging the test. Returns all output so far.
   const std::string& readUntil(const std::string& text,
-                               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (out_.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) {
-        // The terminal stays open while this object holds its other side, so
-        // an ended program shows as no more output.
-        if (!running()) break;
+        if (!running()) {
+          finish();
+          break;
+        }
         continue;
       }
       char buf[512];
@@ -83,9 +85,10 @@ class Terminal {
     }
     return out_;
   }
-  // Output until the program closes the terminal (or `limit` passes).
-  const std::string& readToEnd(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    return readUntil(std::string(1, '\0'), limit);  // text a program never shows
+  // All output, once the program has ended (or `limit` has passed).
+  const std::string& readToEnd(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    wait(limit);
+    return out_;
   }
 
   // True once the terminal no longer echoes input: the program polls the
@@ -117,26 +120,50 @@ class Terminal {
     return false;
   }
   // The exit status (128 + signal for a signal), or -1 when the program still
-  // runs after `limit`. Output meanwhile is collected.
-  int wait(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  // runs after `limit`. Output meanwhile is collected, and when the program
+  // has ended, all of it.
+  int wait(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (running() && std::chrono::steady_clock::now() < until)
       readUntil(std::string(1, '\0'), std::chrono::milliseconds(20));
+    if (!running()) finish();
     return status_;
   }
 
+  // The terminal's settings; after the program has ended, as it left them.
   termios settings() const {
+    if (slave_ < 0) return final_;
     termios tio{};
     tcgetattr(slave_, &tio);
     return tio;
   }
 
  private:
+  // After the program has ended: keeps the settings, closes this side's hold
+  // on the terminal and reads what is left until the terminal reports that
+  // no one holds it any more. Output still on its way is not lost to a
+  // deadline that way.
+  void finish() {
+    if (slave_ < 0) return;
+    tcgetattr(slave_, &final_);
+    close(slave_);
+    slave_ = -1;
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 30000) <= 0) break;  // a program that left a child holding it
+      char buf[512];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
   pid_t pid_ = -1;
   int master_ = -1;
   int slave_ = -1;
   int status_ = -1;
   std::string out_;
+  termios final_{};
 };
 
 }  // namespace blackbox

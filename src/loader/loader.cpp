@@ -78,9 +78,18 @@ bool writeLoader(std::string_view destName) {
   closeAll();
   printLine("Creating .BAS file...");
   const std::optional<long long> length = existingLength(destName);
-  if (length && *length > 0 && !confirmOverwrite(destName, pollKey)) {
-    printLine("Couldn't write destination file!");
-    return false;
+  if (length && *length > 0) {
+    // No key typed while the question is open is echoed, however the polls
+    // fall.
+    bool yes;
+    {
+      PollingTerminal quiet;
+      yes = confirmOverwrite(destName, pollKey);
+    }
+    if (!yes) {
+      printLine("Couldn't write destination file!");
+      return false;
+    }
   }
 
   // The hex string is read before the destination is touched, and the loader

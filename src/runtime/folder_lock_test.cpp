@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "runtime/test_folder.h"
 
 namespace hexweld {
@@ -21,26 +23,40 @@ TEST_F(FolderLock, WaitsForTheRunHoldingTheFolder) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
 
-  int done[2];
+  int done[2], shown[2];
   ASSERT_EQ(pipe(done), 0);
+  ASSERT_EQ(pipe(shown), 0);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     close(done[0]);
+    close(shown[0]);
+    dup2(shown[1], STDOUT_FILENO);
     lockCurrentFolder();
     char c = 'x';
     _exit(write(done[1], &c, 1) == 1 ? 0 : 1);
   }
   close(done[1]);
+  close(shown[1]);
+  // The second run says that it waits...
+  std::string said;
+  const std::string waiting = "Waiting for another HEXWELD run in this folder to end...";
+  char buf[256];
+  for (ssize_t n;
+       said.find(waiting) == std::string::npos && (n = read(shown[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<std::size_t>(n));
+  EXPECT_NE(said.find(waiting), std::string::npos) << said;
+  // ... and has not gone on.
   pollfd p{done[0], POLLIN, 0};
-  EXPECT_EQ(poll(&p, 1, 300), 0) << "the second run did not wait";
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "the second run did not wait";
 
   flock(holder, LOCK_UN);
-  EXPECT_EQ(poll(&p, 1, 10000), 1) << "the second run did not go on";
+  EXPECT_EQ(poll(&p, 1, 60000), 1) << "the second run did not go on";
   int st = 0;
   waitpid(pid, &st, 0);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   close(done[0]);
+  close(shown[0]);
   close(holder);
 
   // Held by this process now, another open of the folder cannot take it.

@@ -10,6 +10,21 @@ namespace hexweld {
 // when the input is used up it ends the program (ProgramExit, no clean-up).
 std::string pollKey();
 
+// Keeps the terminal as a poll sets it (no echo, Ctrl-C a key) for the life
+// of the object, so that a key typed between two polls is neither echoed nor
+// taken as a signal; after it the terminal is as it was found. Does nothing
+// when standard input is no terminal or another object already holds it.
+class PollingTerminal {
+ public:
+  PollingTerminal();
+  ~PollingTerminal();
+  PollingTerminal(const PollingTerminal&) = delete;
+  PollingTerminal& operator=(const PollingTerminal&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
 // Discards keys typed so far and waits for the next one (the last-resort
 // report's "Hit any key"). Polls, so the wait costs no processor time.
 void discardAndWaitForKey();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <string>
 
 #include "runtime/console.h"
@@ -137,7 +138,22 @@ std::string pollRedirected() {
   }
 }
 
+std::unique_ptr<RawTerminal>& heldTerminal() {
+  static std::unique_ptr<RawTerminal> held;
+  return held;
+}
+
 }  // namespace
+
+PollingTerminal::PollingTerminal() {
+  if (!hostInputIsTerminal() || heldTerminal()) return;
+  heldTerminal() = std::make_unique<RawTerminal>();
+  owner_ = true;
+}
+
+PollingTerminal::~PollingTerminal() {
+  if (owner_) heldTerminal().reset();
+}
 
 std::string pollKey() {
   if (!hostInputIsTerminal()) return pollRedirected();

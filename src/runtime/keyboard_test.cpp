@@ -70,6 +70,16 @@ class OnTerminal : public ::testing::Test {
   void type(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // Waits until the terminal no longer echoes: the program is inside a poll.
+  // The limit only keeps a broken poll from hanging the test.
+  bool waitUntilPolling() {
+    for (int i = 0; i < 300000; ++i) {
+      termios now;
+      if (tcgetattr(master_, &now) == 0 && (now.c_lflag & ECHO) == 0) return true;
+      usleep(100);
+    }
+    return false;
+  }
   // Polls as a caller waiting for an answer does; gives up after a few seconds.
   std::string nextKey() {
     for (int i = 0; i < 100; ++i) {
@@ -106,23 +116,27 @@ TEST_F(OnTerminal, KeysArriveDecodedAndTheTerminalIsRestoredAfterEachPoll) {
   expectRestored();
 }
 
+// Held in polling mode over the polls, as the question holds it: a key typed
+// once the terminal no longer echoes cannot fall between two polls.
 TEST_F(OnTerminal, CtrlCWhilePollingIsAKeyNotASignal) {
+  PollingTerminal held;
   std::thread keyboard([this] {
-    usleep(150 * 1000);
-    type("\x03");
+    if (waitUntilPolling()) type("\x03");
   });
   EXPECT_EQ(nextKey(), "\x03");
   keyboard.join();
-  expectRestored();
 }
 
 TEST_F(OnTerminal, WhatIsTypedWhilePollingIsNotEchoed) {
-  std::thread keyboard([this] {
-    usleep(150 * 1000);
-    type("n");
-  });
-  EXPECT_EQ(nextKey(), "n");
-  keyboard.join();
+  {
+    PollingTerminal held;
+    std::thread keyboard([this] {
+      if (waitUntilPolling()) type("n");
+    });
+    EXPECT_EQ(nextKey(), "n");
+    keyboard.join();
+  }
+  expectRestored();
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   char buf[16];
   EXPECT_LE(read(master_, buf, sizeof buf), 0);
@@ -145,7 +159,7 @@ TEST_F(OnTerminal, ASignalThatEndsTheProgramRestoresTheTerminalFirst) {
   if (pid == 0) {
     for (;;) pollKey();  // spends its time inside the poll
   }
-  usleep(200 * 1000);
+  ASSERT_TRUE(waitUntilPolling());
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -160,13 +174,15 @@ TEST_F(OnTerminal, ASignalIgnoredBeforeStaysIgnoredWhilePolling) {
     signal(SIGHUP, SIG_IGN);  // as under nohup
     for (;;) pollKey();
   }
-  usleep(200 * 1000);
+  ASSERT_TRUE(waitUntilPolling());
+  // SIGHUP goes first (of two pending signals the lower number is delivered
+  // first), so the program ends by SIGTERM only if SIGHUP passed it by.
   kill(pid, SIGHUP);
-  usleep(200 * 1000);
+  kill(pid, SIGTERM);
   int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended by SIGHUP";
-  kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM) << "ended by SIGHUP";
 }
 
 }  // namespace
