@@ -16,10 +16,6 @@ namespace hexweld {
 
 ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& destName) {
   const Script script = writeScript();
-  if (std::vector<std::string> report = lineFeedReport(script.kept); !report.empty()) {
-    for (const std::string& line : report) printLine(line);
-    return kExitFailure;
-  }
 
   // Bytes of a rejected line are missing from the listing (or replaced by
   // others), so a loader written from it would run the wrong code.
