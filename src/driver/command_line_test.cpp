@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/command_tail.h"
 #include "runtime/strings.h"
@@ -43,6 +45,32 @@ TEST(ScanFileNames, WorksOnTheScannedCommandTail) {
   FileNames n = scanFileNames(trimRight(scanCommandTail("   prog out  ")));
   EXPECT_EQ(n.source, "PROG.asm");
   EXPECT_EQ(n.dest, "OUT.bas");
+}
+
+TEST(ArgumentWithInnerBlank, NamesTheFirstArgumentWithABlankOrTabInside) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    Args args;
+    std::optional<std::string> named;
+  };
+  const Case cases[] = {
+      {{"prog", "out"}, std::nullopt},
+      {{}, std::nullopt},
+      {{"  prog  ", "\tout\t", ""}, std::nullopt},  // blanks and tabs around a name
+      {{" ", "\t \t"}, std::nullopt},
+      {{"prog out"}, "prog out"},
+      {{"my prog", "out"}, "my prog"},
+      {{"prog", "my out"}, "my out"},
+      {{"prog\tout"}, "prog\tout"},
+      {{"  a  b  "}, "  a  b  "},
+      {{"prog", "out", "c d"}, "c d"},
+      {{"a b", "c d"}, "a b"},
+      {{"dir name\\prog.asm", "out"}, "dir name\\prog.asm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(argumentWithInnerBlank(c.args), c.named);
+  }
 }
 
 TEST(HelpRequest, OnlyTheWholeTailAsksForHelp) {

@@ -17,6 +17,7 @@
 #include "runtime/last_resort.h"
 #include "runtime/startup.h"
 #include "runtime/strings.h"
+#include "runtime/visible_text.h"
 
 #ifndef HEXWELD_CONTACT
 #error "HEXWELD_CONTACT must be defined by the build"
@@ -89,6 +90,10 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
   FileNames names = scanFileNames(trimRight(tail));
   printLine(kBanner);
   printLine("");
+  if (std::optional<std::string> arg = argumentWithInnerBlank(arguments())) {
+    printLine(concat(concat("A DOS name holds no blank or tab: \"", visibleText(*arg)), "\""));
+    endProgram(kExitFailure);
+  }
   if (names.dest.empty()) {
     printLine("Destination missing!");
     endProgram(kExitFailure);
