@@ -52,7 +52,7 @@ Outcome convert(hexweld::Script& script) {
 
     const hexweld::AssembleEcho echo = hexweld::runDebugger();
     std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.kept);
-    if (report.empty()) report = hexweld::rejectionReport(echo.rejectedPrompts, script.kept);
+    if (report.empty()) report = hexweld::rejectionReport(echo.rejections, script.kept);
     if (!report.empty()) {
       o.why = report.front();
       return o;

@@ -11,6 +11,7 @@
 #include "loader/loader.h"
 #include "runtime/console.h"
 #include "runtime/strings.h"
+#include "runtime/visible_text.h"
 
 namespace hexweld {
 
@@ -23,14 +24,14 @@ ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& d
   // instructions that no longer match the source lines.
   const AssembleEcho echo = runDebugger();
   std::vector<std::string> report = promptCountReport(echo.prompts, script.kept);
-  if (report.empty()) report = rejectionReport(echo.rejectedPrompts, script.kept);
+  if (report.empty()) report = rejectionReport(echo.rejections, script.kept);
   if (!report.empty()) {
     for (const std::string& line : report) printLine(line);
     return kExitFailure;
   }
 
   if (std::optional<std::string> bad = extractHex(script.lineCount)) {
-    printLine(concat("DEBUG listed no machine code in: ", *bad));
+    printLine(concat("DEBUG listed no machine code in: ", visibleText(*bad)));
     return kExitFailure;
   }
   return writeLoader(destName) ? kExitSuccess : kExitFailure;
