@@ -121,6 +121,21 @@ TEST_F(Driver, AnArgumentWithABlankOrTabInsideIsRefusedAndNothingIsMade) {
   EXPECT_TRUE(fs::exists(at("out.bas")));
 }
 
+TEST_F(Driver, VersionIsPrintedAloneAndTouchesNothing) {
+  writeFile(at("prog.asm"), "mov ax,1\r\n");
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"--VERSION"}, {"--version  "}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    RunResult r = run(args);
+    EXPECT_EQ(r.out, "hexweld " HEXWELD_VERSION_TEXT "\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(files(), std::vector<std::string>{"prog.asm"});
+  }
+  // Among other words it is a file name.
+  RunResult r = run({"--version", "out"});
+  EXPECT_EQ(r.out, start() + crlf({"Source does not exist!"}));
+}
+
 TEST_F(Driver, HelpWordsAmongOthersAreFileNames) {
   RunResult r = run({"-h", "out"});
   EXPECT_EQ(r.out, start() + crlf({"Source does not exist!"}));

@@ -48,4 +48,6 @@ bool isHelpRequest(std::string_view tail) {
   return word == "-H" || word == "--HELP" || word == "/?";
 }
 
+bool isVersionRequest(std::string_view tail) { return trimRight(tail) == "--VERSION"; }
+
 }  // namespace hexweld

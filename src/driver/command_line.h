@@ -26,4 +26,7 @@ std::optional<std::string> argumentWithInnerBlank(const std::vector<std::string>
 // True when the whole tail asks for help: -h, --help or /? (upper-cased).
 bool isHelpRequest(std::string_view tail);
 
+// True when the whole tail asks for the version: --version (upper-cased).
+bool isVersionRequest(std::string_view tail);
+
 }  // namespace hexweld

@@ -86,5 +86,14 @@ TEST(HelpRequest, OnlyTheWholeTailAsksForHelp) {
   for (const auto& c : cases) EXPECT_EQ(isHelpRequest(c.tail), c.help) << c.tail;
 }
 
+TEST(VersionRequest, OnlyTheWholeTailAsksForTheVersion) {
+  const std::pair<const char*, bool> cases[] = {
+      {"--VERSION", true}, {"--VERSION  ", true}, {"--VERSION X", false},
+      {"-V", false},       {"VERSION", false},    {"\t--VERSION", false},
+      {"", false},
+  };
+  for (auto [tail, version] : cases) EXPECT_EQ(isVersionRequest(tail), version) << tail;
+}
+
 }  // namespace
 }  // namespace hexweld

@@ -22,6 +22,9 @@
 #ifndef HEXWELD_CONTACT
 #error "HEXWELD_CONTACT must be defined by the build"
 #endif
+#ifndef HEXWELD_VERSION
+#error "HEXWELD_VERSION must be defined by the build"
+#endif
 
 namespace hexweld {
 
@@ -83,6 +86,10 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
 // One run from the command tail to the clean-up; always ends by ProgramExit.
 [[noreturn]] void runSession() {
   std::string tail = commandTail();
+  if (isVersionRequest(tail)) {
+    printLine("hexweld " HEXWELD_VERSION);
+    endProgram(kExitSuccess);
+  }
   if (tail.empty() || isHelpRequest(tail)) {
     for (std::string_view line : kUsage) printLine(line);
     endProgram(kExitSuccess);
