@@ -105,7 +105,8 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
   if (!opt.clearEnv)
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
   for (const auto& [name, value] : opt.env) {
-    std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
+    const std::string prefix = name + "=";
+    std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
     if (value) envStrings.push_back(name + "=" + *value);
   }
 

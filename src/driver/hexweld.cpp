@@ -111,7 +111,7 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
   cleanUp(runConversion(names.source, names.dest));
 }
 
-RuntimeError raisedHere(int code, std::source_location where = std::source_location::current()) {
+RuntimeError raisedHere(int code, SourcePlace where = SourcePlace::here()) {
   ErrorLocation at = locationOf(where);
   return {code, at.segment, at.offset};
 }

@@ -10,7 +10,10 @@ namespace hexweld {
 std::string numberText(long n) {
   unsigned long magnitude =
       n < 0 ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-  return (n < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+  std::string text(1, n < 0 ? '-' : ' ');
+  text += std::to_string(magnitude);
+  text += ' ';
+  return text;
 }
 
 void ConsoleLayout::item(std::string_view s, std::string& out) {

@@ -39,10 +39,10 @@ TEST(ErrorLocation, IsStableForOnePlaceAndDiffersBetweenPlaces) {
   EXPECT_EQ(a.segment, b.segment);
   EXPECT_EQ(a.offset, b.offset);
   EXPECT_EQ(b.code, 62);
-  std::source_location here = std::source_location::current();
+  SourcePlace here = SourcePlace::here();
   ErrorLocation at = locationOf(here);
   EXPECT_EQ(at.segment, a.segment);  // same file
-  EXPECT_EQ(at.offset, here.line());
+  EXPECT_EQ(at.offset, here.line);
   EXPECT_NE(at.offset, a.offset);
 }
 
