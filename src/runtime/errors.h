@@ -35,17 +35,6 @@ struct RuntimeError {
   std::uint16_t offset;
 };
 
-// Thrown to end the program at once (endProgram); only main catches it.
-struct ProgramExit {
-  int status;
-};
-
-// Exit statuses of the hexweld program.
-enum ExitStatus : int {
-  kExitSuccess = 0,  // the loader was written, or the usage screen was shown
-  kExitFailure = 1,  // every other end
-};
-
 // A place in the source: the file and line of the call that takes `here()` as
 // a default argument. The compiler's builtins are evaluated at that call, so
 // this works the same with every compiler and standard library in use.

@@ -10,6 +10,7 @@
 #include "runtime/errors.h"
 #include "runtime/file_host.h"
 #include "runtime/files.h"
+#include "runtime/names.h"
 #include "runtime/names_host.h"
 #include "runtime/strings.h"
 

@@ -1,3 +1,5 @@
+#include "runtime/names.h"
+
 #include <string>
 
 #include "runtime/errors.h"
