@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/scratch_folder.h"
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -16,8 +16,8 @@ namespace hexweld {
 namespace {
 
 using testing::fileBytes;
-using testing::putFile;
 using testing::ScratchFolder;
+using testing::writeFile;
 
 // "0123456789ABCDEF0123..." cut to `n` digits.
 std::string digits(std::size_t n) {
@@ -125,7 +125,7 @@ std::vector<std::string> filesHere() {
 
 TEST(WriteLoader, WritesNewDestination) {
   ScratchFolder folder;
-  putFile("whoops.tmp", "90CB");
+  writeFile("whoops.tmp", "90CB");
   openInput(2, "whoops.tmp");  // closed by the phase itself
   EXPECT_TRUE(writeLoader("OUT.bas"));
   closeAll();
@@ -135,8 +135,8 @@ TEST(WriteLoader, WritesNewDestination) {
 
 TEST(WriteLoader, EmptyDestinationReplacedWithoutQuestionKeepingItsMode) {
   ScratchFolder folder;
-  putFile("whoops.tmp", "90CB");
-  putFile("out.bas", "");
+  writeFile("whoops.tmp", "90CB");
+  writeFile("out.bas", "");
   ASSERT_EQ(chmod("out.bas", 0640), 0);
   EXPECT_TRUE(writeLoader("out.bas"));
   closeAll();
@@ -159,8 +159,8 @@ TEST(WriteLoader, BadHexStringLeavesDestinationAlone) {
   for (const Case& c : cases) {
     for (bool destExists : {false, true}) {
       ScratchFolder folder;
-      putFile("whoops.tmp", c.hex);
-      if (destExists) putFile("out.bas", "");
+      writeFile("whoops.tmp", c.hex);
+      if (destExists) writeFile("out.bas", "");
       try {
         writeLoader("out.bas");
         ADD_FAILURE() << c.what << ": no error";

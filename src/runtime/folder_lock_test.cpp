@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime/test_folder.h"
+#include "runtime/channel_test_support.h"
 
 namespace hexweld {
 namespace {
