@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "loader_text.h"
 #include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -59,21 +60,12 @@ TEST(CodeLines, SeventyDigitsPerLine) {
 }
 
 // The whole loader for a two-byte routine, as the file must hold it.
-const std::string kLoaderFor90CB =
-    "CLS\r\n"
-    "asm$ = \"90CB\"\r\n"
-    "a$ = \"\"\r\n"
-    "FOR a = 1 TO LEN(asm$) STEP 2\r\n"
-    "     b$ = MID$(asm$, a, 2)\r\n"
-    "     b$ = CHR$(VAL(\"&H\" + b$))\r\n"
-    "     a$ = a$ + b$\r\n"
-    "NEXT\r\n"
-    "asm$ = a$\r\n"
-    "\r\n"
-    "'If your asm proc has some calling parameters, put them before 'SADD(asm$)'\r\n"
-    "DEF SEG = VARSEG(asm$)\r\n"
-    "     CALL ABSOLUTE(SADD(asm$))\r\n"
-    "DEF SEG\r\n";
+std::string loaderFor90CB() {
+  std::string text = "CLS\r\nasm$ = \"90CB\"\r\n";
+  for (std::string_view line : testing::kLoaderTail) text += std::string(line) + "\r\n";
+  return text;
+}
+const std::string kLoaderFor90CB = loaderFor90CB();
 
 TEST(LoaderLines, FourteenLinesAroundTheCode) {
   std::string text;
