@@ -14,6 +14,7 @@
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/folder_lock.h"
+#include "runtime/keyboard.h"
 #include "runtime/last_resort.h"
 #include "runtime/names.h"
 #include "runtime/program_end.h"
@@ -29,6 +30,9 @@ namespace hexweld {
 namespace {
 
 constexpr std::string_view kBanner = "VoRTAK's   HEX-WELD    ver 1.0 (the first and last one...)";
+
+// Input that runs out while a key is awaited ends the run like any other failure.
+static_assert(kInputUsedUpStatus == kExitFailure);
 
 // The module the last-resort report names.
 constexpr std::string_view kModuleName = "HEXWELD";
