@@ -145,12 +145,8 @@ const OpcodeRun& opcodeRun() {
           commands.insert(commands.end(), e.begin(), e.end());
         }
       for (int op = 0; op < 256; ++op)
-        for (size_t v = 0; v < kVariants; ++v) {
-          std::string command = "u";
-          command += hex4(variantAddr(op, v));
-          command += " L1";
-          commands.push_back(std::move(command));
-        }
+        for (size_t v = 0; v < kVariants; ++v)
+          commands.push_back(std::string("u").append(hex4(variantAddr(op, v))).append(" L1"));
       auto blocks = runDebug(commands);
       auto lists = listBlocks(blocks);
       // A prefix runs on into the next variant's bytes, in debug's memory as
