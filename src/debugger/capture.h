@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "debugger/exchange_files.h"
 #include "debugger/listing_scan.h"
-#include "driver/temp_files.h"  // kListingFile, kInstructionFile
 
 namespace hexweld {
 

@@ -15,7 +15,7 @@
 
 namespace hexweld {
 
-ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& destName) {
+ExitStatus runConversion(const std::string& destName) {
   const Script script = writeScript();
 
   // Bytes of a rejected line are missing from the listing (or replaced by
