@@ -6,12 +6,13 @@
 
 #include <cerrno>
 #include <ctime>
+#include <string_view>
 
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/folder_lock.h"
 #include "runtime/host_errors.h"
-#include "runtime/keyboard.h"
+#include "runtime/program_end.h"
 #include "runtime/signals.h"
 
 namespace hexweld {
@@ -51,7 +52,7 @@ void ignoreSignal(int) {}
 // Waits until the lock is ours, or a signal that ends the wait arrives. The
 // signals are blocked and taken with sigtimedwait, so none can slip in
 // between a look at the lock and the wait.
-void waitForLock(int fd) {
+void waitForLock(int fd, std::string_view stoppedLine) {
   const int stoppers[] = {SIGINT, SIGTERM, SIGHUP};
   sigset_t set;
   sigemptyset(&set);
@@ -82,21 +83,21 @@ void waitForLock(int fd) {
     if (sigismember(&set, stoppers[i])) sigaction(stoppers[i], &previous[i], nullptr);
   sigprocmask(SIG_SETMASK, &savedMask, nullptr);
   if (stopped) {
-    printLine("Stopped while waiting: nothing was converted.");
-    endProgram(kExitFailure);
+    printLine(stoppedLine);
+    endProgram(kStoppedWaitingStatus);
   }
 }
 
 }  // namespace
 
-void lockCurrentFolder() {
+void lockCurrentFolder(std::string_view waitingLine, std::string_view stoppedLine) {
   static int fd = -1;
   if (gHeld) return;
   if (fd < 0) fd = openLockTarget();
   if (!tryLock(fd)) {
-    printLine("Waiting for another HEXWELD run in this folder to end...");
+    printLine(waitingLine);
     flushConsole();
-    waitForLock(fd);
+    waitForLock(fd, stoppedLine);
   }
   gHeld = true;
 }

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "runtime/test_folder.h"
+#include "runtime/channel_test_support.h"
 
 namespace hexweld {
 namespace {
@@ -32,7 +32,7 @@ TEST_F(FolderLock, WaitsForTheRunHoldingTheFolder) {
     close(done[0]);
     close(shown[0]);
     dup2(shown[1], STDOUT_FILENO);
-    lockCurrentFolder();
+    lockCurrentFolder("waiting for the folder", "stopped");
     char c = 'x';
     _exit(write(done[1], &c, 1) == 1 ? 0 : 1);
   }
@@ -40,7 +40,7 @@ TEST_F(FolderLock, WaitsForTheRunHoldingTheFolder) {
   close(shown[1]);
   // The second run says that it waits...
   std::string said;
-  const std::string waiting = "Waiting for another HEXWELD run in this folder to end...";
+  const std::string waiting = "waiting for the folder";
   char buf[256];
   for (ssize_t n;
        said.find(waiting) == std::string::npos && (n = read(shown[0], buf, sizeof buf)) > 0;)
@@ -60,7 +60,7 @@ TEST_F(FolderLock, WaitsForTheRunHoldingTheFolder) {
   close(holder);
 
   // Held by this process now, another open of the folder cannot take it.
-  lockCurrentFolder();
+  lockCurrentFolder("waiting for the folder", "stopped");
   int other = open(".", O_RDONLY | O_DIRECTORY);
   EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
   close(other);

@@ -12,6 +12,7 @@
 #include "runtime/errors.h"
 #include "runtime/key_decode.h"
 #include "runtime/keyboard.h"
+#include "runtime/program_end.h"
 #include "runtime/signals.h"
 
 namespace hexweld {
@@ -134,7 +135,7 @@ std::string pollRedirected() {
     if (n == 1) return std::string(1, b);
     if (n < 0 && errno == EINTR) continue;
     // The input is used up: the program ends at once, without a word.
-    endProgram(kExitFailure);
+    endProgram(kInputUsedUpStatus);
   }
 }
 
@@ -162,7 +163,7 @@ std::string pollKey() {
   RawTerminal raw;
   flushConsole();
   if (pendingBytes().empty()) {
-    if (!readAvailable(kPollMillis)) endProgram(kExitFailure);
+    if (!readAvailable(kPollMillis)) endProgram(kInputUsedUpStatus);
     if (pendingBytes().empty()) return std::string();
   }
   return takeKey();
