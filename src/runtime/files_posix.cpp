@@ -194,6 +194,16 @@ int openInPlace(const std::string& target, const struct stat& st) {
   return fd;
 }
 
+// Gives the unnamed file open on `fd` the name `path`; 0 or the error.
+int linkUnnamed(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  int err = errno;
+  // Without /proc, only a privileged process can name the file.
+  if (err == ENOENT && linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return err;
+}
+
 }  // namespace
 
 Replacement openBeside(const std::string& path) {
@@ -232,7 +242,8 @@ void commitBeside(Replacement& r) {
   if (r.inPlace) return;
   struct stat st;
   mode_t mode;
-  if (stat(r.targetPath.c_str(), &st) == 0) {
+  const bool targetExists = stat(r.targetPath.c_str(), &st) == 0;
+  if (targetExists) {
     mode = st.st_mode & 07777;
     // The replacement keeps the old file's owner and group where this user
     // may give them (always as root); ownership goes first, as a change of
@@ -248,16 +259,15 @@ void commitBeside(Replacement& r) {
   if (fchmod(r.fd, mode) != 0) raiseHostError(HostOp::kWrite, errno);
   if (fsync(r.fd) != 0 && errno != EINVAL) raiseHostError(HostOp::kWrite, errno);
   if (r.unnamed) {
-    // The complete file gets a name beside the target, then the target's.
-    const std::string self = "/proc/self/fd/" + std::to_string(r.fd);
+    // A new destination takes the complete file's first name at once, in one
+    // step that leaves nothing behind; an existing one is replaced by a name
+    // beside it and a rename.
+    if (!targetExists && linkUnnamed(r.fd, r.targetPath) == 0) return;
     for (int attempt = 0;; ++attempt) {
       r.tempPath = besideName(r.targetPath);
       noteHalfWritten(r.tempPath);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, r.tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        break;
-      int err = errno;
-      if (err == ENOENT && linkat(r.fd, "", AT_FDCWD, r.tempPath.c_str(), AT_EMPTY_PATH) == 0)
-        break;
+      const int err = linkUnnamed(r.fd, r.tempPath);
+      if (err == 0) break;
       noteHalfWritten(std::string());
       r.tempPath.clear();
       if (err != EEXIST || attempt == 20) raiseHostError(HostOp::kRename, err);
