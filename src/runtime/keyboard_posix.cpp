@@ -176,11 +176,13 @@ void discardAndWaitForKey() {
     }
     return;
   }
-  // The terminal stays quiet from before the prompt shows until the key.
+  // The terminal stays quiet from before the prompt shows until the key. Keys
+  // typed before the prompt shows are discarded; once it shows, the next key
+  // typed ends the wait, however soon it comes.
   RawTerminal raw;
-  flushConsole();
   tcflush(STDIN_FILENO, TCIFLUSH);
   pendingBytes().clear();
+  flushConsole();
   while (pollKey().empty()) {
   }
 }

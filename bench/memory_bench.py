@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Peak memory and time of hexweld on very large sources.
+
+Sources of 100 MB and 1 GB, one made of `nop` lines and one of comment lines,
+are generated in a temporary folder (and deleted after each run). Each is
+converted with `/usr/bin/time -v hexweld prog out`, and the peak resident
+set size and the elapsed time are printed with the time per megabyte. A source
+of more than 16,383 kept lines ends in error 5 as soon as the next kept line
+is read, so a `nop` source stops early; a comment source is read to its end
+(nothing of it is kept), so its time grows with its size. The bound checked
+is 16 MiB of peak RSS for every source.
+
+Usage: bench/memory_bench.py [BUILD_DIR] [--sizes MB,MB]   (default build/, 100,1000)
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+GNU_TIME = "/usr/bin/time"  # Debian package "time"
+LIMIT_KIB = 16 * 1024
+KINDS = {"nop lines": b"nop\r\n", "comment lines": b"; a comment line\r\n"}
+
+
+def generate(path, line, megabytes):
+    block = line * (1024 * 1024 // len(line))
+    with open(path, "wb") as f:
+        written = 0
+        while written < megabytes * 1000 * 1000:
+            f.write(block)
+            written += len(block)
+    return os.path.getsize(path)
+
+
+def measure(hexweld, folder):
+    p = subprocess.run([GNU_TIME, "-v", hexweld, "prog", "out"], cwd=folder,
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                       env={"PATH": os.path.dirname(hexweld) + ":/usr/bin:/bin"})
+    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", p.stderr).group(1))
+    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)", p.stderr).group(1)
+    seconds = 0.0
+    for part in wall.split(":"):
+        seconds = seconds * 60 + float(part)
+    code = re.search(r"QB error # (\d+)", p.stdout)
+    outcome = f"error {code.group(1)}" if code else ("converted" if p.returncode == 0 else "failed")
+    return rss, seconds, outcome
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("--sizes", default="100,1000")
+    args = parser.parse_args()
+    hexweld = os.path.abspath(os.path.join(args.build, "bin", "hexweld"))
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit(f"{GNU_TIME} is missing (Debian package 'time')")
+    sizes = [int(s) for s in args.sizes.split(",")]
+
+    print(f"{'source':28s} {'bytes':>14s} {'peak RSS':>10s} {'time':>9s} {'ms/MB':>8s}  outcome")
+    over = False
+    for kind, line in KINDS.items():
+        for mb in sizes:
+            with tempfile.TemporaryDirectory(prefix="hexweld-memory-") as folder:
+                size = generate(os.path.join(folder, "prog.asm"), line, mb)
+                rss, seconds, outcome = measure(hexweld, folder)
+            over = over or rss > LIMIT_KIB
+            print(f"{kind + ', ' + str(mb) + ' MB':28s} {size:14,d} {rss / 1024:7.1f} MiB "
+                  f"{seconds:8.2f}s {seconds * 1000 / (size / 1e6):8.3f}  {outcome}")
+    print(f"bound: {LIMIT_KIB // 1024} MiB peak RSS: {'exceeded' if over else 'kept'}")
+    return 1 if over else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
