@@ -103,7 +103,7 @@ TEST(QuestionOnTerminal, CtrlCIsPassedOver) {
     blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
     Terminal t(w, {"prog", "out"});
     if (!t.started()) GTEST_SKIP() << "no pseudo-terminals here";
-    const termios original = t.settings();
+    const termios original = t.initialSettings();
     ASSERT_NE(t.readUntil(kQuestion).find(kQuestion), std::string::npos) << t.readToEnd();
     ASSERT_TRUE(t.waitForNoEcho());
     EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::kOldDest);

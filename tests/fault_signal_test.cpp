@@ -142,7 +142,7 @@ TEST_P(EndingSignal, AtTheQuestionOnATerminalRestoresIt) {
   blackbox::Terminal t(HEXWELD_BIN, w.work(), {"prog", "out"},
                        {{"COMSPEC", std::nullopt}, {"PATH", w.bin().string() + ":/usr/bin:/bin"}});
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminals here";
-  const termios original = t.settings();
+  const termios original = t.initialSettings();
   ASSERT_NE(t.readUntil(kQuestion).find(kQuestion), std::string::npos) << t.readToEnd();
   ASSERT_TRUE(t.waitForNoEcho());
   t.signal(sig);

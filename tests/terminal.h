@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <csignal>
@@ -31,8 +32,14 @@ class Terminal {
   // (nullopt) variables of the test's own environment.
   Terminal(const std::string& program, const std::filesystem::path& cwd,
            const std::vector<std::string>& args, const Env& env = {}) {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    // The terminal is made, and its settings read, before the program can
+    // change them.
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    tcgetattr(slave_, &initial_);
+    pid_ = fork();
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave_) != 0) _exit(126);
       if (chdir(cwd.c_str()) != 0) _exit(126);
       for (const auto& [name, value] : env) {
         if (value) {
@@ -47,8 +54,12 @@ class Terminal {
       execv(program.c_str(), argv.data());
       _exit(127);
     }
-    // Held open so the terminal's settings can be read after the program ends.
-    if (pid_ > 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    // The slave stays open here, so the terminal's settings can be read
+    // after the program ends.
+    if (pid_ < 0) {
+      close(slave_);
+      slave_ = -1;
+    }
   }
   ~Terminal() {
     if (pid_ > 0 && status_ < 0) {
@@ -131,6 +142,9 @@ class Terminal {
   }
 
   // The terminal's settings; after the program has ended, as it left them.
+  // The settings the terminal had before the program started.
+  const termios& initialSettings() const { return initial_; }
+
   termios settings() const {
     if (slave_ < 0) return final_;
     termios tio{};
@@ -164,6 +178,7 @@ class Terminal {
   int status_ = -1;
   std::string out_;
   termios final_{};
+  termios initial_{};
 };
 
 }  // namespace blackbox

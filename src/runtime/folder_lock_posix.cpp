@@ -49,10 +49,12 @@ bool tryLock(int fd) {
 
 void ignoreSignal(int) {}
 
-// Waits until the lock is ours, or a signal that ends the wait arrives. The
-// signals are blocked and taken with sigtimedwait, so none can slip in
-// between a look at the lock and the wait.
-void waitForLock(int fd, std::string_view stoppedLine) {
+// Shows `waitingLine` and waits until the lock is ours, or a signal that
+// ends the wait arrives. The signals are blocked before the line shows and
+// taken with sigtimedwait, so none that comes once the line can be seen is
+// lost or taken by another handler, and none can slip in between a look at
+// the lock and the wait.
+void waitForLock(int fd, std::string_view waitingLine, std::string_view stoppedLine) {
   const int stoppers[] = {SIGINT, SIGTERM, SIGHUP};
   sigset_t set;
   sigemptyset(&set);
@@ -69,6 +71,8 @@ void waitForLock(int fd, std::string_view stoppedLine) {
   // but a handler makes sure of it.
   for (int i = 0; i < 3; ++i)
     if (sigismember(&set, stoppers[i])) sigaction(stoppers[i], &catchIt, &previous[i]);
+  printLine(waitingLine);
+  flushConsole();
   bool stopped = false;
   for (;;) {
     if (tryLock(fd)) break;
@@ -94,11 +98,7 @@ void lockCurrentFolder(std::string_view waitingLine, std::string_view stoppedLin
   static int fd = -1;
   if (gHeld) return;
   if (fd < 0) fd = openLockTarget();
-  if (!tryLock(fd)) {
-    printLine(waitingLine);
-    flushConsole();
-    waitForLock(fd, stoppedLine);
-  }
+  if (!tryLock(fd)) waitForLock(fd, waitingLine, stoppedLine);
   gHeld = true;
 }
 
