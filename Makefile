@@ -53,10 +53,14 @@ demo: $(BUILD)/CMakeCache.txt
 	@echo "---- in QuickBASIC (QB /L), call it with this CALL line: ----"
 	@sed -n 's/^; *\(CALL ABSOLUTE(.*)\)\r*$$/     \1/p' examples/$(DEMO).asm
 
-# Benchmarks (not tests): debug's command loop, and hexweld end to end against nasm.
+# Benchmarks (not tests): debug's command loop, hexweld end to end against nasm,
+# hexweld's peak memory on sources of 100 MB and 1 GB, and what 500 kill -9s
+# leave beside the destination.
 bench: test-deps build
 	$(BUILD)/bin/debug_bench $(BUILD)/bin/debug
 	python3 bench/hexweld_bench.py $(BUILD)
+	python3 bench/memory_bench.py $(BUILD)
+	python3 bench/kill_runs.py $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
