@@ -36,7 +36,7 @@ AssembleEcho runDebugger() {
     if (step == ScanStep::kCopy) writeLine(kInstructionChannel, line);
   } while (!atEnd(kListingChannel));
   closeChannel(kInstructionChannel);
-  return {scan.rejectedPrompts(), scan.prompts()};
+  return {scan.rejectedPrompts(), scan.prompts(), scan.promptOffsets()};
 }
 
 }  // namespace hexweld

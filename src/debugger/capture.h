@@ -17,6 +17,7 @@ inline constexpr std::string_view kDebuggerCommand = "debug < $!temp!$.a2h   > !
 struct AssembleEcho {
   std::vector<long> rejectedPrompts;  // empty when the debugger took every line
   long prompts = 0;                   // 0 when the debugger shows no prompts
+  std::vector<long> promptOffsets;    // the offset each prompt shows
 };
 
 // Runs the debugger, then scans the listing (left open on channel 4) into the

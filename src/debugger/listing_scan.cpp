@@ -1,6 +1,7 @@
 #include "debugger/listing_scan.h"
 
 #include <cctype>
+#include <string>
 
 #include "runtime/strings.h"
 
@@ -45,6 +46,7 @@ void ListingScan::followAssembleEcho(std::string_view line) {
     seenAssemble_ = true;
   } else if (seenAssemble_ && beginsWithAddress(line)) {
     ++prompts_;
+    offsets_.push_back(std::stol(std::string(line.substr(5, 4)), nullptr, 16));
   } else if (isRejectionMarker(line)) {
     if (rejected_.empty() || rejected_.back() != prompts_) rejected_.push_back(prompts_);
   }
@@ -70,6 +72,22 @@ std::vector<std::string> promptCountReport(long prompts, const std::vector<KeptL
   if (prompts == 0 || prompts == expected) return {};
   return {"DEBUG's assembly took " + std::to_string(prompts) + (prompts == 1 ? " line" : " lines") +
           "; its script has " + std::to_string(expected)};
+}
+
+std::vector<std::string> longItemReport(const std::vector<long>& promptOffsets,
+                                        const std::vector<KeptLine>& kept) {
+  std::vector<std::string> report;
+  if (promptOffsets.size() != kept.size() + 1) return report;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    // Offsets wrap at the end of the 64 KiB segment.
+    const long length = (promptOffsets[n + 1] - promptOffsets[n]) & 0xFFFF;
+    if (length > kMaxListedItemBytes) {
+      report.push_back("Line " + std::to_string(kept[n].sourceLine) + " takes " +
+                       std::to_string(length) + " bytes; split it into items of at most " +
+                       std::to_string(kMaxListedItemBytes) + " bytes: " + kept[n].text);
+    }
+  }
+  return report;
 }
 
 }  // namespace hexweld
