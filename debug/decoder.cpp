@@ -1,30 +1,46 @@
 #include "decoder.h"
 
+#include <algorithm>
+
 namespace dbg {
-namespace {
 
-using F = Form;
-using T = OperandType;
-
-bool isMemoryOnly(Form f) { return f == F::kMem || f == F::kMemFar; }
-
-// Checks a row against the bytes after the prefixes.
-bool rowFits(const OpcodeEntry& row, const uint8_t* p) {
-  if (row.flags & (kPrefix | kAsmOnly)) return false;
-  if (row.flags & kSecond0A) return p[1] == 0x0A;
-  if (row.modrm == kNoModrm) return true;
-  uint8_t modrm = p[1];
-  int mod = modrm >> 6, reg = (modrm >> 3) & 7;
-  if (row.modrm >= 0 && reg != row.modrm) return false;
-  const Form forms[2] = {row.op1, row.op2};
-  for (Form f : forms) {
-    if (isMemoryOnly(f) && mod == 3) return false;
-    if (f == F::kSreg && reg > 3) return false;
-  }
-  return true;
+CodeBytes::CodeBytes(std::span<const uint8_t> bytes) {
+  size_ = static_cast<int>(std::min(bytes.size(), bytes_.size()));
+  std::copy_n(bytes.begin(), size_, bytes_.begin());
 }
 
-uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+CodeBytes CodeBytes::inSegment(std::span<const uint8_t> segment, uint16_t offset) {
+  return inMemory(segment, 0, offset);
+}
+
+CodeBytes CodeBytes::inMemory(std::span<const uint8_t> memory, uint16_t segment, uint16_t offset) {
+  CodeBytes out;
+  if (memory.empty()) return out;
+  const uint32_t base = uint32_t{segment} << 4;
+  out.size_ = kDecodeWindow;
+  if (offset <= 0x10000 - kDecodeWindow && base + offset + kDecodeWindow <= memory.size()) {
+    std::copy_n(memory.begin() + base + offset, kDecodeWindow, out.bytes_.begin());
+    return out;
+  }
+  for (int i = 0; i < kDecodeWindow; ++i) {
+    const uint32_t linear = base + static_cast<uint16_t>(offset + i);
+    out.bytes_[static_cast<size_t>(i)] = memory[linear % memory.size()];
+  }
+  return out;
+}
+
+CodeBytes CodeBytes::from(int i) const {
+  CodeBytes out;
+  if (i >= size_) return out;
+  out.size_ = size_ - i;
+  std::copy_n(bytes_.begin() + i, out.size_, out.bytes_.begin());
+  return out;
+}
+
+namespace {
+
+using T = OperandType;
+
 uint16_t signExtend(uint8_t b) { return static_cast<uint16_t>(static_cast<int8_t>(b)); }
 
 Operand registerOperand(T type, int reg) {
@@ -34,173 +50,165 @@ Operand registerOperand(T type, int reg) {
   return op;
 }
 
-// Reads the ModRM byte's r/m operand and its displacement; returns the bytes used.
-int readRm(const uint8_t* p, Form form, Operand& op) {
-  int mod = p[0] >> 6, rm = p[0] & 7;
-  if (mod == 3) {
-    // ESC's register operand has no size of its own; it is shown as a word register.
-    op = registerOperand(form == F::kRM8 ? T::kReg8 : T::kReg16, rm);
-    return 1;
-  }
-  op.type = T::kMemory;
-  op.size = form == F::kRM8 ? 1 : form == F::kRM16 ? 2 : form == F::kMemFar ? 4 : 0;
-  if (mod == 0 && rm == 6) {
-    op.base = Base::kDirect;
-    op.disp = word(p + 1);
-    op.dispSize = 2;
-    return 3;
-  }
-  op.base = static_cast<Base>(rm);
-  if (mod == 1) {
-    op.disp = signExtend(p[1]);
-    op.dispSize = 1;
-    return 2;
-  }
-  if (mod == 2) {
-    op.disp = word(p + 1);
-    op.dispSize = 2;
-    return 3;
-  }
-  return 1;
-}
+// The instruction after the prefixes, read in order: opcode, any fixed second
+// byte or ModRM byte with its displacement, then the operands' own bytes.
+class BodyReader {
+ public:
+  BodyReader(const CodeBytes& bytes, int start) : bytes_(bytes), start_(start) {}
 
-// Decodes the instruction after the prefixes; its length, or 0 if none.
-int decodeBody(const uint8_t* p, uint16_t address, Instruction& inst) {
-  const OpcodeEntry* row = nullptr;
-  for (const OpcodeEntry* candidate : rowsForOpcode(p[0])) {
-    if (rowFits(*candidate, p)) {
-      row = candidate;
-      break;
+  uint8_t at(int i) const { return bytes_[start_ + i]; }
+  uint16_t wordAt(int i) const { return static_cast<uint16_t>(at(i) | at(i + 1) << 8); }
+  int available() const { return bytes_.size() - start_; }
+
+  // The row the bytes hold: the first (most specific) that fits.
+  const OpcodeEntry* findRow(Decoding decoding) const {
+    for (const OpcodeEntry* row : rowsForOpcode(at(0))) {
+      if (row->flags & (kPrefix | kAsmOnly)) continue;
+      if ((row->flags & kDecodeOnly) && decoding != Decoding::kExecution) continue;
+      if (available() < 2 && (row->modrm != kNoModrm || (row->flags & kSecondByte))) continue;
+      if (rowFitsBytes(*row, at(0), at(1))) return row;
     }
+    return nullptr;
   }
+
+  // The body's length by the row and its ModRM byte.
+  static int lengthOf(const OpcodeEntry& row, uint8_t modrm) {
+    int length = 1 + ((row.flags & kSecondByte) ? 1 : 0);
+    if (row.modrm != kNoModrm) length += 1 + displacementBytes(modrm);
+    return length + formInfo(row.op1).bytes + formInfo(row.op2).bytes;
+  }
+
+  static int displacementBytes(uint8_t modrm) {
+    const int mod = modrm >> 6, rm = modrm & 7;
+    if (mod == 0) return rm == 6 ? 2 : 0;
+    return mod == 3 ? 0 : mod;
+  }
+
+  // The r/m operand of the ModRM byte at 1 and its displacement.
+  Operand rmOperand(const FormInfo& form) const {
+    const uint8_t modrm = at(1);
+    const int mod = modrm >> 6, rm = modrm & 7;
+    if (mod == 3) return registerOperand(form.reg, rm);
+    Operand op;
+    op.type = T::kMemory;
+    op.size = form.size;
+    op.dispSize = static_cast<uint8_t>(displacementBytes(modrm));
+    op.base = mod == 0 && rm == 6 ? Base::kDirect : static_cast<Base>(rm);
+    op.disp = op.dispSize == 2 ? wordAt(2) : op.dispSize == 1 ? signExtend(at(2)) : 0;
+    return op;
+  }
+
+  // The operand of `form`; `tail` is where its own bytes start, moved past them.
+  Operand operand(const FormInfo& form, int& tail) const {
+    const int reg = (at(1) >> 3) & 7;
+    Operand op;
+    switch (form.slot) {
+      case Slot::kNone:
+        break;
+      case Slot::kFixed:
+        if (form.reg != T::kNone) return registerOperand(form.reg, form.fixed);
+        op.type = T::kImmediate;
+        op.value = static_cast<uint16_t>(form.fixed);
+        break;
+      case Slot::kRegField:
+        return registerOperand(form.reg, reg);
+      case Slot::kOpcodeLow:
+        return registerOperand(form.reg, at(0) & 7);
+      case Slot::kRmField:
+        return rmOperand(form);
+      case Slot::kEscField:
+        op.type = T::kImmediate;
+        op.value = static_cast<uint16_t>((at(0) & 7) << 3 | reg);
+        break;
+      case Slot::kDirect:
+        op.type = T::kMemory;
+        op.size = form.size;
+        op.base = Base::kDirect;
+        op.disp = wordAt(tail);
+        op.dispSize = 2;
+        break;
+      case Slot::kImmediate:
+      case Slot::kRelative:
+        op.type = T::kImmediate;
+        if (form.bytes == 2) {
+          op.value = wordAt(tail);
+        } else if (form.imm == ImmRange::kByte) {
+          op.value = at(tail);
+        } else {
+          op.value = signExtend(at(tail));
+          op.negative = form.imm == ImmRange::kSignedByte && op.value >= 0x8000;
+        }
+        break;
+      case Slot::kFarPointer:
+        op.type = T::kFarPointer;
+        op.value = wordAt(tail);
+        op.segment = wordAt(tail + 2);
+        break;
+    }
+    tail += form.bytes;
+    return op;
+  }
+
+ private:
+  const CodeBytes& bytes_;
+  int start_;
+};
+
+// Decodes the instruction after the prefixes into `inst`; its length, or 0
+// if the bytes hold none.
+int decodeBody(const CodeBytes& bytes, uint16_t address, Decoding decoding, Instruction& inst) {
+  const BodyReader body(bytes, inst.prefixCount);
+  if (body.available() < 1) return 0;
+  const OpcodeEntry* row = body.findRow(decoding);
   if (!row) return 0;
+  const int length = BodyReader::lengthOf(*row, body.at(1));
+  if (length > body.available()) return 0;
   inst.entry = row;
   inst.mnemonic = row->mnemonic;
   inst.operandCount = operandCount(*row);
-  int pos = 1 + ((row->flags & kSecond0A) ? 1 : 0);
+  int tail = length - formInfo(row->op1).bytes - formInfo(row->op2).bytes;
   const Form forms[2] = {row->op1, row->op2};
-  int reg = (p[1] >> 3) & 7;
-  if (row->modrm != kNoModrm) {
-    for (int i = 0; i < 2; ++i) {
-      Form f = forms[i];
-      if (f == F::kRM8 || f == F::kRM16 || f == F::kMem || f == F::kMemFar || f == F::kRMAny) {
-        pos += readRm(p + 1, f, inst.operands[i]);
-      }
-    }
-    if (pos == 1) pos = 2;
-  }
   for (int i = 0; i < 2; ++i) {
-    Operand& op = inst.operands[i];
-    switch (forms[i]) {
-      case F::kAL:
-        op = registerOperand(T::kReg8, 0);
-        break;
-      case F::kCL:
-        op = registerOperand(T::kReg8, 1);
-        break;
-      case F::kAX:
-        op = registerOperand(T::kReg16, 0);
-        break;
-      case F::kDX:
-        op = registerOperand(T::kReg16, 2);
-        break;
-      case F::kES:
-      case F::kCS:
-      case F::kSS:
-      case F::kDS:
-        op = registerOperand(T::kSreg, static_cast<int>(forms[i]) - static_cast<int>(F::kES));
-        break;
-      case F::kOne:
-      case F::kThree:
-        op.type = T::kImmediate;
-        op.value = forms[i] == F::kOne ? 1 : 3;
-        break;
-      case F::kR8:
-        op = registerOperand(T::kReg8, reg);
-        break;
-      case F::kR16:
-        op = registerOperand(T::kReg16, reg);
-        break;
-      case F::kSreg:
-        op = registerOperand(T::kSreg, reg);
-        break;
-      case F::kOpReg8:
-        op = registerOperand(T::kReg8, p[0] & 7);
-        break;
-      case F::kOpReg16:
-        op = registerOperand(T::kReg16, p[0] & 7);
-        break;
-      case F::kMoffs8:
-      case F::kMoffs16:
-        op.type = T::kMemory;
-        op.size = forms[i] == F::kMoffs8 ? 1 : 2;
-        op.base = Base::kDirect;
-        op.disp = word(p + pos);
-        op.dispSize = 2;
-        pos += 2;
-        break;
-      case F::kImm8:
-        op.type = T::kImmediate;
-        op.value = p[pos++];
-        break;
-      case F::kSImm8:
-        op.type = T::kImmediate;
-        op.value = signExtend(p[pos++]);
-        op.negative = op.value >= 0x8000;
-        break;
-      case F::kImm16:
-        op.type = T::kImmediate;
-        op.value = word(p + pos);
-        pos += 2;
-        break;
-      case F::kEscNum:
-        op.type = T::kImmediate;
-        op.value = static_cast<uint16_t>((p[0] & 7) << 3 | reg);
-        break;
-      case F::kRel8:
-        op.type = T::kImmediate;
-        op.value = signExtend(p[pos++]);
-        break;
-      case F::kRel16:
-        op.type = T::kImmediate;
-        op.value = word(p + pos);
-        pos += 2;
-        break;
-      case F::kFarPtr:
-        op.type = T::kFarPointer;
-        op.value = word(p + pos);
-        op.segment = word(p + pos + 2);
-        pos += 4;
-        break;
-      default:
-        break;
-    }
-  }
-  // Jump targets are relative to the end of the whole item, prefixes included.
-  for (int i = 0; i < 2; ++i) {
-    if (forms[i] == F::kRel8 || forms[i] == F::kRel16) {
+    const FormInfo& form = formInfo(forms[i]);
+    inst.operands[i] = body.operand(form, tail);
+    // Jump targets are relative to the end of the whole item, prefixes included.
+    if (form.slot == Slot::kRelative) {
       inst.operands[i].value =
-          static_cast<uint16_t>(inst.operands[i].value + address + inst.prefixCount + pos);
+          static_cast<uint16_t>(inst.operands[i].value + address + inst.prefixCount + length);
     }
   }
-  return pos;
+  return length;
 }
 
-Instruction dataByte(const uint8_t* bytes, uint16_t address) {
+// Up to three prefixes, each kind (segment, repeat, lock) at most once.
+void readPrefixes(const CodeBytes& bytes, Instruction& inst) {
+  bool seg = false, rep = false, lock = false;
+  while (inst.prefixCount < 3 && inst.prefixCount < bytes.size()) {
+    auto rows = rowsForOpcode(bytes[inst.prefixCount]);
+    if (rows.empty() || !(rows[0]->flags & kPrefix)) break;
+    const OpcodeEntry& row = *rows[0];
+    bool& seen = (row.flags & kSegPrefix) ? seg : row.opcode == 0xF0 ? lock : rep;
+    if (seen) break;
+    seen = true;
+    inst.prefixes[static_cast<size_t>(inst.prefixCount++)] = row.opcode;
+  }
+}
+
+Instruction dataItem(const CodeBytes& bytes, uint16_t address, ItemKind kind, int length) {
   Instruction inst;
-  inst.kind = ItemKind::kBytes;
+  inst.kind = kind;
   inst.address = address;
-  inst.data[0] = bytes[0];
-  inst.dataCount = 1;
-  inst.length = 1;
+  for (int i = 0; i < length; ++i) inst.data[static_cast<size_t>(i)] = bytes[i];
+  inst.dataCount = length;
+  inst.length = length;
   return inst;
 }
 
-Instruction prefixesOnly(const uint8_t* bytes, uint16_t address, int count) {
+Instruction prefixesOnly(const CodeBytes& bytes, uint16_t address, int count) {
   Instruction inst;
   inst.kind = ItemKind::kPrefixes;
   inst.address = address;
-  for (int i = 0; i < count; ++i) inst.prefixes[i] = bytes[i];
+  for (int i = 0; i < count; ++i) inst.prefixes[static_cast<size_t>(i)] = bytes[i];
   inst.prefixCount = count;
   inst.length = count;
   return inst;
@@ -208,39 +216,23 @@ Instruction prefixesOnly(const uint8_t* bytes, uint16_t address, int count) {
 
 }  // namespace
 
-Instruction decode(const uint8_t* bytes, uint16_t address) {
+Instruction decode(const CodeBytes& bytes, uint16_t address, Decoding decoding) {
   Instruction inst;
   inst.address = address;
-  bool seg = false, rep = false, lock = false;
-  while (inst.prefixCount < 3) {
-    auto rows = rowsForOpcode(bytes[inst.prefixCount]);
-    if (rows.empty() || !(rows[0]->flags & kPrefix)) break;
-    const OpcodeEntry& row = *rows[0];
-    bool& seen = (row.flags & kSegPrefix) ? seg : row.opcode == 0xF0 ? lock : rep;
-    if (seen) break;
-    seen = true;
-    inst.prefixes[inst.prefixCount] = row.opcode;
-    ++inst.prefixCount;
-  }
-  int body = decodeBody(bytes + inst.prefixCount, address, inst);
+  readPrefixes(bytes, inst);
+  const int body = decodeBody(bytes, address, decoding, inst);
   if (body == 0 || inst.prefixCount + body > kMaxItemBytes) {
     if (inst.prefixCount > 0) return prefixesOnly(bytes, address, 1);
-    return dataByte(bytes, address);
+    return dataItem(bytes, address, ItemKind::kBytes, 1);
   }
   inst.length = inst.prefixCount + body;
   return inst;
 }
 
-Instruction decodeItem(const uint8_t* bytes, uint16_t address, ItemKind kind, int length) {
+Instruction decodeItem(const CodeBytes& bytes, uint16_t address, ItemKind kind, int length) {
   if (kind == ItemKind::kPrefixes) return prefixesOnly(bytes, address, length);
   if (kind == ItemKind::kBytes || kind == ItemKind::kWords) {
-    Instruction inst;
-    inst.kind = kind;
-    inst.address = address;
-    for (int i = 0; i < length; ++i) inst.data[i] = bytes[i];
-    inst.dataCount = length;
-    inst.length = length;
-    return inst;
+    return dataItem(bytes, address, kind, length);
   }
   return decode(bytes, address);
 }

@@ -10,18 +10,20 @@
 namespace dbg {
 namespace {
 
-std::vector<uint8_t> bytesOf(const char* hex) {
+// The bytes of `hex`, followed by zeros as in a fresh segment.
+CodeBytes bytesOf(const char* hex) {
   std::vector<uint8_t> out;
   auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
   for (const char* p = hex; p[0] && p[1]; p += 2) {
     out.push_back(static_cast<uint8_t>(digit(p[0]) << 4 | digit(p[1])));
   }
   out.resize(out.size() + kDecodeWindow, 0);
-  return out;
+  return CodeBytes(out);
 }
 
 std::string textOf(const Instruction& inst) {
-  InstructionText t = formatInstruction(inst);
+  InstructionText t;
+  if (formatInstruction(inst, t) != FormatStatus::kOk) return "(no row)";
   return t.operands.empty() ? t.mnemonic : t.mnemonic + " " + t.operands;
 }
 
@@ -151,8 +153,8 @@ const DecodeVector kDecodes[] = {
 
 TEST(DecoderTest, BytesDecodeToTheirText) {
   for (const DecodeVector& v : kDecodes) {
-    std::vector<uint8_t> bytes = bytesOf(v.bytes);
-    Instruction inst = decode(bytes.data(), v.address);
+    CodeBytes bytes = bytesOf(v.bytes);
+    Instruction inst = decode(bytes, v.address);
     EXPECT_EQ(textOf(inst), v.text) << v.bytes;
     EXPECT_EQ(inst.length, v.length) << v.bytes;
     EXPECT_EQ(inst.address, v.address) << v.bytes;
@@ -160,22 +162,22 @@ TEST(DecoderTest, BytesDecodeToTheirText) {
 }
 
 TEST(DecoderTest, JumpTargetsWrapInTheSegment) {
-  std::vector<uint8_t> bytes = bytesOf("EBFC");
-  EXPECT_EQ(textOf(decode(bytes.data(), 0)), "JMP FFFE");
+  CodeBytes bytes = bytesOf("EBFC");
+  EXPECT_EQ(textOf(decode(bytes, 0)), "JMP FFFE");
   bytes = bytesOf("E90010");
-  EXPECT_EQ(textOf(decode(bytes.data(), 0xFFFD)), "JMP 1000");
+  EXPECT_EQ(textOf(decode(bytes, 0xFFFD)), "JMP 1000");
   // A short jump reaches across the segment's end, so the near one says NEAR.
   bytes = bytesOf("E90200");
-  EXPECT_EQ(textOf(decode(bytes.data(), 0xFFFD)), "JMP NEAR 0002");
+  EXPECT_EQ(textOf(decode(bytes, 0xFFFD)), "JMP NEAR 0002");
 }
 
 TEST(DecoderTest, AssembledItemsKeepTheirKind) {
-  std::vector<uint8_t> bytes = bytesOf("F3A4263412");
-  EXPECT_EQ(textOf(decodeItem(bytes.data(), 0, ItemKind::kPrefixes, 1)), "REPZ");
-  EXPECT_EQ(textOf(decodeItem(bytes.data(), 0, ItemKind::kInstruction, 2)), "REPZ MOVSB");
-  EXPECT_EQ(textOf(decodeItem(bytes.data(), 0, ItemKind::kBytes, 5)), "DB F3,A4,26,34,12");
-  EXPECT_EQ(textOf(decodeItem(bytes.data() + 1, 1, ItemKind::kWords, 4)), "DW 26A4,1234");
-  EXPECT_EQ(textOf(decodeItem(bytes.data() + 2, 2, ItemKind::kPrefixes, 1)), "ES:");
+  CodeBytes bytes = bytesOf("F3A4263412");
+  EXPECT_EQ(textOf(decodeItem(bytes, 0, ItemKind::kPrefixes, 1)), "REPZ");
+  EXPECT_EQ(textOf(decodeItem(bytes, 0, ItemKind::kInstruction, 2)), "REPZ MOVSB");
+  EXPECT_EQ(textOf(decodeItem(bytes, 0, ItemKind::kBytes, 5)), "DB F3,A4,26,34,12");
+  EXPECT_EQ(textOf(decodeItem(bytes.from(1), 1, ItemKind::kWords, 4)), "DW 26A4,1234");
+  EXPECT_EQ(textOf(decodeItem(bytes.from(2), 2, ItemKind::kPrefixes, 1)), "ES:");
 }
 
 TEST(DecoderTest, EveryFirstByteDecodesWithinTheItemLimit) {
@@ -197,6 +199,60 @@ TEST(DecoderTest, EveryFirstByteDecodesWithinTheItemLimit) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace dbg
+
+namespace dbg {
+namespace {
+
+TEST(CodeBytesTest, SegmentAndMemoryWrap) {
+  // MOV AX,1234 split over the end of a segment: B8 at FFFE, 34 at FFFF, 12 at 0000.
+  std::vector<uint8_t> segment(0x10000, 0);
+  segment[0xFFFE] = 0xB8;
+  segment[0xFFFF] = 0x34;
+  segment[0x0000] = 0x12;
+  CodeBytes bytes = CodeBytes::inSegment(segment, 0xFFFE);
+  EXPECT_EQ(bytes.size(), kDecodeWindow);
+  EXPECT_EQ(textOf(decode(bytes, 0xFFFE)), "MOV AX,1234");
+
+  // In 1 MiB of memory the offset wraps within the segment (F000:FFFF is
+  // followed by F000:0000), and the linear address at the end of memory.
+  std::vector<uint8_t> memory(0x100000, 0);
+  memory[0xFFFFF] = 0xB0;  // F000:FFFF, MOV AL,
+  memory[0xF0000] = 0x42;  // F000:0000
+  EXPECT_EQ(textOf(decode(CodeBytes::inMemory(memory, 0xF000, 0xFFFF), 0xFFFF)), "MOV AL,42");
+  memory[0xFFFF0 + 0xF] = 0xB4;  // FFFF:000F, MOV AH,
+  memory[0x00000] = 0x99;        // FFFF:0010 is linear 100000, which wraps to 0
+  EXPECT_EQ(textOf(decode(CodeBytes::inMemory(memory, 0xFFFF, 0x000F), 0x000F)), "MOV AH,99");
+}
+
+TEST(CodeBytesTest, InstructionsNeverReadPastTheBytesGiven) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* text;
+    int length;
+  };
+  const Case cases[] = {
+      {{0xB8, 0x34, 0x12}, "MOV AX,1234", 3},
+      {{0xB8, 0x34}, "DB B8", 1},        // the immediate is cut off
+      {{0x8B, 0x87, 0x34}, "DB 8B", 1},  // the displacement is cut off
+      {{0x8B}, "DB 8B", 1},              // the ModRM byte is missing
+      {{0xD4}, "DB D4", 1},              // AAM's second byte is missing
+      {{0xD4, 0x0A}, "AAM", 2},
+      {{0x26, 0x8B}, "ES:", 1},                // a prefix before a cut-off instruction
+      {{0xEA, 0x00, 0x01, 0x00}, "DB EA", 1},  // a far pointer one byte short
+  };
+  for (const Case& c : cases) {
+    Instruction inst = decode(CodeBytes(c.bytes), 0x100);
+    EXPECT_EQ(textOf(inst), c.text);
+    EXPECT_EQ(inst.length, c.length) << c.text;
+  }
+  // A view of more than kDecodeWindow bytes keeps the first ones.
+  std::vector<uint8_t> many(40, 0x90);
+  EXPECT_EQ(CodeBytes(many).size(), kDecodeWindow);
+  EXPECT_EQ(CodeBytes(many).from(10).size(), kDecodeWindow - 10);
 }
 
 }  // namespace

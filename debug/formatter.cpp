@@ -3,7 +3,6 @@
 namespace dbg {
 namespace {
 
-using F = Form;
 using T = OperandType;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -12,8 +11,8 @@ constexpr const char* kBaseNames[] = {"BX+SI", "BX+DI", "BP+SI", "BP+DI", "SI", 
 const char* prefixName(uint8_t byte) { return rowsForOpcode(byte)[0]->mnemonic; }
 
 bool isMemoryForm(Form f) {
-  return f == F::kRM8 || f == F::kRM16 || f == F::kMem || f == F::kMemFar || f == F::kRMAny ||
-         f == F::kMoffs8 || f == F::kMoffs16;
+  const Slot slot = formInfo(f).slot;
+  return slot == Slot::kRmField || slot == Slot::kDirect;
 }
 
 // A signed byte as +XX or -XX.
@@ -48,14 +47,31 @@ void appendMemory(std::string& out, const Operand& op, const char* override) {
 // assembling the listing gives the same bytes.
 bool shortWouldReach(const Instruction& inst, uint16_t target) {
   auto rel = static_cast<int16_t>(target - (inst.address + inst.prefixCount + 2));
-  return rel >= -128 && rel <= 127 && !rowsForMnemonic(inst.mnemonic).empty() &&
-         rowsForMnemonic(inst.mnemonic)[0]->op1 == F::kRel8;
+  auto rows = rowsForMnemonic(inst.mnemonic);
+  return rel >= -128 && rel <= 127 && !rows.empty() && rows[0]->op1 == Form::kRel8;
+}
+
+// An immediate, a constant or a jump target, as its form writes it.
+void appendValue(std::string& out, const Instruction& inst, const FormInfo& form,
+                 const Operand& op) {
+  if (form.slot == Slot::kFixed) {
+    out += static_cast<char>('0' + form.fixed);  // shift count 1, INT 3
+  } else if (form.imm == ImmRange::kSignedByte) {
+    appendSigned8(out, op.value);
+  } else if (form.slot == Slot::kEscField || (form.slot == Slot::kImmediate && form.bytes == 1)) {
+    appendHex2(out, op.value);
+  } else {
+    if (form.slot == Slot::kRelative && form.bytes == 2 && shortWouldReach(inst, op.value)) {
+      out += "NEAR ";
+    }
+    appendHex4(out, op.value);
+  }
 }
 
 void appendOperand(std::string& out, const Instruction& inst, int pos, const char* override) {
   const OpcodeEntry& row = *inst.entry;
-  Form form = pos == 0 ? row.op1 : row.op2;
-  const Operand& op = inst.operands[pos];
+  const FormInfo& form = formInfo(pos == 0 ? row.op1 : row.op2);
+  const Operand& op = inst.operands[static_cast<size_t>(pos)];
   switch (op.type) {
     case T::kReg8:
       out += kReg8Names[op.reg];
@@ -66,11 +82,14 @@ void appendOperand(std::string& out, const Instruction& inst, int pos, const cha
     case T::kSreg:
       out += kSregNames[op.reg];
       return;
+    case T::kSt:
+      out += "ST(";
+      out += static_cast<char>('0' + op.reg);
+      out += ')';
+      return;
     case T::kMemory:
-      if (form == F::kMemFar) {
-        out += "FAR ";
-      } else if (needsSizeSpecifier(row, pos)) {
-        out += form == F::kRM8 ? "BYTE PTR " : "WORD PTR ";
+      if (form.sizeWord && (form.sizeWordAlways || needsSizeSpecifier(row, pos))) {
+        out += form.sizeWord;
       }
       appendMemory(out, op, override);
       return;
@@ -80,31 +99,10 @@ void appendOperand(std::string& out, const Instruction& inst, int pos, const cha
       appendHex4(out, op.value);
       return;
     case T::kImmediate:
-      break;
+      appendValue(out, inst, form, op);
+      return;
     case T::kNone:
       return;
-  }
-  switch (form) {
-    case F::kOne:
-      out += '1';
-      break;
-    case F::kThree:
-      out += '3';
-      break;
-    case F::kImm8:
-    case F::kEscNum:
-      appendHex2(out, op.value);
-      break;
-    case F::kSImm8:
-      appendSigned8(out, op.value);
-      break;
-    case F::kRel16:
-      if (shortWouldReach(inst, op.value)) out += "NEAR ";
-      appendHex4(out, op.value);
-      break;
-    default:
-      appendHex4(out, op.value);
-      break;
   }
 }
 
@@ -135,21 +133,16 @@ void appendHex4(std::string& out, unsigned value) {
   out.append(digits, 4);
 }
 
-InstructionText formatInstruction(const Instruction& inst) {
-  InstructionText text;
-  formatInstruction(inst, text);
-  return text;
-}
-
-void formatInstruction(const Instruction& inst, InstructionText& text) {
+FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
   text.mnemonic.clear();
   text.operands.clear();
   if (inst.kind == ItemKind::kBytes || inst.kind == ItemKind::kWords) {
     appendData(text, inst);
-    return;
+    return FormatStatus::kOk;
   }
+  if (inst.kind == ItemKind::kInstruction && !inst.entry) return FormatStatus::kNoRow;
   int memoryPos = -1;
-  if (inst.entry) {
+  if (inst.kind == ItemKind::kInstruction) {
     if (isMemoryForm(inst.entry->op1) && inst.operands[0].type == T::kMemory) memoryPos = 0;
     if (isMemoryForm(inst.entry->op2) && inst.operands[1].type == T::kMemory) memoryPos = 1;
   }
@@ -167,13 +160,14 @@ void formatInstruction(const Instruction& inst, InstructionText& text) {
     if (i > 0) text.mnemonic += ' ';
     text.mnemonic += prefixName(inst.prefixes[i]);
   }
-  if (inst.kind == ItemKind::kPrefixes) return;
+  if (inst.kind == ItemKind::kPrefixes) return FormatStatus::kOk;
   if (!text.mnemonic.empty()) text.mnemonic += ' ';
   text.mnemonic += inst.mnemonic;
   for (int i = 0; i < inst.operandCount; ++i) {
     if (i > 0) text.operands += ',';
     appendOperand(text.operands, inst, i, i == memoryPos ? override : nullptr);
   }
+  return FormatStatus::kOk;
 }
 
 void appendListingLine(std::string& out, uint16_t segment, uint16_t offset, const uint8_t* bytes,

@@ -13,9 +13,16 @@ struct InstructionText {
   std::string operands;  // e.g. "AX,ES:[BX+02]"
 };
 
-InstructionText formatInstruction(const Instruction& inst);
-// The same into `text`, reusing its storage.
-void formatInstruction(const Instruction& inst, InstructionText& text);
+enum class FormatStatus : uint8_t {
+  kOk,
+  // An instruction without its table row (as the parser leaves it, before
+  // the encoder chose one): there is nothing to tell its forms by.
+  kNoRow,
+};
+
+// Writes the item's text into `text`, reusing its storage; on kNoRow `text`
+// is left empty.
+FormatStatus formatInstruction(const Instruction& inst, InstructionText& text);
 
 // One listing line: "SSSS:OOOO", a blank, the bytes as hex pairs in positions
 // 11 to 24, the mnemonic from position 25, the operands from position 33.

@@ -11,16 +11,6 @@
 
 namespace dbg {
 
-enum class OperandType : uint8_t {
-  kNone,
-  kReg8,
-  kReg16,
-  kSreg,
-  kMemory,
-  kImmediate,   // also a near or short jump target, as an absolute offset
-  kFarPointer,  // SEG:OFF
-};
-
 // A jump or call distance written before the operand.
 enum class Distance : uint8_t { kDefault, kShort, kNear, kFar };
 
@@ -29,8 +19,8 @@ enum class Base : uint8_t { kBxSi, kBxDi, kBpSi, kBpDi, kSi, kDi, kBp, kBx, kDir
 
 struct Operand {
   OperandType type = OperandType::kNone;
-  uint8_t reg = 0;   // register number of kReg8, kReg16, kSreg
-  uint8_t size = 0;  // memory: 0 not given, 1 byte, 2 word, 4 far pointer
+  uint8_t reg = 0;   // register number of kReg8, kReg16, kSreg, kSt
+  uint8_t size = 0;  // memory: 0 not given, else its bytes (4 also a far pointer)
   Base base = Base::kDirect;
   uint16_t disp = 0;      // memory displacement or direct address
   uint8_t dispSize = 0;   // decoded memory: 0, 1 or 2 displacement bytes
@@ -45,7 +35,9 @@ enum class ItemKind : uint8_t { kInstruction, kPrefixes, kBytes, kWords };
 struct Instruction {
   ItemKind kind = ItemKind::kInstruction;
   // The mnemonic as the parser read it (upper case); the decoder sets it from
-  // `entry`, the table row it decoded.
+  // `entry`. `entry` is the table row the decoder decoded or the encoder
+  // chose; the parser leaves it empty, and the formatter refuses an
+  // instruction without one.
   std::string_view mnemonic;
   const OpcodeEntry* entry = nullptr;
   std::array<Operand, 2> operands{};

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
-#include <vector>
 
 namespace dbg {
 
@@ -17,410 +15,489 @@ using F = Form;
 constexpr int8_t N = kNoModrm;
 constexpr int8_t R = kModrmReg;
 constexpr int8_t E = kModrmEsc;
+using Row = OpcodeEntry;
 
-// Columns: mnemonic, first operand, second operand, opcode byte, ModRM use
-// (N none, R register operand in the reg field, E ESC's number, 0-7 an
-// opcode extension), flags. Within a mnemonic the accumulator forms come
+// clang-format off
+// ---- Families: small helpers that write out the rows of a group, as an
+// assembler's instruction list writes `$arith ADD OR ADC ...` once.
+
+template <size_t... Sizes>
+constexpr auto join(const std::array<Row, Sizes>&... parts) {
+  std::array<Row, (Sizes + ...)> all{};
+  size_t at = 0;
+  ((std::copy(parts.begin(), parts.end(), all.begin() + at), at += parts.size()), ...);
+  return all;
+}
+
+template <typename... Rows>
+constexpr std::array<Row, sizeof...(Rows)> rows(Rows... r) {
+  return {r...};
+}
+
+// An instruction without operands.
+constexpr Row plain(const char* m, uint8_t opcode, uint8_t flags = 0) {
+  return {m, F::kNone, F::kNone, opcode, N, flags};
+}
+
+// ADD OR ADC SBB AND SUB XOR CMP: operation `op` (0-7) is opcodes 8*op to
+// 8*op+5 and the extension op of 80, 81 and 83. The accumulator forms come
 // first, then register to register with the destination in r/m, as DEBUG
-// assembles them; among encodings of equal length the first row wins.
-constexpr OpcodeEntry kTable[] = {
-    {"NOP", F::kNone, F::kNone, 0x90, N, 0},
-    {"ADD", F::kAL, F::kImm8, 0x04, N, 0},
-    {"ADD", F::kAX, F::kImm16, 0x05, N, 0},
-    {"ADD", F::kRM8, F::kR8, 0x00, R, 0},
-    {"ADD", F::kRM16, F::kR16, 0x01, R, 0},
-    {"ADD", F::kR8, F::kRM8, 0x02, R, 0},
-    {"ADD", F::kR16, F::kRM16, 0x03, R, 0},
-    {"ADD", F::kRM8, F::kImm8, 0x80, 0, 0},
-    {"ADD", F::kRM16, F::kSImm8, 0x83, 0, 0},
-    {"ADD", F::kRM16, F::kImm16, 0x81, 0, 0},
-    {"OR", F::kAL, F::kImm8, 0x0C, N, 0},
-    {"OR", F::kAX, F::kImm16, 0x0D, N, 0},
-    {"OR", F::kRM8, F::kR8, 0x08, R, 0},
-    {"OR", F::kRM16, F::kR16, 0x09, R, 0},
-    {"OR", F::kR8, F::kRM8, 0x0A, R, 0},
-    {"OR", F::kR16, F::kRM16, 0x0B, R, 0},
-    {"OR", F::kRM8, F::kImm8, 0x80, 1, 0},
-    {"OR", F::kRM16, F::kSImm8, 0x83, 1, 0},
-    {"OR", F::kRM16, F::kImm16, 0x81, 1, 0},
-    {"ADC", F::kAL, F::kImm8, 0x14, N, 0},
-    {"ADC", F::kAX, F::kImm16, 0x15, N, 0},
-    {"ADC", F::kRM8, F::kR8, 0x10, R, 0},
-    {"ADC", F::kRM16, F::kR16, 0x11, R, 0},
-    {"ADC", F::kR8, F::kRM8, 0x12, R, 0},
-    {"ADC", F::kR16, F::kRM16, 0x13, R, 0},
-    {"ADC", F::kRM8, F::kImm8, 0x80, 2, 0},
-    {"ADC", F::kRM16, F::kSImm8, 0x83, 2, 0},
-    {"ADC", F::kRM16, F::kImm16, 0x81, 2, 0},
-    {"SBB", F::kAL, F::kImm8, 0x1C, N, 0},
-    {"SBB", F::kAX, F::kImm16, 0x1D, N, 0},
-    {"SBB", F::kRM8, F::kR8, 0x18, R, 0},
-    {"SBB", F::kRM16, F::kR16, 0x19, R, 0},
-    {"SBB", F::kR8, F::kRM8, 0x1A, R, 0},
-    {"SBB", F::kR16, F::kRM16, 0x1B, R, 0},
-    {"SBB", F::kRM8, F::kImm8, 0x80, 3, 0},
-    {"SBB", F::kRM16, F::kSImm8, 0x83, 3, 0},
-    {"SBB", F::kRM16, F::kImm16, 0x81, 3, 0},
-    {"AND", F::kAL, F::kImm8, 0x24, N, 0},
-    {"AND", F::kAX, F::kImm16, 0x25, N, 0},
-    {"AND", F::kRM8, F::kR8, 0x20, R, 0},
-    {"AND", F::kRM16, F::kR16, 0x21, R, 0},
-    {"AND", F::kR8, F::kRM8, 0x22, R, 0},
-    {"AND", F::kR16, F::kRM16, 0x23, R, 0},
-    {"AND", F::kRM8, F::kImm8, 0x80, 4, 0},
-    {"AND", F::kRM16, F::kSImm8, 0x83, 4, 0},
-    {"AND", F::kRM16, F::kImm16, 0x81, 4, 0},
-    {"SUB", F::kAL, F::kImm8, 0x2C, N, 0},
-    {"SUB", F::kAX, F::kImm16, 0x2D, N, 0},
-    {"SUB", F::kRM8, F::kR8, 0x28, R, 0},
-    {"SUB", F::kRM16, F::kR16, 0x29, R, 0},
-    {"SUB", F::kR8, F::kRM8, 0x2A, R, 0},
-    {"SUB", F::kR16, F::kRM16, 0x2B, R, 0},
-    {"SUB", F::kRM8, F::kImm8, 0x80, 5, 0},
-    {"SUB", F::kRM16, F::kSImm8, 0x83, 5, 0},
-    {"SUB", F::kRM16, F::kImm16, 0x81, 5, 0},
-    {"XOR", F::kAL, F::kImm8, 0x34, N, 0},
-    {"XOR", F::kAX, F::kImm16, 0x35, N, 0},
-    {"XOR", F::kRM8, F::kR8, 0x30, R, 0},
-    {"XOR", F::kRM16, F::kR16, 0x31, R, 0},
-    {"XOR", F::kR8, F::kRM8, 0x32, R, 0},
-    {"XOR", F::kR16, F::kRM16, 0x33, R, 0},
-    {"XOR", F::kRM8, F::kImm8, 0x80, 6, 0},
-    {"XOR", F::kRM16, F::kSImm8, 0x83, 6, 0},
-    {"XOR", F::kRM16, F::kImm16, 0x81, 6, 0},
-    {"CMP", F::kAL, F::kImm8, 0x3C, N, 0},
-    {"CMP", F::kAX, F::kImm16, 0x3D, N, 0},
-    {"CMP", F::kRM8, F::kR8, 0x38, R, 0},
-    {"CMP", F::kRM16, F::kR16, 0x39, R, 0},
-    {"CMP", F::kR8, F::kRM8, 0x3A, R, 0},
-    {"CMP", F::kR16, F::kRM16, 0x3B, R, 0},
-    {"CMP", F::kRM8, F::kImm8, 0x80, 7, 0},
-    {"CMP", F::kRM16, F::kSImm8, 0x83, 7, 0},
-    {"CMP", F::kRM16, F::kImm16, 0x81, 7, 0},
-    {"MOV", F::kAL, F::kMoffs8, 0xA0, N, 0},
-    {"MOV", F::kAX, F::kMoffs16, 0xA1, N, 0},
-    {"MOV", F::kMoffs8, F::kAL, 0xA2, N, 0},
-    {"MOV", F::kMoffs16, F::kAX, 0xA3, N, 0},
-    {"MOV", F::kRM8, F::kR8, 0x88, R, 0},
-    {"MOV", F::kRM16, F::kR16, 0x89, R, 0},
-    {"MOV", F::kR8, F::kRM8, 0x8A, R, 0},
-    {"MOV", F::kR16, F::kRM16, 0x8B, R, 0},
-    {"MOV", F::kRM16, F::kSreg, 0x8C, R, 0},
-    {"MOV", F::kSreg, F::kRM16, 0x8E, R, 0},
-    {"MOV", F::kOpReg8, F::kImm8, 0xB0, N, 0},
-    {"MOV", F::kOpReg16, F::kImm16, 0xB8, N, 0},
-    {"MOV", F::kRM8, F::kImm8, 0xC6, 0, 0},
-    {"MOV", F::kRM16, F::kImm16, 0xC7, 0, 0},
-    {"XCHG", F::kAX, F::kOpReg16, 0x90, N, 0},
-    {"XCHG", F::kOpReg16, F::kAX, 0x90, N, kAsmOnly},
-    {"XCHG", F::kRM8, F::kR8, 0x86, R, 0},
-    {"XCHG", F::kRM16, F::kR16, 0x87, R, 0},
-    {"XCHG", F::kR8, F::kRM8, 0x86, R, kAsmOnly},
-    {"XCHG", F::kR16, F::kRM16, 0x87, R, kAsmOnly},
-    {"TEST", F::kAL, F::kImm8, 0xA8, N, 0},
-    {"TEST", F::kAX, F::kImm16, 0xA9, N, 0},
-    {"TEST", F::kRM8, F::kR8, 0x84, R, 0},
-    {"TEST", F::kRM16, F::kR16, 0x85, R, 0},
-    {"TEST", F::kR8, F::kRM8, 0x84, R, kAsmOnly},
-    {"TEST", F::kR16, F::kRM16, 0x85, R, kAsmOnly},
-    {"TEST", F::kRM8, F::kImm8, 0xF6, 0, 0},
-    {"TEST", F::kRM16, F::kImm16, 0xF7, 0, 0},
-    {"NOT", F::kRM8, F::kNone, 0xF6, 2, 0},
-    {"NOT", F::kRM16, F::kNone, 0xF7, 2, 0},
-    {"NEG", F::kRM8, F::kNone, 0xF6, 3, 0},
-    {"NEG", F::kRM16, F::kNone, 0xF7, 3, 0},
-    {"MUL", F::kRM8, F::kNone, 0xF6, 4, 0},
-    {"MUL", F::kRM16, F::kNone, 0xF7, 4, 0},
-    {"IMUL", F::kRM8, F::kNone, 0xF6, 5, 0},
-    {"IMUL", F::kRM16, F::kNone, 0xF7, 5, 0},
-    {"DIV", F::kRM8, F::kNone, 0xF6, 6, 0},
-    {"DIV", F::kRM16, F::kNone, 0xF7, 6, 0},
-    {"IDIV", F::kRM8, F::kNone, 0xF6, 7, 0},
-    {"IDIV", F::kRM16, F::kNone, 0xF7, 7, 0},
-    {"INC", F::kOpReg16, F::kNone, 0x40, N, 0},
-    {"INC", F::kRM8, F::kNone, 0xFE, 0, 0},
-    {"INC", F::kRM16, F::kNone, 0xFF, 0, 0},
-    {"DEC", F::kOpReg16, F::kNone, 0x48, N, 0},
-    {"DEC", F::kRM8, F::kNone, 0xFE, 1, 0},
-    {"DEC", F::kRM16, F::kNone, 0xFF, 1, 0},
-    {"PUSH", F::kOpReg16, F::kNone, 0x50, N, 0},
-    {"PUSH", F::kES, F::kNone, 0x06, N, 0},
-    {"PUSH", F::kCS, F::kNone, 0x0E, N, 0},
-    {"PUSH", F::kSS, F::kNone, 0x16, N, 0},
-    {"PUSH", F::kDS, F::kNone, 0x1E, N, 0},
-    {"PUSH", F::kRM16, F::kNone, 0xFF, 6, 0},
-    {"POP", F::kOpReg16, F::kNone, 0x58, N, 0},
-    {"POP", F::kES, F::kNone, 0x07, N, 0},
-    {"POP", F::kSS, F::kNone, 0x17, N, 0},
-    {"POP", F::kDS, F::kNone, 0x1F, N, 0},
-    {"POP", F::kRM16, F::kNone, 0x8F, 0, 0},
-    {"ROL", F::kRM8, F::kOne, 0xD0, 0, 0},
-    {"ROL", F::kRM16, F::kOne, 0xD1, 0, 0},
-    {"ROL", F::kRM8, F::kCL, 0xD2, 0, 0},
-    {"ROL", F::kRM16, F::kCL, 0xD3, 0, 0},
-    {"ROR", F::kRM8, F::kOne, 0xD0, 1, 0},
-    {"ROR", F::kRM16, F::kOne, 0xD1, 1, 0},
-    {"ROR", F::kRM8, F::kCL, 0xD2, 1, 0},
-    {"ROR", F::kRM16, F::kCL, 0xD3, 1, 0},
-    {"RCL", F::kRM8, F::kOne, 0xD0, 2, 0},
-    {"RCL", F::kRM16, F::kOne, 0xD1, 2, 0},
-    {"RCL", F::kRM8, F::kCL, 0xD2, 2, 0},
-    {"RCL", F::kRM16, F::kCL, 0xD3, 2, 0},
-    {"RCR", F::kRM8, F::kOne, 0xD0, 3, 0},
-    {"RCR", F::kRM16, F::kOne, 0xD1, 3, 0},
-    {"RCR", F::kRM8, F::kCL, 0xD2, 3, 0},
-    {"RCR", F::kRM16, F::kCL, 0xD3, 3, 0},
-    {"SHL", F::kRM8, F::kOne, 0xD0, 4, 0},
-    {"SHL", F::kRM16, F::kOne, 0xD1, 4, 0},
-    {"SHL", F::kRM8, F::kCL, 0xD2, 4, 0},
-    {"SHL", F::kRM16, F::kCL, 0xD3, 4, 0},
-    {"SHR", F::kRM8, F::kOne, 0xD0, 5, 0},
-    {"SHR", F::kRM16, F::kOne, 0xD1, 5, 0},
-    {"SHR", F::kRM8, F::kCL, 0xD2, 5, 0},
-    {"SHR", F::kRM16, F::kCL, 0xD3, 5, 0},
-    {"SAR", F::kRM8, F::kOne, 0xD0, 7, 0},
-    {"SAR", F::kRM16, F::kOne, 0xD1, 7, 0},
-    {"SAR", F::kRM8, F::kCL, 0xD2, 7, 0},
-    {"SAR", F::kRM16, F::kCL, 0xD3, 7, 0},
-    {"SAL", F::kRM8, F::kOne, 0xD0, 4, kAsmOnly},
-    {"SAL", F::kRM16, F::kOne, 0xD1, 4, kAsmOnly},
-    {"SAL", F::kRM8, F::kCL, 0xD2, 4, kAsmOnly},
-    {"SAL", F::kRM16, F::kCL, 0xD3, 4, kAsmOnly},
-    {"JO", F::kRel8, F::kNone, 0x70, N, 0},
-    {"JNO", F::kRel8, F::kNone, 0x71, N, 0},
-    {"JB", F::kRel8, F::kNone, 0x72, N, 0},
-    {"JNB", F::kRel8, F::kNone, 0x73, N, 0},
-    {"JZ", F::kRel8, F::kNone, 0x74, N, 0},
-    {"JNZ", F::kRel8, F::kNone, 0x75, N, 0},
-    {"JBE", F::kRel8, F::kNone, 0x76, N, 0},
-    {"JA", F::kRel8, F::kNone, 0x77, N, 0},
-    {"JS", F::kRel8, F::kNone, 0x78, N, 0},
-    {"JNS", F::kRel8, F::kNone, 0x79, N, 0},
-    {"JPE", F::kRel8, F::kNone, 0x7A, N, 0},
-    {"JPO", F::kRel8, F::kNone, 0x7B, N, 0},
-    {"JL", F::kRel8, F::kNone, 0x7C, N, 0},
-    {"JGE", F::kRel8, F::kNone, 0x7D, N, 0},
-    {"JLE", F::kRel8, F::kNone, 0x7E, N, 0},
-    {"JG", F::kRel8, F::kNone, 0x7F, N, 0},
-    {"JC", F::kRel8, F::kNone, 0x72, N, kAsmOnly},
-    {"JNAE", F::kRel8, F::kNone, 0x72, N, kAsmOnly},
-    {"JAE", F::kRel8, F::kNone, 0x73, N, kAsmOnly},
-    {"JNC", F::kRel8, F::kNone, 0x73, N, kAsmOnly},
-    {"JE", F::kRel8, F::kNone, 0x74, N, kAsmOnly},
-    {"JNE", F::kRel8, F::kNone, 0x75, N, kAsmOnly},
-    {"JNA", F::kRel8, F::kNone, 0x76, N, kAsmOnly},
-    {"JNBE", F::kRel8, F::kNone, 0x77, N, kAsmOnly},
-    {"JP", F::kRel8, F::kNone, 0x7A, N, kAsmOnly},
-    {"JNP", F::kRel8, F::kNone, 0x7B, N, kAsmOnly},
-    {"JNGE", F::kRel8, F::kNone, 0x7C, N, kAsmOnly},
-    {"JNL", F::kRel8, F::kNone, 0x7D, N, kAsmOnly},
-    {"JNG", F::kRel8, F::kNone, 0x7E, N, kAsmOnly},
-    {"JNLE", F::kRel8, F::kNone, 0x7F, N, kAsmOnly},
-    {"LOOPNZ", F::kRel8, F::kNone, 0xE0, N, 0},
-    {"LOOPZ", F::kRel8, F::kNone, 0xE1, N, 0},
-    {"LOOP", F::kRel8, F::kNone, 0xE2, N, 0},
-    {"JCXZ", F::kRel8, F::kNone, 0xE3, N, 0},
-    {"LOOPNE", F::kRel8, F::kNone, 0xE0, N, kAsmOnly},
-    {"LOOPE", F::kRel8, F::kNone, 0xE1, N, kAsmOnly},
-    {"JMP", F::kRel8, F::kNone, 0xEB, N, 0},
-    {"JMP", F::kRel16, F::kNone, 0xE9, N, 0},
-    {"JMP", F::kFarPtr, F::kNone, 0xEA, N, 0},
-    {"JMP", F::kRM16, F::kNone, 0xFF, 4, 0},
-    {"JMP", F::kMemFar, F::kNone, 0xFF, 5, 0},
-    {"CALL", F::kRel16, F::kNone, 0xE8, N, 0},
-    {"CALL", F::kFarPtr, F::kNone, 0x9A, N, 0},
-    {"CALL", F::kRM16, F::kNone, 0xFF, 2, 0},
-    {"CALL", F::kMemFar, F::kNone, 0xFF, 3, 0},
-    {"RET", F::kNone, F::kNone, 0xC3, N, 0},
-    {"RET", F::kImm16, F::kNone, 0xC2, N, 0},
-    {"RETF", F::kNone, F::kNone, 0xCB, N, 0},
-    {"RETF", F::kImm16, F::kNone, 0xCA, N, 0},
-    {"INT", F::kThree, F::kNone, 0xCC, N, 0},
-    {"INT", F::kImm8, F::kNone, 0xCD, N, 0},
-    {"INTO", F::kNone, F::kNone, 0xCE, N, 0},
-    {"IRET", F::kNone, F::kNone, 0xCF, N, 0},
-    {"IN", F::kAL, F::kImm8, 0xE4, N, 0},
-    {"IN", F::kAX, F::kImm8, 0xE5, N, 0},
-    {"IN", F::kAL, F::kDX, 0xEC, N, 0},
-    {"IN", F::kAX, F::kDX, 0xED, N, 0},
-    {"OUT", F::kImm8, F::kAL, 0xE6, N, 0},
-    {"OUT", F::kImm8, F::kAX, 0xE7, N, 0},
-    {"OUT", F::kDX, F::kAL, 0xEE, N, 0},
-    {"OUT", F::kDX, F::kAX, 0xEF, N, 0},
-    {"LEA", F::kR16, F::kMem, 0x8D, R, 0},
-    {"LDS", F::kR16, F::kMem, 0xC5, R, 0},
-    {"LES", F::kR16, F::kMem, 0xC4, R, 0},
-    {"MOVSB", F::kNone, F::kNone, 0xA4, N, 0},
-    {"MOVSW", F::kNone, F::kNone, 0xA5, N, 0},
-    {"CMPSB", F::kNone, F::kNone, 0xA6, N, 0},
-    {"CMPSW", F::kNone, F::kNone, 0xA7, N, 0},
-    {"STOSB", F::kNone, F::kNone, 0xAA, N, 0},
-    {"STOSW", F::kNone, F::kNone, 0xAB, N, 0},
-    {"LODSB", F::kNone, F::kNone, 0xAC, N, 0},
-    {"LODSW", F::kNone, F::kNone, 0xAD, N, 0},
-    {"SCASB", F::kNone, F::kNone, 0xAE, N, 0},
-    {"SCASW", F::kNone, F::kNone, 0xAF, N, 0},
-    {"DAA", F::kNone, F::kNone, 0x27, N, 0},
-    {"DAS", F::kNone, F::kNone, 0x2F, N, 0},
-    {"AAA", F::kNone, F::kNone, 0x37, N, 0},
-    {"AAS", F::kNone, F::kNone, 0x3F, N, 0},
-    {"CBW", F::kNone, F::kNone, 0x98, N, 0},
-    {"CWD", F::kNone, F::kNone, 0x99, N, 0},
-    {"WAIT", F::kNone, F::kNone, 0x9B, N, 0},
-    {"PUSHF", F::kNone, F::kNone, 0x9C, N, 0},
-    {"POPF", F::kNone, F::kNone, 0x9D, N, 0},
-    {"SAHF", F::kNone, F::kNone, 0x9E, N, 0},
-    {"LAHF", F::kNone, F::kNone, 0x9F, N, 0},
-    {"XLAT", F::kNone, F::kNone, 0xD7, N, 0},
-    {"HLT", F::kNone, F::kNone, 0xF4, N, 0},
-    {"CMC", F::kNone, F::kNone, 0xF5, N, 0},
-    {"CLC", F::kNone, F::kNone, 0xF8, N, 0},
-    {"STC", F::kNone, F::kNone, 0xF9, N, 0},
-    {"CLI", F::kNone, F::kNone, 0xFA, N, 0},
-    {"STI", F::kNone, F::kNone, 0xFB, N, 0},
-    {"CLD", F::kNone, F::kNone, 0xFC, N, 0},
-    {"STD", F::kNone, F::kNone, 0xFD, N, 0},
-    {"FWAIT", F::kNone, F::kNone, 0x9B, N, kAsmOnly},
-    {"XLATB", F::kNone, F::kNone, 0xD7, N, kAsmOnly},
-    {"AAM", F::kNone, F::kNone, 0xD4, N, kSecond0A},
-    {"AAM", F::kImm8, F::kNone, 0xD4, N, 0},
-    {"AAD", F::kNone, F::kNone, 0xD5, N, kSecond0A},
-    {"AAD", F::kImm8, F::kNone, 0xD5, N, 0},
-    {"ESC", F::kEscNum, F::kRMAny, 0xD8, E, 0},
-    {"LOCK", F::kNone, F::kNone, 0xF0, N, kPrefix},
-    {"REPNZ", F::kNone, F::kNone, 0xF2, N, kPrefix},
-    {"REPZ", F::kNone, F::kNone, 0xF3, N, kPrefix},
-    {"REPNE", F::kNone, F::kNone, 0xF2, N, kPrefix | kAsmOnly},
-    {"REPE", F::kNone, F::kNone, 0xF3, N, kPrefix | kAsmOnly},
-    {"REP", F::kNone, F::kNone, 0xF3, N, kPrefix | kAsmOnly},
-    {"ES:", F::kNone, F::kNone, 0x26, N, kPrefix | kSegPrefix},
-    {"CS:", F::kNone, F::kNone, 0x2E, N, kPrefix | kSegPrefix},
-    {"SS:", F::kNone, F::kNone, 0x36, N, kPrefix | kSegPrefix},
-    {"DS:", F::kNone, F::kNone, 0x3E, N, kPrefix | kSegPrefix},
-};
+// assembles them.
+constexpr auto arith(const char* m, int op) {
+  const auto b = static_cast<uint8_t>(op * 8);
+  const auto b1 = uint8_t(b + 1), b2 = uint8_t(b + 2), b3 = uint8_t(b + 3), b4 = uint8_t(b + 4),
+             b5 = uint8_t(b + 5);
+  const auto x = static_cast<int8_t>(op);
+  return rows(Row{m, F::kAL,   F::kImm8,  b4,   N, 0},
+              Row{m, F::kAX,   F::kImm16, b5,   N, 0},
+              Row{m, F::kRM8,  F::kR8,    b,    R, 0},
+              Row{m, F::kRM16, F::kR16,   b1,   R, 0},
+              Row{m, F::kR8,   F::kRM8,   b2,   R, 0},
+              Row{m, F::kR16,  F::kRM16,  b3,   R, 0},
+              Row{m, F::kRM8,  F::kImm8,  0x80, x, 0},
+              Row{m, F::kRM16, F::kSImm8, 0x83, x, 0},
+              Row{m, F::kRM16, F::kImm16, 0x81, x, 0});
+}
 
-bool isSizeGiving(Form f) {
-  switch (f) {
-    case F::kAL:
-    case F::kAX:
-    case F::kR8:
-    case F::kR16:
-    case F::kSreg:
-    case F::kOpReg8:
-    case F::kOpReg16:
-      return true;
-    default:
+// ROL ROR RCL RCR SHL SHR SAR (and SAL): extension `ext` of D0-D3, by 1 or by CL.
+constexpr auto shift(const char* m, int ext, uint8_t flags = 0) {
+  const auto e = static_cast<int8_t>(ext);
+  return rows(Row{m, F::kRM8,  F::kOne, 0xD0, e, flags},
+              Row{m, F::kRM16, F::kOne, 0xD1, e, flags},
+              Row{m, F::kRM8,  F::kCL,  0xD2, e, flags},
+              Row{m, F::kRM16, F::kCL,  0xD3, e, flags});
+}
+
+// NOT NEG MUL IMUL DIV IDIV: extension `ext` of F6 and F7.
+constexpr auto unary(const char* m, int ext) {
+  const auto e = static_cast<int8_t>(ext);
+  return rows(Row{m, F::kRM8,  F::kNone, 0xF6, e, 0},
+              Row{m, F::kRM16, F::kNone, 0xF7, e, 0});
+}
+
+// A short conditional jump or loop (70-7F, E0-E3).
+constexpr Row jump(const char* m, uint8_t opcode, uint8_t flags = 0) {
+  return {m, F::kRel8, F::kNone, opcode, N, flags};
+}
+
+// Jcc by condition code 0-F, the name DEBUG lists first.
+constexpr auto kJcc = rows(
+    jump("JO", 0x70), jump("JNO", 0x71), jump("JB", 0x72),  jump("JNB", 0x73),
+    jump("JZ", 0x74), jump("JNZ", 0x75), jump("JBE", 0x76), jump("JA", 0x77),
+    jump("JS", 0x78), jump("JNS", 0x79), jump("JPE", 0x7A), jump("JPO", 0x7B),
+    jump("JL", 0x7C), jump("JGE", 0x7D), jump("JLE", 0x7E), jump("JG", 0x7F));
+
+// The 8086 runs 60-6F as 70-7F: rows only the processor's decoding takes.
+constexpr auto jccAliases() {
+  std::array<Row, 16> out{};
+  for (size_t i = 0; i < 16; ++i) {
+    out[i] = kJcc[i];
+    out[i].opcode = static_cast<uint8_t>(0x60 + i);
+    out[i].flags = kDecodeOnly;
+  }
+  return out;
+}
+
+// The other names of the conditions, assembled but never listed.
+constexpr auto kJccNames = rows(
+    jump("JC", 0x72, kAsmOnly), jump("JNAE", 0x72, kAsmOnly), jump("JAE", 0x73, kAsmOnly),
+    jump("JNC", 0x73, kAsmOnly), jump("JE", 0x74, kAsmOnly), jump("JNE", 0x75, kAsmOnly),
+    jump("JNA", 0x76, kAsmOnly), jump("JNBE", 0x77, kAsmOnly), jump("JP", 0x7A, kAsmOnly),
+    jump("JNP", 0x7B, kAsmOnly), jump("JNGE", 0x7C, kAsmOnly), jump("JNL", 0x7D, kAsmOnly),
+    jump("JNG", 0x7E, kAsmOnly), jump("JNLE", 0x7F, kAsmOnly));
+
+constexpr Row prefix(const char* m, uint8_t opcode, uint8_t flags = 0) {
+  return {m, F::kNone, F::kNone, opcode, N, static_cast<uint8_t>(kPrefix | flags)};
+}
+
+// Columns of a row: mnemonic, first operand, second operand, opcode byte,
+// ModRM use (N none, R register operand in the reg field, E ESC's number,
+// 0-7 an opcode extension), flags. Within a mnemonic, among encodings of
+// equal length the first row wins.
+constexpr auto kTable = join(
+    rows(plain("NOP", 0x90)),
+    arith("ADD", 0), arith("OR", 1), arith("ADC", 2), arith("SBB", 3),
+    arith("AND", 4), arith("SUB", 5), arith("XOR", 6), arith("CMP", 7),
+    rows(Row{"MOV",    F::kAL,       F::kMoffs8,   0xA0,  N,  0},
+         Row{"MOV",    F::kAX,       F::kMoffs16,  0xA1,  N,  0},
+         Row{"MOV",    F::kMoffs8,   F::kAL,       0xA2,  N,  0},
+         Row{"MOV",    F::kMoffs16,  F::kAX,       0xA3,  N,  0},
+         Row{"MOV",    F::kRM8,      F::kR8,       0x88,  R,  0},
+         Row{"MOV",    F::kRM16,     F::kR16,      0x89,  R,  0},
+         Row{"MOV",    F::kR8,       F::kRM8,      0x8A,  R,  0},
+         Row{"MOV",    F::kR16,      F::kRM16,     0x8B,  R,  0},
+         Row{"MOV",    F::kRM16,     F::kSreg,     0x8C,  R,  0},
+         Row{"MOV",    F::kSreg,     F::kRM16,     0x8E,  R,  0},
+         Row{"MOV",    F::kOpReg8,   F::kImm8,     0xB0,  N,  0},
+         Row{"MOV",    F::kOpReg16,  F::kImm16,    0xB8,  N,  0},
+         Row{"MOV",    F::kRM8,      F::kImm8,     0xC6,  0,  0},
+         Row{"MOV",    F::kRM16,     F::kImm16,    0xC7,  0,  0},
+         // XCHG AX,AX is 90, which lists as NOP: the more specific row.
+         Row{"XCHG",   F::kAX,       F::kOpReg16,  0x90,  N,  0},
+         Row{"XCHG",   F::kOpReg16,  F::kAX,       0x90,  N,  kAsmOnly},
+         Row{"XCHG",   F::kRM8,      F::kR8,       0x86,  R,  0},
+         Row{"XCHG",   F::kRM16,     F::kR16,      0x87,  R,  0},
+         Row{"XCHG",   F::kR8,       F::kRM8,      0x86,  R,  kAsmOnly},
+         Row{"XCHG",   F::kR16,      F::kRM16,     0x87,  R,  kAsmOnly},
+         Row{"TEST",   F::kAL,       F::kImm8,     0xA8,  N,  0},
+         Row{"TEST",   F::kAX,       F::kImm16,    0xA9,  N,  0},
+         Row{"TEST",   F::kRM8,      F::kR8,       0x84,  R,  0},
+         Row{"TEST",   F::kRM16,     F::kR16,      0x85,  R,  0},
+         Row{"TEST",   F::kR8,       F::kRM8,      0x84,  R,  kAsmOnly},
+         Row{"TEST",   F::kR16,      F::kRM16,     0x85,  R,  kAsmOnly},
+         Row{"TEST",   F::kRM8,      F::kImm8,     0xF6,  0,  0},
+         Row{"TEST",   F::kRM16,     F::kImm16,    0xF7,  0,  0}),
+    unary("NOT", 2), unary("NEG", 3), unary("MUL", 4), unary("IMUL", 5),
+    unary("DIV", 6), unary("IDIV", 7),
+    rows(Row{"INC",    F::kOpReg16,  F::kNone,     0x40,  N,  0},
+         Row{"INC",    F::kRM8,      F::kNone,     0xFE,  0,  0},
+         Row{"INC",    F::kRM16,     F::kNone,     0xFF,  0,  0},
+         Row{"DEC",    F::kOpReg16,  F::kNone,     0x48,  N,  0},
+         Row{"DEC",    F::kRM8,      F::kNone,     0xFE,  1,  0},
+         Row{"DEC",    F::kRM16,     F::kNone,     0xFF,  1,  0},
+         Row{"PUSH",   F::kOpReg16,  F::kNone,     0x50,  N,  0},
+         Row{"PUSH",   F::kES,       F::kNone,     0x06,  N,  0},
+         Row{"PUSH",   F::kCS,       F::kNone,     0x0E,  N,  0},
+         Row{"PUSH",   F::kSS,       F::kNone,     0x16,  N,  0},
+         Row{"PUSH",   F::kDS,       F::kNone,     0x1E,  N,  0},
+         Row{"PUSH",   F::kRM16,     F::kNone,     0xFF,  6,  0},
+         Row{"POP",    F::kOpReg16,  F::kNone,     0x58,  N,  0},
+         Row{"POP",    F::kES,       F::kNone,     0x07,  N,  0},
+         Row{"POP",    F::kSS,       F::kNone,     0x17,  N,  0},
+         Row{"POP",    F::kDS,       F::kNone,     0x1F,  N,  0},
+         Row{"POP",    F::kRM16,     F::kNone,     0x8F,  0,  0}),
+    shift("ROL", 0), shift("ROR", 1), shift("RCL", 2), shift("RCR", 3),
+    shift("SHL", 4), shift("SHR", 5), shift("SAR", 7), shift("SAL", 4, kAsmOnly),
+    kJcc, kJccNames, jccAliases(),
+    rows(jump("LOOPNZ", 0xE0), jump("LOOPZ", 0xE1), jump("LOOP", 0xE2), jump("JCXZ", 0xE3),
+         jump("LOOPNE", 0xE0, kAsmOnly), jump("LOOPE", 0xE1, kAsmOnly)),
+    rows(Row{"JMP",    F::kRel8,     F::kNone,     0xEB,  N,  0},
+         Row{"JMP",    F::kRel16,    F::kNone,     0xE9,  N,  0},
+         Row{"JMP",    F::kFarPtr,   F::kNone,     0xEA,  N,  0},
+         Row{"JMP",    F::kRM16,     F::kNone,     0xFF,  4,  0},
+         Row{"JMP",    F::kMemFar,   F::kNone,     0xFF,  5,  0},
+         Row{"CALL",   F::kRel16,    F::kNone,     0xE8,  N,  0},
+         Row{"CALL",   F::kFarPtr,   F::kNone,     0x9A,  N,  0},
+         Row{"CALL",   F::kRM16,     F::kNone,     0xFF,  2,  0},
+         Row{"CALL",   F::kMemFar,   F::kNone,     0xFF,  3,  0},
+         plain("RET", 0xC3),
+         Row{"RET",    F::kImm16,    F::kNone,     0xC2,  N,  0},
+         plain("RETF", 0xCB),
+         Row{"RETF",   F::kImm16,    F::kNone,     0xCA,  N,  0},
+         Row{"INT",    F::kThree,    F::kNone,     0xCC,  N,  0},
+         Row{"INT",    F::kImm8,     F::kNone,     0xCD,  N,  0},
+         plain("INTO", 0xCE),
+         plain("IRET", 0xCF),
+         Row{"IN",     F::kAL,       F::kImm8,     0xE4,  N,  0},
+         Row{"IN",     F::kAX,       F::kImm8,     0xE5,  N,  0},
+         Row{"IN",     F::kAL,       F::kDX,       0xEC,  N,  0},
+         Row{"IN",     F::kAX,       F::kDX,       0xED,  N,  0},
+         Row{"OUT",    F::kImm8,     F::kAL,       0xE6,  N,  0},
+         Row{"OUT",    F::kImm8,     F::kAX,       0xE7,  N,  0},
+         Row{"OUT",    F::kDX,       F::kAL,       0xEE,  N,  0},
+         Row{"OUT",    F::kDX,       F::kAX,       0xEF,  N,  0},
+         Row{"LEA",    F::kR16,      F::kMem,      0x8D,  R,  0},
+         Row{"LDS",    F::kR16,      F::kMem,      0xC5,  R,  0},
+         Row{"LES",    F::kR16,      F::kMem,      0xC4,  R,  0}),
+    rows(plain("MOVSB", 0xA4), plain("MOVSW", 0xA5), plain("CMPSB", 0xA6), plain("CMPSW", 0xA7),
+         plain("STOSB", 0xAA), plain("STOSW", 0xAB), plain("LODSB", 0xAC), plain("LODSW", 0xAD),
+         plain("SCASB", 0xAE), plain("SCASW", 0xAF), plain("DAA", 0x27), plain("DAS", 0x2F),
+         plain("AAA", 0x37), plain("AAS", 0x3F), plain("CBW", 0x98), plain("CWD", 0x99),
+         plain("WAIT", 0x9B), plain("PUSHF", 0x9C), plain("POPF", 0x9D), plain("SAHF", 0x9E),
+         plain("LAHF", 0x9F), plain("XLAT", 0xD7), plain("HLT", 0xF4), plain("CMC", 0xF5),
+         plain("CLC", 0xF8), plain("STC", 0xF9), plain("CLI", 0xFA), plain("STI", 0xFB),
+         plain("CLD", 0xFC), plain("STD", 0xFD), plain("FWAIT", 0x9B, kAsmOnly),
+         plain("XLATB", 0xD7, kAsmOnly)),
+    // AAM and AAD divide by 0A unless another base follows.
+    rows(Row{"AAM",    F::kNone,     F::kNone,     0xD4,  N,  kSecondByte, 0x0A},
+         Row{"AAM",    F::kImm8,     F::kNone,     0xD4,  N,  0},
+         Row{"AAD",    F::kNone,     F::kNone,     0xD5,  N,  kSecondByte, 0x0A},
+         Row{"AAD",    F::kImm8,     F::kNone,     0xD5,  N,  0},
+         Row{"ESC",    F::kEscNum,   F::kRMAny,    0xD8,  E,  0}),
+    rows(prefix("LOCK", 0xF0), prefix("REPNZ", 0xF2), prefix("REPZ", 0xF3),
+         prefix("REPNE", 0xF2, kAsmOnly), prefix("REPE", 0xF3, kAsmOnly),
+         prefix("REP", 0xF3, kAsmOnly), prefix("ES:", 0x26, kSegPrefix),
+         prefix("CS:", 0x2E, kSegPrefix), prefix("SS:", 0x36, kSegPrefix),
+         prefix("DS:", 0x3E, kSegPrefix)));
+
+// clang-format on
+
+constexpr size_t kRowCount = kTable.size();
+
+// ---- What the rows' forms say about their encoding.
+
+constexpr bool hasSlot(const Row& row, Slot slot) {
+  return formInfo(row.op1).slot == slot || formInfo(row.op2).slot == slot;
+}
+
+constexpr int countSlot(const Row& row, Slot slot) {
+  return (formInfo(row.op1).slot == slot) + (formInfo(row.op2).slot == slot);
+}
+
+// A register in the opcode's low bits, or ESC's number, makes a row cover
+// eight opcode bytes.
+constexpr int opcodeSpan(const Row& row) {
+  return hasSlot(row, Slot::kOpcodeLow) || hasSlot(row, Slot::kEscField) ? 8 : 1;
+}
+
+// The more a row fixes of its encoding, the more specific it is: where two
+// rows fit the same bytes, the decoder shows the more specific one.
+constexpr int specificity(const Row& row) {
+  return ((row.flags & kSecondByte) ? 4 : 0) + (opcodeSpan(row) == 1 ? 2 : 0) +
+         (row.modrm >= 0 ? 1 : 0);
+}
+
+constexpr bool fitsBytes(const Row& row, uint8_t opcode, uint8_t next) {
+  if (opcode < row.opcode || opcode >= row.opcode + opcodeSpan(row)) return false;
+  if (row.flags & kSecondByte) return next == row.second;
+  if (row.modrm == kNoModrm) return true;
+  const int mod = next >> 6, reg = (next >> 3) & 7;
+  if (row.modrm >= 0 && reg != row.modrm) return false;
+  for (Form f : {row.op1, row.op2}) {
+    const FormInfo& info = formInfo(f);
+    if (info.slot == Slot::kRmField && (mod == 3 ? info.regTypes == 0 : info.memSizes == 0)) {
       return false;
+    }
+    if (info.slot == Slot::kRegField && info.reg == OperandType::kSreg && reg > 3) return false;
   }
+  return true;
 }
 
-// Operand forms that an unsized operand would match alike.
-int formClass(Form f) {
-  switch (f) {
-    case F::kImm8:
-    case F::kImm16:
-    case F::kSImm8:
-      return 1;
-    case F::kOne:
-      return 2;
-    case F::kCL:
-      return 3;
-    case F::kNone:
-      return 0;
-    default:
-      return 10 + static_cast<int>(f);
-  }
+constexpr bool decodable(const Row& row, bool execution) {
+  if (row.flags & (kAsmOnly | kPrefix)) return false;
+  return execution || !(row.flags & kDecodeOnly);
 }
 
-// Mnemonics are at most eight characters: packed into one number they make a
-// cheap hash key.
-uint64_t mnemonicKey(std::string_view mnemonic) {
-  if (mnemonic.size() > 8) return 0;
+constexpr size_t mnemonicLength(const char* m) {
+  size_t n = 0;
+  while (m[n] != '\0') ++n;
+  return n;
+}
+
+// Mnemonics are at most eight characters: packed into one number they sort
+// and compare as one.
+constexpr uint64_t mnemonicKey(std::string_view mnemonic) {
+  if (mnemonic.empty() || mnemonic.size() > 8) return 0;
   uint64_t key = 0;
   for (char c : mnemonic) key = key << 8 | static_cast<uint8_t>(c);
   return key;
 }
 
-// An open-addressing table from packed mnemonic to its rows: every assembled
-// line looks its mnemonic up twice (parser and encoder), so the lookup is a
-// multiplication and a probe or two.
-constexpr int kSlotBits = 9;
-struct MnemonicSlot {
-  uint64_t key = 0;
-  std::span<const OpcodeEntry* const> rows;
-};
-size_t slotOf(uint64_t key) {
-  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
-}
+// ---- The row rules, checked when the program is compiled.
 
-struct Index {
-  std::unordered_map<uint64_t, std::vector<const OpcodeEntry*>> byMnemonic;
-  std::array<MnemonicSlot, size_t{1} << kSlotBits> slots;
-  std::array<std::vector<const OpcodeEntry*>, 256> byOpcode;
-  std::vector<std::array<bool, 2>> needsSize;
-
-  Index() {
-    for (const OpcodeEntry& row : kTable) {
-      byMnemonic[mnemonicKey(row.mnemonic)].push_back(&row);
-      int span = 1;
-      if (row.op1 == F::kOpReg8 || row.op1 == F::kOpReg16 || row.op2 == F::kOpReg16 ||
-          row.modrm == kModrmEsc) {
-        span = 8;
-      }
-      for (int i = 0; i < span; ++i) byOpcode[row.opcode + i].push_back(&row);
-    }
-    for (const auto& [key, rows] : byMnemonic) {
-      size_t slot = slotOf(key);
-      while (slots[slot].key != 0) slot = (slot + 1) % slots.size();
-      slots[slot] = {key, rows};
-    }
-    needsSize.resize(std::size(kTable));
-    for (size_t r = 0; r < std::size(kTable); ++r) {
-      const OpcodeEntry& row = kTable[r];
-      Form forms[2] = {row.op1, row.op2};
-      for (int pos = 0; pos < 2; ++pos) {
-        Form f = forms[pos];
-        Form other = forms[1 - pos];
-        if ((f != F::kRM8 && f != F::kRM16) || isSizeGiving(other)) continue;
-        Form twin = f == F::kRM8 ? F::kRM16 : F::kRM8;
-        for (const OpcodeEntry* alt : byMnemonic[mnemonicKey(row.mnemonic)]) {
-          Form altForms[2] = {alt->op1, alt->op2};
-          if (altForms[pos] == twin && formClass(altForms[1 - pos]) == formClass(other)) {
-            needsSize[r][pos] = true;
-          }
-        }
-      }
+// A row that uses the ModRM byte has exactly one r/m operand, and its reg
+// field holds a register operand (R), ESC's number (E) or an extension
+// (0-7), never two of these; a row without ModRM has no operand there.
+constexpr bool modrmRulesHold() {
+  for (const Row& row : kTable) {
+    const int rm = countSlot(row, Slot::kRmField), reg = countSlot(row, Slot::kRegField),
+              esc = countSlot(row, Slot::kEscField);
+    if (row.modrm == kNoModrm) {
+      if (rm + reg + esc != 0) return false;
+    } else if (rm != 1 || reg != (row.modrm == kModrmReg ? 1 : 0) ||
+               esc != (row.modrm == kModrmEsc ? 1 : 0)) {
+      return false;
     }
   }
+  return true;
+}
+static_assert(modrmRulesHold(), "a ModRM row needs one r/m operand and a matching reg field use");
+
+// Eight-opcode rows start at a multiple of eight; fixed second bytes need no
+// ModRM; prefixes take no operands; mnemonics fit a packed key.
+constexpr bool shapeRulesHold() {
+  for (const Row& row : kTable) {
+    if (opcodeSpan(row) == 8 && (row.opcode & 7) != 0) return false;
+    if ((row.flags & kSecondByte) && row.modrm != kNoModrm) return false;
+    if ((row.flags & kPrefix) && operandCount(row) != 0) return false;
+    if ((row.flags & kAsmOnly) && (row.flags & kDecodeOnly)) return false;
+    const size_t length = mnemonicLength(row.mnemonic);
+    if (length == 0 || length > 8) return false;
+  }
+  return true;
+}
+static_assert(shapeRulesHold(), "a row breaks a rule of the table's shape");
+
+// ---- The index by first byte: every row under each byte it covers, the
+// most specific first. Built when the program is compiled.
+
+constexpr size_t kOpcodeRefs = [] {
+  size_t n = 0;
+  for (const Row& row : kTable) n += static_cast<size_t>(opcodeSpan(row));
+  return n;
+}();
+
+struct OpcodeIndex {
+  std::array<uint16_t, 257> start{};
+  std::array<const Row*, kOpcodeRefs> rows{};
 };
 
-// Built when the program starts; nothing looks rows up before main.
-const Index kIndex;
+constexpr OpcodeIndex buildOpcodeIndex() {
+  OpcodeIndex index;
+  std::array<uint16_t, 256> count{};
+  for (const Row& row : kTable) {
+    for (int i = 0; i < opcodeSpan(row); ++i) ++count[row.opcode + i];
+  }
+  for (size_t b = 0; b < 256; ++b) index.start[b + 1] = index.start[b] + count[b];
+  std::array<uint16_t, 256> fill{};
+  std::copy(index.start.begin(), index.start.end() - 1, fill.begin());
+  for (int level = 7; level >= 0; --level) {
+    for (const Row& row : kTable) {
+      if (specificity(row) != level) continue;
+      for (int i = 0; i < opcodeSpan(row); ++i) index.rows[fill[row.opcode + i]++] = &row;
+    }
+  }
+  return index;
+}
+constexpr OpcodeIndex kByOpcode = buildOpcodeIndex();
 
-const Index& index() { return kIndex; }
+constexpr std::span<const Row* const> opcodeRows(uint8_t byte) {
+  return std::span<const Row* const>(kByOpcode.rows.data() + kByOpcode.start[byte],
+                                     kByOpcode.start[byte + 1] - kByOpcode.start[byte]);
+}
+
+// Exactly one row is preferred for each encoding: among the rows that fit
+// the same first two bytes, one is more specific than all others. Checked
+// for the listing's rows and for the processor's (with kDecodeOnly rows).
+// Where no row fixes a second byte or takes a stack register, the ModRM
+// byte's reg field and whether it is memory are all that matter.
+constexpr bool oneRowPreferred(bool execution) {
+  for (int b = 0; b < 256; ++b) {
+    const auto candidates = opcodeRows(static_cast<uint8_t>(b));
+    bool everyByte = false, modrm = false;
+    for (const Row* row : candidates) {
+      modrm |= row->modrm != kNoModrm || (row->flags & kSecondByte);
+      everyByte |= (row->flags & kSecondByte) || formInfo(row->op1).reg == OperandType::kSt ||
+                   formInfo(row->op2).reg == OperandType::kSt;
+    }
+    const int nexts = everyByte ? 256 : modrm ? 16 : 1;
+    for (int n = 0; n < nexts; ++n) {
+      const auto next = static_cast<uint8_t>(everyByte ? n : (n & 8 ? 0xC0 : 0) | (n & 7) << 3);
+      int best = -1, atBest = 0;
+      for (const Row* row : candidates) {
+        if (!decodable(*row, execution) || !fitsBytes(*row, static_cast<uint8_t>(b), next)) {
+          continue;
+        }
+        const int level = specificity(*row);
+        if (level > best) {
+          best = level;
+          atBest = 1;
+        } else if (level == best) {
+          ++atBest;
+        }
+      }
+      if (atBest > 1) return false;
+    }
+  }
+  return true;
+}
+static_assert(oneRowPreferred(false), "two listed rows compete for one encoding");
+static_assert(oneRowPreferred(true), "two executed rows compete for one encoding");
+
+// ---- The index by mnemonic: the packed keys sorted, each with its rows in
+// table order. Rows only the processor's decoding takes have no mnemonic to
+// assemble.
+
+struct MnemonicIndex {
+  std::array<uint64_t, kRowCount> keys{};
+  size_t names = 0;
+  std::array<uint16_t, kRowCount + 1> start{};
+  std::array<const Row*, kRowCount> rows{};
+};
+
+constexpr size_t findKey(const MnemonicIndex& index, uint64_t key) {
+  const auto end = index.keys.begin() + static_cast<std::ptrdiff_t>(index.names);
+  const auto it = std::lower_bound(index.keys.begin(), end, key);
+  return it != end && *it == key ? static_cast<size_t>(it - index.keys.begin()) : index.names;
+}
+
+constexpr MnemonicIndex buildMnemonicIndex() {
+  MnemonicIndex index;
+  for (const Row& row : kTable) {
+    if (!(row.flags & kDecodeOnly)) index.keys[index.names++] = mnemonicKey(row.mnemonic);
+  }
+  const auto begin = index.keys.begin();
+  std::sort(begin, begin + static_cast<std::ptrdiff_t>(index.names));
+  index.names = static_cast<size_t>(
+      std::unique(begin, begin + static_cast<std::ptrdiff_t>(index.names)) - begin);
+  std::array<uint16_t, kRowCount> count{};
+  for (const Row& row : kTable) {
+    if (!(row.flags & kDecodeOnly)) ++count[findKey(index, mnemonicKey(row.mnemonic))];
+  }
+  for (size_t i = 0; i < index.names; ++i) index.start[i + 1] = index.start[i] + count[i];
+  std::array<uint16_t, kRowCount> fill{};
+  std::copy(index.start.begin(), index.start.begin() + static_cast<std::ptrdiff_t>(index.names),
+            fill.begin());
+  for (const Row& row : kTable) {
+    if (!(row.flags & kDecodeOnly))
+      index.rows[fill[findKey(index, mnemonicKey(row.mnemonic))]++] = &row;
+  }
+  return index;
+}
+constexpr MnemonicIndex kByMnemonic = buildMnemonicIndex();
+
+constexpr std::span<const Row* const> mnemonicRows(std::string_view mnemonic) {
+  const uint64_t key = mnemonicKey(mnemonic);
+  if (key == 0) return {};
+  const size_t i = findKey(kByMnemonic, key);
+  if (i == kByMnemonic.names) return {};
+  return std::span<const Row* const>(kByMnemonic.rows.data() + kByMnemonic.start[i],
+                                     kByMnemonic.start[i + 1] - kByMnemonic.start[i]);
+}
+
+// ---- Where a memory operand needs BYTE PTR or WORD PTR: the mnemonic has a
+// row of the other size at the same position, and the other operand (not a
+// register that gives the size) would fit both.
+
+constexpr bool alike(Form a, Form b) {
+  return a == b || (formInfo(a).slot == Slot::kImmediate && formInfo(b).slot == Slot::kImmediate);
+}
+
+constexpr bool sizeIsOpen(const Row& row, int pos) {
+  const Form forms[2] = {row.op1, row.op2};
+  const FormInfo& info = formInfo(forms[pos]);
+  const Form other = forms[1 - pos];
+  if (info.sizeWord == nullptr || info.sizeWordAlways || formInfo(other).sizeGiving) return false;
+  for (const Row* alt : mnemonicRows(row.mnemonic)) {
+    const Form altForms[2] = {alt->op1, alt->op2};
+    const FormInfo& twin = formInfo(altForms[pos]);
+    if (twin.slot == Slot::kRmField && twin.sizeWord != nullptr && !twin.sizeWordAlways &&
+        twin.size != info.size && alike(altForms[1 - pos], other)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr auto kNeedsSize = [] {
+  std::array<std::array<bool, 2>, kRowCount> out{};
+  for (size_t r = 0; r < kRowCount; ++r)
+    out[r] = {sizeIsOpen(kTable[r], 0), sizeIsOpen(kTable[r], 1)};
+  return out;
+}();
 
 }  // namespace
 
 std::span<const OpcodeEntry> opcodeTable() { return kTable; }
 
 std::span<const OpcodeEntry* const> rowsForMnemonic(std::string_view mnemonic) {
-  uint64_t key = mnemonicKey(mnemonic);
-  if (key == 0) return {};
-  const auto& slots = index().slots;
-  for (size_t slot = slotOf(key);; slot = (slot + 1) % slots.size()) {
-    if (slots[slot].key == key) return slots[slot].rows;
-    if (slots[slot].key == 0) return {};
-  }
+  return mnemonicRows(mnemonic);
 }
 
-std::span<const OpcodeEntry* const> rowsForOpcode(uint8_t byte) { return index().byOpcode[byte]; }
+std::span<const OpcodeEntry* const> rowsForOpcode(uint8_t byte) { return opcodeRows(byte); }
 
 bool needsSizeSpecifier(const OpcodeEntry& row, int position) {
-  return index().needsSize[&row - kTable][position];
+  return kNeedsSize[static_cast<size_t>(&row - kTable.data())][position];
 }
 
-int operandCount(const OpcodeEntry& row) {
-  return row.op1 == F::kNone ? 0 : row.op2 == F::kNone ? 1 : 2;
+int rmPosition(const OpcodeEntry& row) {
+  return formInfo(row.op1).slot == Slot::kRmField   ? 0
+         : formInfo(row.op2).slot == Slot::kRmField ? 1
+                                                    : -1;
+}
+
+bool rowFitsBytes(const OpcodeEntry& row, uint8_t opcode, uint8_t next) {
+  return fitsBytes(row, opcode, next);
 }
 
 }  // namespace dbg

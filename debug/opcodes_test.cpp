@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -89,6 +90,21 @@ Operand sampleFor(Form form) {
     case F::kMemFar:
       memory(4, Base::kBxDi);
       break;
+    case F::kST:
+      reg(T::kSt, 0);
+      break;
+    case F::kSTi:
+      reg(T::kSt, 3);
+      break;
+    case F::kMem32:
+      memory(4, Base::kBxDi);
+      break;
+    case F::kMem64:
+      memory(8, Base::kBxDi);
+      break;
+    case F::kMem80:
+      memory(10, Base::kBxDi);
+      break;
     case F::kMoffs8:
       memory(1, Base::kDirect);
       break;
@@ -124,7 +140,7 @@ Operand sampleFor(Form form) {
 
 TEST(OpcodesTest, EveryShownRowEncodesAndDecodesToItself) {
   for (const OpcodeEntry& row : opcodeTable()) {
-    if (row.flags & (kAsmOnly | kPrefix)) continue;
+    if (row.flags & (kAsmOnly | kPrefix | kDecodeOnly)) continue;
     Instruction inst;
     inst.mnemonic = row.mnemonic;
     inst.operands = {sampleFor(row.op1), sampleFor(row.op2)};
@@ -135,9 +151,46 @@ TEST(OpcodesTest, EveryShownRowEncodesAndDecodesToItself) {
     uint8_t bytes[16] = {};
     for (int i = 0; i < encoded.length; ++i) bytes[i] = encoded.bytes[i];
     Instruction decoded = decode(bytes, 0x1000);
+    EXPECT_EQ(inst.entry, &row) << row.mnemonic << " not recorded in the instruction";
     EXPECT_EQ(decoded.entry, &row) << row.mnemonic << " decodes as " << decoded.mnemonic;
     EXPECT_EQ(decoded.length, encoded.length) << row.mnemonic;
   }
+}
+
+TEST(OpcodesTest, DecodeOnlyRowsDecodeOnlyForTheProcessor) {
+  int seen = 0;
+  for (const OpcodeEntry& row : opcodeTable()) {
+    if (!(row.flags & kDecodeOnly)) continue;
+    ++seen;
+    EXPECT_TRUE(rowsForMnemonic(row.mnemonic).empty() ||
+                std::none_of(rowsForMnemonic(row.mnemonic).begin(),
+                             rowsForMnemonic(row.mnemonic).end(),
+                             [&](const OpcodeEntry* r) { return r == &row; }))
+        << row.mnemonic << " is offered to the assembler";
+    const uint8_t bytes[16] = {row.opcode, 0x10};
+    Instruction executed = decode(bytes, 0x1000, Decoding::kExecution);
+    EXPECT_EQ(executed.entry, &row) << row.mnemonic;
+    Instruction listed = decode(bytes, 0x1000);
+    EXPECT_EQ(listed.kind, ItemKind::kBytes) << row.mnemonic << " is listed";
+    EXPECT_EQ(listed.length, 1);
+  }
+  EXPECT_GE(seen, 16);  // 60-6F at least
+}
+
+TEST(OpcodesTest, FormTableAgreesWithTheRowsThatUseIt) {
+  // Every row's operands sit where its ModRM use says: a row with ModRM has
+  // its r/m operand; one without has none.
+  for (const OpcodeEntry& row : opcodeTable()) {
+    EXPECT_EQ(rmPosition(row) >= 0, row.modrm != kNoModrm) << row.mnemonic;
+  }
+  // A few forms spelled out.
+  EXPECT_EQ(formInfo(F::kRM8).slot, Slot::kRmField);
+  EXPECT_EQ(formInfo(F::kOpReg16).slot, Slot::kOpcodeLow);
+  EXPECT_EQ(formInfo(F::kSImm8).bytes, 1);
+  EXPECT_EQ(formInfo(F::kFarPtr).bytes, 4);
+  EXPECT_EQ(formInfo(F::kMem80).size, 10);
+  EXPECT_EQ(formInfo(F::kSTi).memSizes, 0);  // a register only
+  EXPECT_EQ(formInfo(F::kMem).regTypes, 0);  // memory only
 }
 
 TEST(OpcodesTest, AliasesShareTheirPrimaryRowsEncoding) {

@@ -13,7 +13,8 @@ namespace dbg {
 namespace {
 
 std::string textOf(const Instruction& inst) {
-  InstructionText t = formatInstruction(inst);
+  InstructionText t;
+  if (formatInstruction(inst, t) != FormatStatus::kOk) return "(no row)";
   return t.operands.empty() ? t.mnemonic : t.mnemonic + " " + t.operands;
 }
 
@@ -54,7 +55,7 @@ enum class Trip { kSameBytes, kSameText, kBroken };
 // Decodes `bytes` at `address`, reassembles the text and decodes the result:
 // the same bytes, other bytes with the same text, or a broken trip.
 Trip roundTrip(const uint8_t* bytes, uint16_t address, std::string& report) {
-  Instruction first = decode(bytes, address);
+  Instruction first = decode({bytes, kDecodeWindow}, address);
   std::string text = textOf(first);
   AssembleResult again = assembleLine(text, address);
   if (!again.ok) {

@@ -242,8 +242,7 @@ void Session::recordItem(uint16_t offset, int length, ItemKind kind) {
 }
 
 int Session::listItem(uint16_t offset) {
-  uint8_t bytes[kDecodeWindow];
-  for (int i = 0; i < kDecodeWindow; ++i) bytes[i] = memory_[(offset + i) & 0xFFFF];
+  const CodeBytes bytes = CodeBytes::inSegment(memory_, offset);
   Instruction inst;
   int assembled = itemLength_[offset];
   if (assembled != 0) {
@@ -260,7 +259,7 @@ int Session::listItem(uint16_t offset) {
   }
   formatInstruction(inst, text_);
   line_.clear();
-  appendListingLine(line_, kSegment, offset, bytes, inst.length, text_);
+  appendListingLine(line_, kSegment, offset, bytes.data(), inst.length, text_);
   line_ += "\r\n";
   write(line_);
   return inst.length;

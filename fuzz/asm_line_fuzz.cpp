@@ -19,7 +19,8 @@
 namespace {
 
 std::string listingText(const dbg::Instruction& inst) {
-  dbg::InstructionText t = dbg::formatInstruction(inst);
+  dbg::InstructionText t;
+  if (dbg::formatInstruction(inst, t) != dbg::FormatStatus::kOk) return "(no row)";
   return t.mnemonic + " " + t.operands;
 }
 

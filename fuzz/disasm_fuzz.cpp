@@ -45,13 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (std::size_t pos = 0; pos < codeSize;) {
     const uint16_t at = static_cast<uint16_t>(address + pos);
-    dbg::Instruction inst = dbg::decode(code.data() + pos, at);
+    dbg::Instruction inst = dbg::decode({code.data() + pos, code.size() - pos}, at);
     std::string_view input(reinterpret_cast<const char*>(code.data() + pos), dbg::kMaxItemBytes);
     if (inst.length < 1 || inst.length > dbg::kMaxItemBytes) {
       std::fprintf(stderr, "decoded length %d\n", inst.length);
       fuzz::fail("a decoded item does not fit the byte column", input);
     }
-    dbg::InstructionText text = dbg::formatInstruction(inst);
+    dbg::InstructionText text;
+    fuzz::check(dbg::formatInstruction(inst, text) == dbg::FormatStatus::kOk,
+                "a decoded item has no row to format", input);
     std::string line;
     dbg::appendListingLine(line, 0x0B3C, at, code.data() + pos, inst.length, text);
     const std::string hex = hexOf(code.data() + pos, inst.length);
@@ -73,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint8_t bytes2[dbg::kDecodeWindow] = {};
       for (int i = 0; i < again.length; ++i) bytes2[i] = again.bytes[i];
       dbg::Instruction back = dbg::decodeItem(bytes2, at, again.kind, again.length);
-      const std::string backText = listingText(dbg::formatInstruction(back));
+      dbg::InstructionText back2;
+      fuzz::check(dbg::formatInstruction(back, back2) == dbg::FormatStatus::kOk,
+                  "a decoded item has no row to format", line);
+      const std::string backText = listingText(back2);
       dbg::AssembleResult third = dbg::assembleLine(backText, at);
       const std::string hex2 = hexOf(bytes2, again.length);
       if (!third.ok || hexOf(third.bytes.data(), third.length) != hex2) {

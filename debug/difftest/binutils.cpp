@@ -83,8 +83,10 @@ std::vector<std::vector<Insn>> objdumpChunks(const std::vector<Bytes>& chunks) {
     source += sectionLine(i);
     if (chunks[i].empty()) continue;
     source += ".byte ";
-    for (size_t j = 0; j < chunks[i].size(); ++j)
-      source += (j ? "," : "") + std::to_string(chunks[i][j]);
+    for (size_t j = 0; j < chunks[i].size(); ++j) {
+      if (j) source += ',';
+      source += std::to_string(chunks[i][j]);
+    }
     source += '\n';
   }
   blackbox::writeFile(dir / "bytes.s", source);

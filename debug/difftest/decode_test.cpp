@@ -146,7 +146,7 @@ const OpcodeRun& opcodeRun() {
         }
       for (int op = 0; op < 256; ++op)
         for (size_t v = 0; v < kVariants; ++v)
-          commands.push_back("u" + hex4(variantAddr(op, v)) + " L1");
+          commands.push_back(std::string("u").append(hex4(variantAddr(op, v))).append(" L1"));
       auto blocks = runDebug(commands);
       auto lists = listBlocks(blocks);
       // A prefix runs on into the next variant's bytes, in debug's memory as
