@@ -171,6 +171,11 @@ int decodeBody(const CodeBytes& bytes, uint16_t address, Decoding decoding, Inst
   for (int i = 0; i < 2; ++i) {
     const FormInfo& form = formInfo(forms[i]);
     inst.operands[i] = body.operand(form, tail);
+    // ESC's register operand is named as DEBUG names it: a byte register
+    // under an even opcode (DA, DE), a word register under an odd one.
+    if (forms[i] == Form::kRMAny && inst.operands[i].type == T::kReg16 && !(body.at(0) & 1)) {
+      inst.operands[i].type = T::kReg8;
+    }
     // Jump targets are relative to the end of the whole item, prefixes included.
     if (form.slot == Slot::kRelative) {
       inst.operands[i].value =
@@ -233,6 +238,19 @@ Instruction decodeItem(const CodeBytes& bytes, uint16_t address, ItemKind kind, 
   if (kind == ItemKind::kPrefixes) return prefixesOnly(bytes, address, length);
   if (kind == ItemKind::kBytes || kind == ItemKind::kWords) {
     return dataItem(bytes, address, kind, length);
+  }
+  // An assembled line may hold any prefixes (ES: CS: NOP): all of them
+  // before an instruction that ends where the item does.
+  Instruction inst;
+  inst.address = address;
+  while (inst.prefixCount < length - 1 && inst.prefixCount < kMaxPrefixes) {
+    auto rows = rowsForOpcode(bytes[inst.prefixCount]);
+    if (rows.empty() || !(rows[0]->flags & kPrefix)) break;
+    inst.prefixes[static_cast<size_t>(inst.prefixCount++)] = rows[0]->opcode;
+  }
+  if (decodeBody(bytes, address, Decoding::kListing, inst) == length - inst.prefixCount) {
+    inst.length = length;
+    return inst;
   }
   return decode(bytes, address);
 }

@@ -15,14 +15,14 @@ enum class EncodeError {
   kOperands,    // no form of the mnemonic takes these operands
   kNoSize,      // a memory operand needs BYTE PTR or WORD PTR
   kOutOfRange,  // a short jump target beyond -128..+127
-  kTooLong,     // more than one listing item's worth of bytes
 };
 
 struct EncodeResult {
   EncodeError error = EncodeError::kNone;
   // The operand the error is about (0 or 1), or -1 for the whole line.
   int operand = -1;
-  std::array<uint8_t, 16> bytes{};
+  // An instruction with its prefixes, or a DB or DW line.
+  std::array<uint8_t, kMaxDataBytes> bytes{};
   int length = 0;
   const OpcodeEntry* entry = nullptr;  // the row used, for instructions
 };

@@ -83,6 +83,11 @@ void appendOperand(std::string& out, const Instruction& inst, int pos, const cha
       out += kSregNames[op.reg];
       return;
     case T::kSt:
+      // The stack top implied by the row is ST; any other register ST(i).
+      if (form.slot == Slot::kFixed && op.reg == 0) {
+        out += "ST";
+        return;
+      }
       out += "ST(";
       out += static_cast<char>('0' + op.reg);
       out += ')';
@@ -94,6 +99,9 @@ void appendOperand(std::string& out, const Instruction& inst, int pos, const cha
       appendMemory(out, op, override);
       return;
     case T::kFarPointer:
+      // A far target in the listing's own segment says FAR, so that it
+      // assembles far again.
+      if (op.distance == Distance::kFar) out += "FAR ";
       appendHex4(out, op.segment);
       out += ':';
       appendHex4(out, op.value);

@@ -105,6 +105,16 @@ Operand sampleFor(Form form) {
     case F::kMem80:
       memory(10, Base::kBxDi);
       break;
+    case F::kST1:
+      reg(T::kSt, 1);
+      break;
+    case F::kMem16:
+    case F::kMemWord:
+      memory(2, Base::kBxDi);
+      break;
+    case F::kMemNoSize:
+      memory(0, Base::kBxDi);
+      break;
     case F::kMoffs8:
       memory(1, Base::kDirect);
       break;

@@ -5,15 +5,10 @@
 // DEBUG's text, and that text assembles to the bytes DEBUG gives it.
 //
 // The whole table runs through one session, as a script would.
-// testdata/realdebug_pending.txt names the cases debug does not pass yet; each
-// of them must still fail, so the list shrinks as they are fixed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,43 +130,16 @@ std::vector<Assembled> assembleAll(const std::vector<std::pair<std::string, std:
   return results;
 }
 
-std::set<std::string> pendingCases() {
-  std::set<std::string> pending;
-  for (const auto& f : readTable("realdebug_pending.txt")) {
-    pending.insert(f.at(0) + " | " + f.at(1));
-  }
-  return pending;
-}
-
-bool isListingKey(const std::string& key) {
-  return key.starts_with("listing | ") || key.starts_with("reassembly | ");
-}
-
-// Checks got against want for each case; the pending ones must still differ.
-// With REALDEBUG_UPDATE_PENDING set it prints the failing keys instead, for
-// the pending list.
-void checkAgainstPending(const std::map<std::string, std::pair<std::string, std::string>>& cases,
-                         bool listing) {
-  std::set<std::string> pending = pendingCases();
-  if (std::getenv("REALDEBUG_UPDATE_PENDING")) {
-    for (const auto& [key, gotWant] : cases) {
-      if (gotWant.first != gotWant.second) std::printf("%s\n", key.c_str());
-    }
-    GTEST_SKIP() << "printed the failing cases";
-  }
+// Checks got against want for each case, naming the first cases that differ.
+void checkCases(const std::map<std::string, std::pair<std::string, std::string>>& cases) {
   int failures = 0;
   for (const auto& [key, gotWant] : cases) {
     const auto& [got, want] = gotWant;
-    if (pending.erase(key) > 0) {
-      EXPECT_NE(got, want) << key << " passes now: take it off realdebug_pending.txt";
-    } else if (got != want && ++failures <= 60) {
+    if (got != want && ++failures <= 60) {
       ADD_FAILURE() << key << ": debug gives " << got << ", expected " << want;
     }
   }
   EXPECT_EQ(failures, 0) << failures << " cases differ";
-  for (const std::string& key : pending) {
-    EXPECT_NE(isListingKey(key), listing) << "realdebug_pending.txt names no case: " << key;
-  }
 }
 
 TEST(RealDebug, EveryLineAssemblesAsRecorded) {
@@ -189,7 +157,7 @@ TEST(RealDebug, EveryLineAssemblesAsRecorded) {
   for (size_t i = 0; i < got.size(); ++i) {
     byKey[got[i].at + " | " + got[i].line] = {got[i].result, want[i]};
   }
-  checkAgainstPending(byKey, false);
+  checkCases(byKey);
 }
 
 // "u" text of the bytes at 0200, one listing line per table row.
@@ -246,7 +214,7 @@ TEST(RealDebug, EveryFpuEncodingListsAndReassemblesAsRecorded) {
     byKey["reassembly | " + hexBytes[i]] = {again[i].result,
                                             realAgain == "reject" ? hexBytes[i] : realAgain};
   }
-  checkAgainstPending(byKey, true);
+  checkCases(byKey);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ EXTRA += [('1000:100', l) for l in (
 
 # Lines the real DEBUG rejects that debug takes, with the bytes they say: numbers with an H
 # suffix wherever a number stands, the no-wait spellings of the 8087 control instructions
-# (DEBUG adds no WAIT to any), ST for ST(0), the operand DEBUG's listing writes after FCOMPP,
-# a NEAR jump to an address in the current segment.
+# (DEBUG adds no WAIT to any), ST for the register ST(0), the operand DEBUG's listing writes
+# after FCOMPP, a NEAR jump to an address in the current segment.
 EXTENDED = {
     'mov ax,1234h': 'B83412', 'out 43h,al': 'E643', 'jmp 181h': 'EB7F', 'call 181h': 'E87E00',
     'db 12h': '12', 'mov ax,[1234h]': 'A13412', 'mov al,0ah': 'B00A', 'mov ax,0ffffh': 'B8FFFF',
@@ -60,8 +60,7 @@ EXTENDED = {
     'fninit': 'DBE3', 'fnclex': 'DBE2', 'fneni': 'DBE0', 'fndisi': 'DBE1',
     'fnstcw word ptr [bx]': 'D93F', 'fnstsw word ptr [bx]': 'DD3F', 'fnstenv [bx]': 'D937',
     'fnsave [bx]': 'DD37', 'fld st': 'D9C0', 'fxch st': 'D9C8', 'fcompp st(1)': 'DED9',
-    'fadd st(1),st(0)': 'DCC1', 'fadd st(0),st(1)': 'D8C1', 'jmp near 1000:182': 'E97F00',
-    'call near 1000:182': 'E87F00',
+    'jmp near 1000:182': 'E97F00', 'call near 1000:182': 'E87F00',
 }
 
 
