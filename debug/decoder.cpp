@@ -111,7 +111,8 @@ class BodyReader {
         op.value = static_cast<uint16_t>(form.fixed);
         break;
       case Slot::kRegField:
-        return registerOperand(form.reg, reg);
+        // The 8086 reads segment registers 4 to 7 as 0 to 3 (8C E0 is MOV AX,ES).
+        return registerOperand(form.reg, form.reg == T::kSreg ? reg & 3 : reg);
       case Slot::kOpcodeLow:
         return registerOperand(form.reg, at(0) & 7);
       case Slot::kRmField:

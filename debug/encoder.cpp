@@ -144,7 +144,7 @@ bool emitTail(const FormInfo& form, const Operand& op, uint16_t address, Emitter
 
 // Encodes one row whose forms `inst` matches; false if a short jump target
 // is out of reach or the row's r/m operand is missing.
-bool encodeRow(const OpcodeEntry& row, const Instruction& inst, uint16_t address, Emitter& out) {
+bool emitRow(const OpcodeEntry& row, const Instruction& inst, uint16_t address, Emitter& out) {
   for (int i = 0; i < inst.prefixCount; ++i) out.byte(inst.prefixes[static_cast<size_t>(i)]);
   const OpcodeFields fields = opcodeFields(row, inst);
   out.byte(fields.opcode);
@@ -252,7 +252,7 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
     if ((row->flags & kListOnly) || !rowMatches(*row, inst)) continue;
     sizes.add(*row);
     Emitter out;
-    if (!encodeRow(*row, inst, address, out)) {
+    if (!emitRow(*row, inst, address, out)) {
       outOfRange = true;
       continue;
     }
@@ -275,6 +275,23 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
   result.length = best.length();
   result.entry = bestRow;
   recordEncoding(inst, *bestRow, address, result.length);
+  return result;
+}
+
+EncodeResult encodeWithRow(const Instruction& inst, const OpcodeEntry& row, uint16_t address) {
+  EncodeResult result;
+  Emitter out;
+  if (!rowMatches(row, inst)) {
+    result.error = EncodeError::kOperands;
+    return result;
+  }
+  if (!emitRow(row, inst, address, out)) {
+    result.error = EncodeError::kOutOfRange;
+    return result;
+  }
+  std::copy(out.bytes().begin(), out.bytes().end(), result.bytes.begin());
+  result.length = out.length();
+  result.entry = &row;
   return result;
 }
 

@@ -34,6 +34,10 @@ struct EncodeResult {
 // data and prefix items carry no row.
 EncodeResult encode(Instruction& inst, uint16_t address);
 
+// Encodes `inst` with `row` alone, whether or not encode() would pick it:
+// the bytes of a listed alias or of a form the assembler passes over.
+EncodeResult encodeWithRow(const Instruction& inst, const OpcodeEntry& row, uint16_t address);
+
 // True if `op` can stand in an operand position of form `form`, leaving
 // aside jump reach.
 bool formMatches(Form form, const Operand& op);

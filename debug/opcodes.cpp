@@ -393,7 +393,6 @@ constexpr bool fitsBytes(const Row& row, uint8_t opcode, uint8_t next) {
     if (info.slot == Slot::kRmField && (mod == 3 ? info.regTypes == 0 : info.memSizes == 0)) {
       return false;
     }
-    if (info.slot == Slot::kRegField && info.reg == OperandType::kSreg && reg > 3) return false;
   }
   return true;
 }
