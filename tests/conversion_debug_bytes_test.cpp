@@ -49,7 +49,7 @@ const Line kLines[] = {
     {"db \"OK\",0d,0a,\"$\"", "4F4B0D0A24"},
 };
 
-TEST(DebugBytes, DISABLED_SourceForTheRealDebugConvertsToItsBytes) {
+TEST(DebugBytes, SourceForTheRealDebugConvertsToItsBytes) {
   fault::World w;
   std::string source = "; 8087 code and old spellings\r\n";
   std::string hex;
@@ -66,7 +66,7 @@ TEST(DebugBytes, DISABLED_SourceForTheRealDebugConvertsToItsBytes) {
   EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::expectedLoader(hex + "0000"));
 }
 
-TEST(DebugBytes, DISABLED_ItemOfMoreThanSevenBytesIsRefusedWithItsLine) {
+TEST(DebugBytes, ItemOfMoreThanSevenBytesIsRefusedWithItsLine) {
   struct Case {
     std::string line;
     int bytes;
