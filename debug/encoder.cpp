@@ -26,6 +26,9 @@ class Emitter {
 bool fitsSigned8(uint16_t v) { return v <= 0x7F || v >= 0xFF80; }
 
 uint8_t distanceBit(Distance d) { return static_cast<uint8_t>(1u << static_cast<int>(d)); }
+static_assert(kShortDistance == 1 << static_cast<int>(Distance::kShort) &&
+              kNearDistance == 1 << static_cast<int>(Distance::kNear) &&
+              kFarDistance == 1 << static_cast<int>(Distance::kFar));
 
 bool immediateFits(const FormInfo& form, const Operand& op) {
   switch (form.imm) {
