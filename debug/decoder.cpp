@@ -106,7 +106,12 @@ class BodyReader {
       case Slot::kNone:
         break;
       case Slot::kFixed:
-        if (form.reg != T::kNone) return registerOperand(form.reg, form.fixed);
+        if (form.reg != T::kNone) {
+          op = registerOperand(form.reg, form.fixed);
+          // The implied stack top is ST, as the assembler reads it.
+          op.stackTop = form.reg == T::kSt && form.fixed == 0;
+          return op;
+        }
         op.type = T::kImmediate;
         op.value = static_cast<uint16_t>(form.fixed);
         break;

@@ -152,10 +152,17 @@ TEST(RoundTripTest, DecodedInstructionsEncodeWithoutText) {
           continue;
         }
         const OpcodeEntry* decodedRow = decoded.entry;
+        const int decodedLength = decoded.length;  // encode() records its own length
         EncodeResult once = encode(decoded, 0x2000);
         const std::string where = hex(bytes, 3) + " " + textOf(decode(bytes, 0x2000, decoding));
         ASSERT_EQ(once.error, EncodeError::kNone) << where;
-        EXPECT_LE(once.length, decoded.length) << where;
+        // OR, AND and XOR's 83 form is listed but assembled as DEBUG does, in
+        // the longer 81 form.
+        if (decodedRow->flags & kListOnly) {
+          EXPECT_LE(once.length, decodedLength + 1) << where;
+        } else {
+          EXPECT_LE(once.length, decodedLength) << where;
+        }
         EXPECT_EQ(decoded.entry, once.entry) << where << ": the row used is not recorded";
         EXPECT_EQ(decodedRow->mnemonic, std::string_view(once.entry->mnemonic)) << where;
         Instruction again = decode({once.bytes.data(), static_cast<size_t>(once.length)}, 0x2000);
