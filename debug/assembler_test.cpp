@@ -262,6 +262,10 @@ const LineVector kLines[] = {
     {"OR SI,-1", 0, "81CEFFFF"},
     {"AND WORD PTR [BX],7F", 0, "81277F00"},
     {"ADD CX,3", 0, "83C103"},
+    {"OR CX,+0005", 0, "83C905"},  // the plus asks for the sign-extended byte
+    {"OR CX,+FFFF", 0, "83C9FF"},
+    {"OR CX,+1234", 0, "81C93412"},
+    {"XOR CX,-1", 0, "81F1FFFF"},
     {"MOV CX,[BX+SI+0]", 0, "8B4800"},
     {"MOV AX,[BX+0000]", 0, "8B4700"},
     {"MOV AX,[SI+7F-7F]", 0, "8B4400"},

@@ -123,6 +123,9 @@ const DecodeVector kDecodes[] = {
     {"E421", 0, 2, "IN AL,21"},
     {"ED", 0, 1, "IN AX,DX"},
     {"E721", 0, 2, "OUT 21,AX"},
+    {"83C905", 0, 3, "OR CX,+0005"},  // a form DEBUG never assembles, marked
+    {"8321FF", 0, 3, "AND WORD PTR [BX+DI],+FFFF"},
+    {"83C105", 0, 3, "ADD CX,+05"},
     {"DF3F", 0, 2, "FISTP QWORD PTR [BX]"},
     {"D8C1", 0, 2, "FADD ST,ST(1)"},
     {"DCC1", 0, 2, "FADD ST(1),ST"},

@@ -251,8 +251,12 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
   SizesSeen sizes;
   Emitter best;
   const OpcodeEntry* bestRow = nullptr;
+  // A form the assembler passes over (the 83 form of OR) is taken when the
+  // line asks for it: an immediate written with a plus sign, as its listing
+  // writes it (OR CX,+0005).
+  const bool plus = inst.operands[0].plus || inst.operands[1].plus;
   for (const OpcodeEntry* row : rows) {
-    if ((row->flags & kListOnly) || !rowMatches(*row, inst)) continue;
+    if (((row->flags & kListOnly) && !plus) || !rowMatches(*row, inst)) continue;
     sizes.add(*row);
     Emitter out;
     if (!emitRow(*row, inst, address, out)) {

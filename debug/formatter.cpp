@@ -60,6 +60,11 @@ void appendValue(std::string& out, const Instruction& inst, const FormInfo& form
                  const Operand& op) {
   if (form.slot == Slot::kFixed) {
     out += static_cast<char>('0' + form.fixed);  // shift count 1, INT 3
+  } else if (form.imm == ImmRange::kSignedByte && (inst.entry->flags & kListOnly)) {
+    // A form DEBUG never assembles (the 83 form of OR, AND, XOR): the plus
+    // sign asks for it again, with the word the byte stands for.
+    out += '+';
+    appendHex4(out, op.value);
   } else if (form.imm == ImmRange::kSignedByte) {
     appendSigned8(out, op.value);
   } else if (form.slot == Slot::kEscField || (form.slot == Slot::kImmediate && form.bytes == 1)) {

@@ -35,6 +35,7 @@ struct Operand {
   uint16_t value = 0;     // immediate, jump target, or far pointer offset
   uint16_t segment = 0;   // far pointer segment
   bool negative = false;  // immediate written with a minus sign
+  bool plus = false;      // immediate written with a plus sign: a sign-extended byte
   bool stackTop = false;  // parsed kSt: written as ST, not ST(0) to ST(7)
   Distance distance = Distance::kDefault;
 };

@@ -332,6 +332,7 @@ class LineParser {
     op.type = OperandType::kImmediate;
     op.value = value;
     op.negative = negative;
+    op.plus = upper_[start] == '+';
   }
 
   static bool isRegisterName(std::string_view word) {
