@@ -1,5 +1,7 @@
 #include "assembler.h"
 
+#include <algorithm>
+
 #include "encoder.h"
 #include "parser.h"
 
@@ -52,7 +54,7 @@ AssembleResult assembleLine(std::string_view line, uint16_t address,
   }
   result.ok = true;
   result.kind = parsed.instruction.kind;
-  result.bytes = encoded.bytes;
+  std::copy_n(encoded.bytes.begin(), encoded.length, result.bytes.begin());
   result.length = encoded.length;
   return result;
 }

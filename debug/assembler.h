@@ -15,7 +15,7 @@ struct AssembleResult {
   bool ok = false;
   bool empty = false;  // nothing to assemble: blanks or a comment only
   ItemKind kind = ItemKind::kInstruction;
-  std::array<uint8_t, kMaxDataBytes> bytes{};
+  std::array<uint8_t, kMaxDataBytes> bytes;  // `length` of them are set
   int length = 0;
   int errorColumn = 0;  // index in the line of the character it could not take
 };

@@ -21,8 +21,9 @@ struct EncodeResult {
   EncodeError error = EncodeError::kNone;
   // The operand the error is about (0 or 1), or -1 for the whole line.
   int operand = -1;
-  // An instruction with its prefixes, or a DB or DW line.
-  std::array<uint8_t, kMaxDataBytes> bytes{};
+  // An instruction with its prefixes, or a DB or DW line: `length` of them
+  // are set.
+  std::array<uint8_t, kMaxDataBytes> bytes;
   int length = 0;
   const OpcodeEntry* entry = nullptr;  // the row used, for instructions
 };

@@ -57,7 +57,7 @@ struct Instruction {
   std::array<uint8_t, kMaxPrefixes> prefixes{};
   int prefixCount = 0;
   // DB and DW items: their bytes; DW words are stored low byte first.
-  std::array<uint8_t, kMaxDataBytes> data{};
+  std::array<uint8_t, kMaxDataBytes> data;  // `dataCount` of them are set
   int dataCount = 0;
   // Decoded items: where they stand and their length in bytes.
   uint16_t address = 0;

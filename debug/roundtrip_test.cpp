@@ -2,6 +2,7 @@
 // compare the bytes, decode again, compare the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -41,7 +42,10 @@ bool sameMeaning(const Instruction& a, const Instruction& b) {
   if (a.kind != b.kind || a.prefixCount != b.prefixCount || a.prefixes != b.prefixes) {
     return false;
   }
-  if (a.kind != ItemKind::kInstruction) return a.data == b.data && a.length == b.length;
+  if (a.kind != ItemKind::kInstruction) {
+    return a.length == b.length && a.dataCount == b.dataCount &&
+           std::equal(a.data.begin(), a.data.begin() + a.dataCount, b.data.begin());
+  }
   if (isNop(a) && isNop(b)) return true;
   if (a.mnemonic != b.mnemonic || a.operandCount != b.operandCount) return false;
   bool inOrder =
