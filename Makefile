@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps test-deps build test demo install bench clean format
+.PHONY: all deps test-deps build test test-clang demo install bench clean format
 
 DEMO ?= sum
 DEMO_DIR ?= $(BUILD)/demo
@@ -28,6 +28,14 @@ test: test-deps
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 
+# The same build and suite with clang, in build-clang: both compilers must
+# build the tree with warnings as errors.
+CLANG_BUILD ?= build-clang
+test-clang: test-deps
+	cmake -S . -B $(CLANG_BUILD) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure --timeout 300 -j $(JOBS)
+
 # Converts examples/$(DEMO).asm with the project's own debug and prints the loader.
 demo: build
 	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
@@ -45,7 +53,7 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "debugger/capture.h"
+#include "debugger/exchange_files.h"
 #include "debugger/hex_extract.h"
 #include "debugger/listing_scan.h"
 #include "debugger/script.h"
@@ -151,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hexweld::closeAll();
   std::remove(std::string(hexweld::kInstructionFile).c_str());
   fuzz::putFile(std::string(hexweld::kListingFile), listing);
-  hexweld::openOutput(2, hexweld::kHexFile);
+  hexweld::openOutput(hexweld::kHexChannel, hexweld::kHexFile);
 
   Lines lines = modelLines(listing);
   ScanModel model = modelScan(lines.lines);

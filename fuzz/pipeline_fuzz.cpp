@@ -20,6 +20,7 @@
 
 #include "assembler.h"
 #include "debugger/capture.h"
+#include "debugger/exchange_files.h"
 #include "debugger/hex_extract.h"
 #include "debugger/listing_scan.h"
 #include "debugger/script.h"
@@ -40,7 +41,7 @@ struct Outcome {
 Outcome convert(hexweld::Script& script) {
   Outcome o;
   try {
-    hexweld::openInput(1, "prog.asm");
+    hexweld::openInput(hexweld::kSourceChannel, "prog.asm");
     // The steps of runConversion up to the loader, with the debugger's
     // session in between.
     script = hexweld::writeScript();

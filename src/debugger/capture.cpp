@@ -10,13 +10,6 @@
 
 namespace hexweld {
 
-namespace {
-
-constexpr int kListingChannel = 4;
-constexpr int kInstructionChannel = 5;
-
-}  // namespace
-
 AssembleEcho runDebugger() {
   printLine("Running DEBUG...");
   flushConsole();

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/temp_files.h"  // kListingFile, kInstructionFile
+#include "debugger/exchange_files.h"
 
 namespace hexweld {
 

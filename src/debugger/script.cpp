@@ -8,10 +8,6 @@ namespace hexweld {
 
 namespace {
 
-constexpr int kSourceChannel = 1;
-constexpr int kHexChannel = 2;
-constexpr int kScriptChannel = 3;
-
 // One more "u" after "u0" for every full 31 kept lines, so that a debugger
 // listing 32 instructions per unassembly command lists lineCount + 1 of them.
 constexpr long kLinesPerUnassemble = 31;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/temp_files.h"  // kScriptFile, kHexFile
+#include "debugger/exchange_files.h"
 
 namespace hexweld {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/scratch_folder.h"
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -14,8 +14,8 @@ namespace hexweld {
 namespace {
 
 using testing::fileBytes;
-using testing::putFile;
 using testing::ScratchFolder;
+using testing::writeFile;
 
 TEST(ScriptLine, KeepsTrimmedLinesThatDoNotStartWithSemicolon) {
   struct Case {
@@ -76,7 +76,7 @@ class WriteScriptTest : public ::testing::TestWithParam<ScriptCase> {};
 TEST_P(WriteScriptTest, WritesScriptAndNumbersKeptLines) {
   const ScriptCase& c = GetParam();
   ScratchFolder folder;
-  putFile("prog.asm", c.source);
+  writeFile("prog.asm", c.source);
   openInput(1, "prog.asm");
 
   const Script script = writeScript();
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteScript, SourceStartingWithCtrlZFailsWith62) {
   ScratchFolder folder;
-  putFile("prog.asm", "\x1anop\r\n");
+  writeFile("prog.asm", "\x1anop\r\n");
   openInput(1, "prog.asm");
   try {
     writeScript();
@@ -154,7 +154,7 @@ TEST(WriteScript, SourceStartingWithCtrlZFailsWith62) {
 
 TEST(WriteScript, KeptTextsAreWhatTheScriptHolds) {
   ScratchFolder folder;
-  putFile("prog.asm", ";x\r\n  mov ax,bx ;c \r\n\tnop\r\n");
+  writeFile("prog.asm", ";x\r\n  mov ax,bx ;c \r\n\tnop\r\n");
   openInput(1, "prog.asm");
   const Script script = writeScript();
   ASSERT_EQ(script.kept.size(), 2u);

@@ -14,7 +14,7 @@
 
 namespace hexweld {
 
-ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& destName) {
+ExitStatus runConversion(const std::string& destName) {
   const Script script = writeScript();
   if (std::vector<std::string> report = lineFeedReport(script.kept); !report.empty()) {
     for (const std::string& line : report) printLine(line);

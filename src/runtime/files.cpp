@@ -5,6 +5,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/file_host.h"
+#include "runtime/names.h"
 #include "runtime/strings.h"
 
 namespace hexweld {

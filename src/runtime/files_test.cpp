@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/strings.h"
-#include "runtime/test_folder.h"
 
 namespace hexweld {
 namespace {

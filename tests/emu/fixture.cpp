@@ -189,9 +189,12 @@ Fixture parseFixture(const std::string& text) {
 std::string describePorts(const std::vector<PortWrite>& writes) {
   if (writes.empty()) return "none";
   std::string s;
-  for (const auto& w : writes)
-    s += (s.empty() ? "" : " ") + (w.port > 0xFF ? hex4(w.port) : hex2(w.port)) + "=" +
-         (w.word ? hex4(w.value) : hex2(w.value));
+  for (const auto& w : writes) {
+    if (!s.empty()) s += ' ';
+    s += w.port > 0xFF ? hex4(w.port) : hex2(w.port);
+    s += '=';
+    s += w.word ? hex4(w.value) : hex2(w.value);
+  }
   return s;
 }
 
