@@ -518,34 +518,40 @@ constexpr std::span<const Row* const> opcodeRows(uint8_t byte) {
 // Exactly one row is preferred for each encoding: among the rows that fit
 // the same first two bytes, one is more specific than all others. Checked
 // for the listing's rows and for the processor's (with kDecodeOnly rows).
-// Where no row fixes a second byte or takes a stack register, the ModRM
-// byte's reg field and whether it is memory are all that matter.
+// Only the ModRM byte's reg field and whether it is memory tell rows apart
+// (a stack register in the r/m field takes any), except where a row fixes
+// the whole second byte (the 8087's D9 E8): there that byte is checked too.
+constexpr bool onePreferredAt(uint8_t opcode, uint8_t next, bool execution) {
+  int best = -1, atBest = 0;
+  for (const Row* row : opcodeRows(opcode)) {
+    if (!decodable(*row, execution) || !fitsBytes(*row, opcode, next)) continue;
+    const int level = specificity(*row);
+    if (level > best) {
+      best = level;
+      atBest = 1;
+    } else if (level == best) {
+      ++atBest;
+    }
+  }
+  return atBest <= 1;
+}
+
 constexpr bool oneRowPreferred(bool execution) {
   for (int b = 0; b < 256; ++b) {
-    const auto candidates = opcodeRows(static_cast<uint8_t>(b));
-    bool everyByte = false, modrm = false;
+    const auto opcode = static_cast<uint8_t>(b);
+    const auto candidates = opcodeRows(opcode);
+    bool modrm = false;
     for (const Row* row : candidates) {
       modrm |= row->modrm != kNoModrm || (row->flags & kSecondByte);
-      everyByte |= (row->flags & kSecondByte) || formInfo(row->op1).reg == OperandType::kSt ||
-                   formInfo(row->op2).reg == OperandType::kSt;
-    }
-    const int nexts = everyByte ? 256 : modrm ? 16 : 1;
-    for (int n = 0; n < nexts; ++n) {
-      const auto next = static_cast<uint8_t>(everyByte ? n : (n & 8 ? 0xC0 : 0) | (n & 7) << 3);
-      int best = -1, atBest = 0;
-      for (const Row* row : candidates) {
-        if (!decodable(*row, execution) || !fitsBytes(*row, static_cast<uint8_t>(b), next)) {
-          continue;
-        }
-        const int level = specificity(*row);
-        if (level > best) {
-          best = level;
-          atBest = 1;
-        } else if (level == best) {
-          ++atBest;
-        }
+      if ((row->flags & kSecondByte) && !onePreferredAt(opcode, row->second, execution)) {
+        return false;
       }
-      if (atBest > 1) return false;
+    }
+    for (int n = 0; n < (modrm ? 16 : 1); ++n) {
+      if (!onePreferredAt(opcode, static_cast<uint8_t>((n & 8 ? 0xC0 : 0) | (n & 7) << 3),
+                          execution)) {
+        return false;
+      }
     }
   }
   return true;
