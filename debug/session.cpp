@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -61,10 +62,13 @@ class ArgReader {
     return digits > 0;
   }
 
-  // [segment:]offset, where the segment is a number or a segment register;
-  // the segment is accepted and ignored, there being only one.
-  bool address(uint16_t& offset) {
+  // [segment:]offset, where the segment is a number or a segment register
+  // (which all hold kSegment). Memory is one segment, so only the offset
+  // picks the bytes; `segment`, when given, gets the segment written, or
+  // kSegment for none.
+  bool address(uint16_t& offset, uint16_t* segment = nullptr) {
     skipBlanks();
+    if (segment) *segment = kSegment;
     if (pos_ + 2 < size() && line_[pos_ + 2] == ':') {
       char a = static_cast<char>(line_[pos_] & ~0x20),
            b = static_cast<char>(line_[pos_ + 1] & ~0x20);
@@ -76,6 +80,7 @@ class ArgReader {
     if (!number(offset)) return false;
     if (peek() == ':') {
       ++pos_;
+      if (segment) *segment = offset;
       return number(offset);
     }
     return true;
@@ -208,15 +213,17 @@ bool Session::runCommand(std::string& line) {
 bool Session::assemble(std::string_view line, int pos) {
   ArgReader args(line, pos);
   uint16_t offset = nextAssemble_;
-  if (!args.atEnd() && (!args.address(offset) || !args.atEnd())) {
+  uint16_t segment = assembleSegment_;
+  if (!args.atEnd() && (!args.address(offset, &segment) || !args.atEnd())) {
     error(kCommandPromptWidth + args.pos());
     return true;
   }
+  assembleSegment_ = segment;
   std::string source;
   bool more = true;
   for (;;) {
     line_.clear();
-    appendHex4(line_, kSegment);
+    appendHex4(line_, segment);
     line_ += ':';
     appendHex4(line_, offset);
     line_ += ' ';
@@ -230,7 +237,7 @@ bool Session::assemble(std::string_view line, int pos) {
     // Only an empty line or one of blanks ends the assembly; a line holding
     // a tab is assembled (to nothing, like a comment) and prompted again.
     if (source.find_first_not_of(' ') == std::string::npos) break;
-    AssembleResult result = assembleLine(source, offset);
+    AssembleResult result = assembleLine(source, offset, segment);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn);
       continue;
@@ -238,7 +245,7 @@ bool Session::assemble(std::string_view line, int pos) {
     if (result.empty) continue;
     forgetItemsAt(offset, result.length);
     for (int i = 0; i < result.length; ++i) memory_[offset + i] = result.bytes[i];
-    recordItem(offset, result.length, result.kind);
+    recordPieces(offset, result.length, result.kind);
     offset = static_cast<uint16_t>(offset + result.length);
     nextAssemble_ = offset;  // kept when a later line is cancelled
   }
@@ -252,6 +259,21 @@ void Session::forgetItemsAt(uint16_t offset, int length) {
   for (int o = first; o < offset + length && o < 0x10000; ++o) {
     if (itemLength_[o] != 0 && o + itemLength_[o] > offset) itemLength_[o] = 0;
   }
+}
+
+void Session::recordPieces(uint16_t offset, int length, ItemKind kind) {
+  // One listing line shows at most kMaxItemBytes: a longer DB or DW line is
+  // listed in pieces of that many bytes (whole words for DW), a longer
+  // instruction with its leading prefixes on lines of their own.
+  const int piece = kind == ItemKind::kWords ? kMaxItemBytes - 1 : kMaxItemBytes;
+  while (length > kMaxItemBytes) {
+    const bool prefixes = kind == ItemKind::kInstruction;
+    const int first = prefixes ? std::min(length - kMaxItemBytes, kMaxItemBytes) : piece;
+    recordItem(offset, first, prefixes ? ItemKind::kPrefixes : kind);
+    offset = static_cast<uint16_t>(offset + first);
+    length -= first;
+  }
+  recordItem(offset, length, kind);
 }
 
 void Session::recordItem(uint16_t offset, int length, ItemKind kind) {
@@ -273,6 +295,13 @@ int Session::listItem(uint16_t offset) {
         inst = decodeItem(bytes, offset, ItemKind::kBytes, 1);
         break;
       }
+    }
+  }
+  // A far jump or call into the listing's own segment is written FAR: without
+  // it the text would assemble to a near one.
+  for (Operand& op : inst.operands) {
+    if (op.type == OperandType::kFarPointer && op.segment == kSegment) {
+      op.distance = Distance::kFar;
     }
   }
   formatInstruction(inst, text_);

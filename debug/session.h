@@ -62,6 +62,8 @@ class Session {
   // Lists one item at `offset` and returns its length.
   int listItem(uint16_t offset);
   void recordItem(uint16_t offset, int length, ItemKind kind);
+  // Records an assembled line as listing items of at most kMaxItemBytes.
+  void recordPieces(uint16_t offset, int length, ItemKind kind);
   void forgetItemsAt(uint16_t offset, int length);
 
   bool readLine(std::string& line);
@@ -85,6 +87,8 @@ class Session {
   std::vector<uint8_t> itemLength_;
   std::vector<ItemKind> itemKind_;
   uint16_t nextAssemble_ = kStartOffset;
+  // The segment "a" assembles in: the one its address names, else the last.
+  uint16_t assembleSegment_ = kSegment;
   uint16_t nextUnassemble_ = kStartOffset;
   uint16_t nextDump_ = kStartOffset;
 };
