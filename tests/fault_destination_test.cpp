@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The system's own /dev/null and /dev/full through a link: written, never
 // renamed over (that would break the machine when run as root).
 TEST(DestinationNode, SystemDevicesThroughALinkStayDevices) {
+  // As root a fault here would replace the system's own node; the nodes that
+  // the test above makes in its folder show the same as root, harmlessly.
+  if (geteuid() == 0) GTEST_SKIP() << "as root only the test's own device nodes are written";
   for (const char* device : {"/dev/null", "/dev/full"}) {
     SCOPED_TRACE(device);
     struct stat before;

@@ -366,9 +366,15 @@ class Running {
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
 
-  // Reads output until `text` has appeared (true) or the output ends.
-  bool readUntil(const std::string& text) {
+  // Reads output until `text` has appeared (true) or the output ends. The
+  // limit only keeps a run that hangs from hanging the test.
+  bool readUntil(const std::string& text, int seconds = 60) {
     while (out_ >= 0 && output_.find(text) == std::string::npos) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, seconds * 1000) <= 0) {
+        timedOut_ = true;
+        break;
+      }
       char buf[512];
       ssize_t n = read(out_, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
@@ -378,10 +384,12 @@ class Running {
     return output_.find(text) != std::string::npos;
   }
   void signal(int sig) { kill(pid_, sig); }
-  // Waits for the end; the exit status, or 128 + signal.
+  // Waits for the end; the exit status, or 128 + signal. A run still going
+  // after the limit is killed (and shows as ended by SIGKILL).
   int wait() {
     readUntil(std::string(1, '\0'));  // to the end of the output
     if (status_ < 0) {
+      if (timedOut_) kill(pid_, SIGKILL);
       int st = 0;
       while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
       }
@@ -395,6 +403,7 @@ class Running {
   pid_t pid_ = -1;
   int out_ = -1, in_ = -1;
   int status_ = -1;
+  bool timedOut_ = false;
   std::string output_;
 };
 
