@@ -307,8 +307,10 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
     return (!(row.flags & kListOnly) || plus) && rowMatches(row, inst);
   };
   WidestImmediates widest;
-  for (const OpcodeEntry* row : rows) {
-    if (takes(*row)) widest.add(*row, inst);
+  if (WidestImmediates::applies(inst.operands[0]) || WidestImmediates::applies(inst.operands[1])) {
+    for (const OpcodeEntry* row : rows) {
+      if (takes(*row)) widest.add(*row, inst);
+    }
   }
   for (const OpcodeEntry* row : rows) {
     if (!takes(*row)) continue;
@@ -381,14 +383,52 @@ Instruction asListed(const Instruction& decoded) {
   return inst;
 }
 
+// Whether a shorter encoding of the same operands may exist, so that the
+// listing is worth checking against the assembler: a register or direct
+// address in the r/m field where a form without ModRM byte takes the operands
+// (the opcode's low bits, an accumulator form, A0-A3), a word displacement
+// or immediate that a byte would hold, an immediate byte that a constant form
+// takes (CD 03 beside CC). The round-trip tests check that nothing else is.
+bool mayBeLong(const Instruction& inst, std::span<const OpcodeEntry* const> rows) {
+  const Form forms[2] = {inst.entry->op1, inst.entry->op2};
+  std::array<Operand, 2> unmarked = inst.operands;
+  for (Operand& op : unmarked) op.longForm = false;
+  for (size_t i = 0; i < 2; ++i) {
+    const Operand& op = inst.operands[i];
+    const FormInfo& form = formInfo(forms[i]);
+    if (form.slot == Slot::kRmField && op.type == T::kMemory && op.base != Base::kDirect) {
+      if (op.dispSize == 2 && fitsSigned8(op.disp)) return true;
+    } else if (form.slot == Slot::kRmField) {
+      for (const OpcodeEntry* row : rows) {
+        if (row->modrm == kNoModrm && formMatches(row->op1, unmarked[0]) &&
+            formMatches(row->op2, unmarked[1])) {
+          return true;
+        }
+      }
+    } else if (form.slot == Slot::kImmediate && form.bytes == 2) {
+      if (fitsSigned8(op.value)) return true;
+    } else if (form.slot == Slot::kImmediate) {
+      for (const OpcodeEntry* row : rows) {
+        for (Form f : {row->op1, row->op2}) {
+          if (formInfo(f).imm == ImmRange::kFixedValue && formInfo(f).fixed == op.value)
+            return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::array<bool, 2> longOperands(const Instruction& decoded) {
   std::array<bool, 2> marks{};
   if (decoded.kind != ItemKind::kInstruction || !decoded.entry ||
-      (decoded.entry->flags & kDecodeOnly) || rowsForMnemonic(decoded.mnemonic).empty()) {
+      (decoded.entry->flags & kDecodeOnly)) {
     return marks;
   }
+  const auto rows = rowsForMnemonic(decoded.mnemonic);
+  if (rows.empty() || !mayBeLong(decoded, rows)) return marks;
   const Instruction listed = asListed(decoded);
   // Unmarked first, then one mark, then both: the fewest marks that give
   // the decoded length, among them the one that gives the decoded row.
