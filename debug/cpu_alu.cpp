@@ -1,0 +1,296 @@
+// Arithmetic, logic, shifts, multiplication, division and decimal adjustment
+// with the FLAGS the 8086 leaves.
+#include "cpu_exec.h"
+
+namespace dbg {
+namespace {
+
+constexpr uint16_t kArithFlags = kFlagCF | kFlagPF | kFlagAF | kFlagZF | kFlagSF | kFlagOF;
+
+bool parityEven(uint8_t v) {
+  v ^= v >> 4;
+  v ^= v >> 2;
+  v ^= v >> 1;
+  return (v & 1) == 0;
+}
+
+uint16_t set(uint16_t flags, uint16_t bit, bool on) {
+  return static_cast<uint16_t>(on ? flags | bit : flags & ~bit);
+}
+
+}  // namespace
+
+uint16_t szpFlags(bool word, uint16_t value) {
+  const uint16_t mask = word ? 0xFFFF : 0xFF;
+  const uint16_t sign = word ? 0x8000 : 0x80;
+  uint16_t f = 0;
+  if ((value & mask) == 0) f |= kFlagZF;
+  if (value & sign) f |= kFlagSF;
+  if (parityEven(static_cast<uint8_t>(value))) f |= kFlagPF;
+  return f;
+}
+
+AluResult alu(Op op, bool word, uint16_t a, uint16_t b, uint16_t flags) {
+  const uint32_t mask = word ? 0xFFFF : 0xFF;
+  const uint32_t sign = word ? 0x8000 : 0x80;
+  const uint32_t carry = (flags & kFlagCF) ? 1 : 0;
+  uint32_t r = 0;
+  bool cf = false, of = false, af = false;
+  bool keepCarry = false;
+  switch (op) {
+    case Op::kAdd:
+    case Op::kAdc:
+    case Op::kInc: {
+      const uint32_t y = op == Op::kInc ? 1 : b;
+      r = a + y + (op == Op::kAdc ? carry : 0);
+      cf = r > mask;
+      af = ((a ^ y ^ r) & 0x10) != 0;
+      of = ((a ^ r) & (y ^ r) & sign) != 0;
+      keepCarry = op == Op::kInc;
+      break;
+    }
+    case Op::kSub:
+    case Op::kSbb:
+    case Op::kCmp:
+    case Op::kDec:
+    case Op::kNeg: {
+      uint32_t x = a, y = b;
+      if (op == Op::kDec) y = 1;
+      if (op == Op::kNeg) x = 0, y = a;
+      const uint32_t borrow = op == Op::kSbb ? carry : 0;
+      r = x - y - borrow;
+      cf = y + borrow > x;
+      af = ((x ^ y ^ r) & 0x10) != 0;
+      of = ((x ^ y) & (x ^ r) & sign) != 0;
+      keepCarry = op == Op::kDec;
+      break;
+    }
+    case Op::kOr:
+      r = a | b;
+      break;
+    case Op::kAnd:
+    case Op::kTest:
+      r = a & b;
+      break;
+    case Op::kXor:
+      r = a ^ b;
+      break;
+    case Op::kNot:
+      return {static_cast<uint16_t>(~a & mask), flags};
+    default:
+      return {a, flags};
+  }
+  r &= mask;
+  uint16_t f = static_cast<uint16_t>(flags & ~kArithFlags);
+  if (keepCarry) f |= flags & kFlagCF;
+  f |= szpFlags(word, static_cast<uint16_t>(r));
+  if (cf && !keepCarry) f |= kFlagCF;
+  f = set(f, kFlagAF, af);
+  f = set(f, kFlagOF, of);
+  return {static_cast<uint16_t>(r), f};
+}
+
+AluResult shift(Op op, bool word, uint16_t value, uint8_t count, uint16_t flags) {
+  const uint32_t mask = word ? 0xFFFF : 0xFF;
+  const uint32_t sign = word ? 0x8000 : 0x80;
+  if (count == 0) return {value, flags};
+  uint32_t v = value & mask;
+  bool cf = (flags & kFlagCF) != 0;
+  bool of = (flags & kFlagOF) != 0;
+  bool af = (flags & kFlagAF) != 0;
+  if (op == Op::kSetmo || op == Op::kSetmoc) {
+    // All ones, flags as an OR with all ones leaves them.
+    v = mask;
+    cf = of = af = false;
+  } else {
+    for (int i = 0; i < count; ++i) {
+      const uint32_t before = v;
+      switch (op) {
+        case Op::kRol:
+          cf = (v & sign) != 0;
+          v = ((v << 1) | (cf ? 1 : 0)) & mask;
+          break;
+        case Op::kRor:
+          cf = (v & 1) != 0;
+          v = (v >> 1) | (cf ? sign : 0);
+          break;
+        case Op::kRcl: {
+          const bool out = (v & sign) != 0;
+          v = ((v << 1) | (cf ? 1 : 0)) & mask;
+          cf = out;
+          break;
+        }
+        case Op::kRcr: {
+          const bool out = (v & 1) != 0;
+          v = (v >> 1) | (cf ? sign : 0);
+          cf = out;
+          break;
+        }
+        case Op::kShl:
+          cf = (v & sign) != 0;
+          v = (v << 1) & mask;
+          break;
+        case Op::kShr:
+          cf = (v & 1) != 0;
+          v >>= 1;
+          break;
+        case Op::kSar:
+          cf = (v & 1) != 0;
+          v = (v >> 1) | (v & sign);
+          break;
+        default:
+          break;
+      }
+      of = ((before ^ v) & sign) != 0;
+    }
+  }
+  uint16_t f = flags;
+  f = set(f, kFlagCF, cf);
+  f = set(f, kFlagOF, of);
+  if (op != Op::kRol && op != Op::kRor && op != Op::kRcl && op != Op::kRcr) {
+    f = static_cast<uint16_t>((f & ~(kFlagSF | kFlagZF | kFlagPF)) |
+                              szpFlags(word, static_cast<uint16_t>(v)));
+    // The 8086 sets AF after a shift from bit 4 of the result.
+    f = set(f, kFlagAF, af && (op == Op::kSetmo || op == Op::kSetmoc));
+  }
+  return {static_cast<uint16_t>(v), f};
+}
+
+// ---- Multiplication and division
+
+void Executor::multiply(Op op, bool word) {
+  const Operand& src = inst_.operands[0];
+  const uint16_t s = read(src, word);
+  bool high;
+  uint32_t product;
+  if (word) {
+    if (op == Op::kMul) {
+      product = uint32_t{r_.r[kRegAX]} * s;
+    } else {
+      product = static_cast<uint32_t>(int32_t{static_cast<int16_t>(r_.r[kRegAX])} *
+                                      static_cast<int16_t>(s));
+    }
+    if (op == Op::kImul && rep_) product = static_cast<uint32_t>(-static_cast<int32_t>(product));
+    r_.r[kRegAX] = static_cast<uint16_t>(product);
+    r_.r[kRegDX] = static_cast<uint16_t>(product >> 16);
+    high = op == Op::kMul ? r_.r[kRegDX] != 0
+                          : static_cast<int32_t>(product) !=
+                                static_cast<int16_t>(static_cast<uint16_t>(product));
+  } else {
+    if (op == Op::kMul) {
+      product = uint32_t{r_.reg8(0)} * (s & 0xFF);
+    } else {
+      product = static_cast<uint32_t>(int32_t{static_cast<int8_t>(r_.reg8(0))} *
+                                      static_cast<int8_t>(s & 0xFF));
+    }
+    if (op == Op::kImul && rep_) product = static_cast<uint32_t>(-static_cast<int32_t>(product));
+    r_.r[kRegAX] = static_cast<uint16_t>(product);
+    high = op == Op::kMul ? (r_.r[kRegAX] >> 8) != 0
+                          : static_cast<int16_t>(r_.r[kRegAX]) !=
+                                static_cast<int8_t>(static_cast<uint8_t>(product));
+  }
+  uint16_t f = set(r_.flags, kFlagCF, high);
+  f = set(f, kFlagOF, high);
+  f = static_cast<uint16_t>(
+      (f & ~(kFlagSF | kFlagZF | kFlagPF)) |
+      szpFlags(word, static_cast<uint16_t>(word ? product >> 16 : product >> 8)));
+  r_.flags = f;
+}
+
+bool Executor::divide(Op op, bool word) {
+  const Operand& src = inst_.operands[0];
+  const uint16_t s = read(src, word);
+  if (word) {
+    const uint32_t dividend = uint32_t{r_.r[kRegDX]} << 16 | r_.r[kRegAX];
+    if (s == 0) return false;
+    if (op == Op::kDiv) {
+      const uint32_t q = dividend / s;
+      if (q > 0xFFFF) return false;
+      r_.r[kRegAX] = static_cast<uint16_t>(q);
+      r_.r[kRegDX] = static_cast<uint16_t>(dividend % s);
+    } else {
+      const auto n = static_cast<int32_t>(dividend);
+      const auto d = static_cast<int16_t>(s);
+      const int64_t q = int64_t{n} / d;
+      if (q > 0x7FFF || q < -0x7FFF) return false;
+      int64_t quotient = rep_ ? -q : q;
+      r_.r[kRegAX] = static_cast<uint16_t>(quotient);
+      r_.r[kRegDX] = static_cast<uint16_t>(int64_t{n} % d);
+    }
+  } else {
+    const uint16_t dividend = r_.r[kRegAX];
+    const auto d8 = static_cast<uint8_t>(s);
+    if (d8 == 0) return false;
+    if (op == Op::kDiv) {
+      const uint32_t q = dividend / d8;
+      if (q > 0xFF) return false;
+      r_.setReg8(0, static_cast<uint8_t>(q));
+      r_.setReg8(4, static_cast<uint8_t>(dividend % d8));
+    } else {
+      const auto n = static_cast<int16_t>(dividend);
+      const auto d = static_cast<int8_t>(d8);
+      const int q = n / d;
+      if (q > 0x7F || q < -0x7F) return false;
+      const int quotient = rep_ ? -q : q;
+      r_.setReg8(0, static_cast<uint8_t>(quotient));
+      r_.setReg8(4, static_cast<uint8_t>(n % d));
+    }
+  }
+  return true;
+}
+
+void Executor::divideError() {
+  // The 8086 pushes the address after the instruction that failed.
+  r_.ip = next_;
+  cpu_.enterInterrupt(0);
+}
+
+// ---- Decimal adjustment
+
+void Executor::decimal(Op op) {
+  uint8_t al = r_.reg8(0);
+  const bool af = r_.flag(kFlagAF), cf = r_.flag(kFlagCF);
+  uint16_t f = r_.flags;
+  switch (op) {
+    case Op::kDaa:
+    case Op::kDas: {
+      const uint8_t old = al;
+      bool newCf = false, newAf = false;
+      const bool add = op == Op::kDaa;
+      if ((al & 0x0F) > 9 || af) {
+        al = static_cast<uint8_t>(add ? al + 6 : al - 6);
+        newAf = true;
+      }
+      if (old > (af ? 0x9F : 0x99) || cf) {
+        al = static_cast<uint8_t>(add ? al + 0x60 : al - 0x60);
+        newCf = true;
+      }
+      r_.setReg8(0, al);
+      f = static_cast<uint16_t>((f & ~(kFlagSF | kFlagZF | kFlagPF)) | szpFlags(false, al));
+      f = set(f, kFlagCF, newCf);
+      f = set(f, kFlagAF, newAf);
+      break;
+    }
+    case Op::kAaa:
+    case Op::kAas: {
+      const bool adjust = (al & 0x0F) > 9 || af;
+      if (adjust) {
+        if (op == Op::kAaa) {
+          r_.r[kRegAX] = static_cast<uint16_t>(r_.r[kRegAX] + 0x106);
+        } else {
+          r_.r[kRegAX] = static_cast<uint16_t>(r_.r[kRegAX] - 6);
+          r_.setReg8(4, static_cast<uint8_t>(r_.reg8(4) - 1));
+        }
+      }
+      r_.setReg8(0, r_.reg8(0) & 0x0F);
+      f = set(f, kFlagAF, adjust);
+      f = set(f, kFlagCF, adjust);
+      break;
+    }
+    default:
+      break;
+  }
+  r_.flags = f;
+}
+
+}  // namespace dbg
