@@ -198,43 +198,56 @@ void Executor::multiply(Op op, bool word) {
 }
 
 bool Executor::divide(Op op, bool word) {
-  const Operand& src = inst_.operands[0];
-  const uint16_t s = read(src, word);
+  const uint16_t s = read(inst_.operands[0], word);
+  const int bits = word ? 16 : 8;
+  const uint32_t mask = word ? 0xFFFF : 0xFF;
+  uint32_t dividend = word ? uint32_t{r_.r[kRegDX]} << 16 | r_.r[kRegAX] : r_.r[kRegAX];
+  uint32_t divisor = s & mask;
+  bool negativeDividend = false, negativeQuotient = false;
+  if (op == Op::kIdiv) {
+    // The chip divides the magnitudes and sets the signs afterwards.
+    const uint32_t dividendSign = 1u << (2 * bits - 1), divisorSign = 1u << (bits - 1);
+    if (dividend & dividendSign) {
+      dividend = (0u - dividend) & (word ? 0xFFFFFFFFu : 0xFFFFu);
+      negativeDividend = true;
+    }
+    if (divisor & divisorSign) {
+      divisor = (0u - divisor) & mask;
+      negativeQuotient = true;
+    }
+    negativeQuotient = negativeQuotient != negativeDividend;
+  }
+  // First the high half against the divisor: a quotient too big for the low
+  // half (or a divisor 0) fails there, with the flags of that subtraction.
+  const uint32_t high = dividend >> bits;
+  if (high >= divisor) {
+    r_.flags =
+        alu(Op::kSub, word, static_cast<uint16_t>(high), static_cast<uint16_t>(divisor), r_.flags)
+            .flags;
+    return false;
+  }
+  uint32_t q = dividend / divisor;
+  const uint32_t rem = dividend % divisor;
+  if (op == Op::kIdiv && q > (mask >> 1)) {
+    // A quotient out of the signed range fails after the division, with the
+    // flags of its last step: the subtraction that gave the last quotient bit.
+    const uint32_t partial = (q & 1) ? rem + divisor : rem;
+    uint16_t f = alu(Op::kSub, word, static_cast<uint16_t>(partial & mask),
+                     static_cast<uint16_t>(divisor), r_.flags)
+                     .flags;
+    r_.flags = static_cast<uint16_t>(f & ~kFlagCF);
+    return false;
+  }
+  // A repeat prefix before IDIV inverts the sign of the quotient.
+  if (rep_ && op == Op::kIdiv) negativeQuotient = !negativeQuotient;
+  if (negativeQuotient) q = 0u - q;
+  const uint32_t remainder = negativeDividend ? 0u - rem : rem;
   if (word) {
-    const uint32_t dividend = uint32_t{r_.r[kRegDX]} << 16 | r_.r[kRegAX];
-    if (s == 0) return false;
-    if (op == Op::kDiv) {
-      const uint32_t q = dividend / s;
-      if (q > 0xFFFF) return false;
-      r_.r[kRegAX] = static_cast<uint16_t>(q);
-      r_.r[kRegDX] = static_cast<uint16_t>(dividend % s);
-    } else {
-      const auto n = static_cast<int32_t>(dividend);
-      const auto d = static_cast<int16_t>(s);
-      const int64_t q = int64_t{n} / d;
-      if (q > 0x7FFF || q < -0x7FFF) return false;
-      int64_t quotient = rep_ ? -q : q;
-      r_.r[kRegAX] = static_cast<uint16_t>(quotient);
-      r_.r[kRegDX] = static_cast<uint16_t>(int64_t{n} % d);
-    }
+    r_.r[kRegAX] = static_cast<uint16_t>(q);
+    r_.r[kRegDX] = static_cast<uint16_t>(remainder);
   } else {
-    const uint16_t dividend = r_.r[kRegAX];
-    const auto d8 = static_cast<uint8_t>(s);
-    if (d8 == 0) return false;
-    if (op == Op::kDiv) {
-      const uint32_t q = dividend / d8;
-      if (q > 0xFF) return false;
-      r_.setReg8(0, static_cast<uint8_t>(q));
-      r_.setReg8(4, static_cast<uint8_t>(dividend % d8));
-    } else {
-      const auto n = static_cast<int16_t>(dividend);
-      const auto d = static_cast<int8_t>(d8);
-      const int q = n / d;
-      if (q > 0x7F || q < -0x7F) return false;
-      const int quotient = rep_ ? -q : q;
-      r_.setReg8(0, static_cast<uint8_t>(quotient));
-      r_.setReg8(4, static_cast<uint8_t>(n % d));
-    }
+    r_.setReg8(0, static_cast<uint8_t>(q));
+    r_.setReg8(4, static_cast<uint8_t>(remainder));
   }
   return true;
 }
@@ -275,12 +288,10 @@ void Executor::decimal(Op op) {
     case Op::kAas: {
       const bool adjust = (al & 0x0F) > 9 || af;
       if (adjust) {
-        if (op == Op::kAaa) {
-          r_.r[kRegAX] = static_cast<uint16_t>(r_.r[kRegAX] + 0x106);
-        } else {
-          r_.r[kRegAX] = static_cast<uint16_t>(r_.r[kRegAX] - 6);
-          r_.setReg8(4, static_cast<uint8_t>(r_.reg8(4) - 1));
-        }
+        // AL and AH change apart: AL's carry or borrow never reaches AH.
+        const int sign = op == Op::kAaa ? 1 : -1;
+        r_.setReg8(0, static_cast<uint8_t>(al + 6 * sign));
+        r_.setReg8(4, static_cast<uint8_t>(r_.reg8(4) + sign));
       }
       r_.setReg8(0, r_.reg8(0) & 0x0F);
       f = set(f, kFlagAF, adjust);

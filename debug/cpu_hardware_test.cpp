@@ -92,7 +92,8 @@ std::vector<OpcodeFile> loadAll() {
     for (const Value& t : tests.items) {
       HardwareTest test;
       test.name = t.at("name").text;
-      for (const Value& b : t.at("bytes").items) test.bytes.push_back(static_cast<uint8_t>(b.integer()));
+      for (const Value& b : t.at("bytes").items)
+        test.bytes.push_back(static_cast<uint8_t>(b.integer()));
       // Group opcodes have a status per reg field; some files hold all of them.
       test.key = file.key;
       const Value* info = &opcode;
@@ -138,7 +139,8 @@ std::string runTest(Memory& memory, const HardwareTest& test) {
   const Registers& got = cpu.regs();
   for (int i = 0; i < 8; ++i) {
     if (got.r[i] != test.final.r[i]) {
-      diff += std::string(" ") + kRegNames[i] + "=" + hex4(got.r[i]) + " want " + hex4(test.final.r[i]);
+      diff +=
+          std::string(" ") + kRegNames[i] + "=" + hex4(got.r[i]) + " want " + hex4(test.final.r[i]);
     }
   }
   for (int i = 0; i < 4; ++i) {
@@ -233,6 +235,9 @@ TEST(CpuHardware, TheListingTakesEachDocumentedInstructionWhole) {
       const uint16_t cs = test.initial.s[kSregCS];
       // Instructions that run past FFFF are named from other bytes; leave them out.
       if (test.initial.ip + test.bytes.size() > 0x10000) continue;
+      // MOV to and from segment registers 4-7 list as DB, as DEBUG lists them.
+      const int reg = regField(test.bytes);
+      if ((test.key == "8C" || test.key == "8E") && reg >= 4) continue;
       for (size_t i = 0; i < test.bytes.size(); ++i) {
         memory.write8(cs, static_cast<uint16_t>(test.initial.ip + i), test.bytes[i]);
       }

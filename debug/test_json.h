@@ -20,7 +20,7 @@ struct Value {
   Type type = Type::kNull;
   double number = 0;
   std::string text;
-  std::vector<Value> items;                             // kArray
+  std::vector<Value> items;                            // kArray
   std::vector<std::pair<std::string, Value>> members;  // kObject
 
   // The member `key`, or nullptr.
@@ -54,8 +54,8 @@ class Reader {
     throw std::runtime_error(std::string("JSON: ") + what + " at offset " + std::to_string(pos_));
   }
   void skip() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' ||
+                                   text_[pos_] == '\r' || text_[pos_] == '\t'))
       ++pos_;
   }
   char peek() {
@@ -171,9 +171,9 @@ class Reader {
     v.type = Value::Type::kNumber;
     const size_t start = pos_;
     if (text_[pos_] == '-') ++pos_;
-    while (pos_ < text_.size() && ((text_[pos_] >= '0' && text_[pos_] <= '9') ||
-                                   text_[pos_] == '.' || text_[pos_] == 'e' ||
-                                   text_[pos_] == 'E' || text_[pos_] == '+' || text_[pos_] == '-'))
+    while (pos_ < text_.size() &&
+           ((text_[pos_] >= '0' && text_[pos_] <= '9') || text_[pos_] == '.' ||
+            text_[pos_] == 'e' || text_[pos_] == 'E' || text_[pos_] == '+' || text_[pos_] == '-'))
       ++pos_;
     if (pos_ == start) fail("not a value");
     v.number = std::stod(std::string(text_.substr(start, pos_ - start)));
