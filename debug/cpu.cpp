@@ -391,7 +391,8 @@ StopReason Executor::run() {
       break;
     case Op::kDiv:
     case Op::kIdiv:
-      if (!divide(op_, w)) divideError();
+      // A divide error is INT 0, with the address after the instruction pushed.
+      if (!divide(op_, w)) return interrupt(0);
       break;
     case Op::kDaa:
     case Op::kDas:
@@ -405,8 +406,7 @@ StopReason Executor::run() {
         // The 8086 leaves the flags of its first division step.
         r_.flags =
             static_cast<uint16_t>((r_.flags & ~(kFlagSF | kFlagZF | kFlagPF)) | szpFlags(false, 0));
-        divideError();
-        break;
+        return interrupt(0);
       }
       const uint8_t al = r_.reg8(0);
       r_.setReg8(4, static_cast<uint8_t>(al / base));

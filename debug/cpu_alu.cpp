@@ -252,12 +252,6 @@ bool Executor::divide(Op op, bool word) {
   return true;
 }
 
-void Executor::divideError() {
-  // The 8086 pushes the address after the instruction that failed.
-  r_.ip = next_;
-  cpu_.enterInterrupt(0);
-}
-
 // ---- Decimal adjustment
 
 void Executor::decimal(Op op) {

@@ -126,7 +126,6 @@ class Executor {
   uint16_t dataSegment() const;  // DS or the override
 
   StopReason interrupt(uint8_t number);
-  void divideError();
   void multiply(Op op, bool word);
   bool divide(Op op, bool word);  // false on a divide error
   void decimal(Op op);
