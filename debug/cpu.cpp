@@ -172,7 +172,9 @@ Executor::Executor(Cpu& cpu, const Instruction& inst, uint16_t start, uint16_t n
 }
 
 bool Executor::wordOp() const {
-  for (int i = 0; i < inst_.operandCount; ++i) {
+  // OUT's port (DX or a number) says nothing of the width; AL or AX does.
+  const int first = op_ == Op::kOut ? 1 : 0;
+  for (int i = first; i < inst_.operandCount; ++i) {
     const Operand& op = inst_.operands[static_cast<size_t>(i)];
     switch (op.type) {
       case OperandType::kReg8:

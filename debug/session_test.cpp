@@ -282,9 +282,12 @@ TEST(SessionTest, DumpShowsHexAndText) {
 
 TEST(SessionTest, HelpListsTheCommands) {
   std::vector<std::string> block = blockAfter(runScript("?\nq\n"), "-?");
-  ASSERT_EQ(block.size(), 6u);
+  ASSERT_EQ(block.size(), 17u);
   EXPECT_EQ(block[0], "assemble     A [address]");
-  EXPECT_EQ(block[4], "unassemble   U [range]");
+  EXPECT_EQ(block[5], "go           G [=address] [addresses]");
+  EXPECT_EQ(block[12], "register     R [register]");
+  EXPECT_EQ(block[14], "trace        T [=address] [number]");
+  EXPECT_EQ(block[15], "unassemble   U [range]");
 }
 
 }  // namespace
