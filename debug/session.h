@@ -46,6 +46,11 @@ class Session {
   // The most instructions one g, p or t command runs.
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
 
+  // The machine the commands run: a layer such as a DOS can install its
+  // interrupt and port hooks on it, and a caller can load memory before run().
+  Cpu& cpu() { return cpu_; }
+  Memory& memory() { return memory_; }
+
   struct Address {
     uint16_t segment = kSegment;
     uint16_t offset = 0;

@@ -175,9 +175,8 @@ void Session::showRegisters() {
   for (int i = 0; i < 4; ++i) {
     const uint8_t first = byteAt(at);
     const int length = listItem(at, true, override);
-    const Instruction item = decode(CodeBytes::inMemory(memory_.bytes(), at.segment, at.offset),
-                                    at.offset);
-    if (item.kind != ItemKind::kPrefixes || length != 1) break;
+    const bool prefix = isSegmentPrefix(first) || first == 0xF0 || first == 0xF2 || first == 0xF3;
+    if (!prefix || length != 1) break;
     if (isSegmentPrefix(first)) override = first;
     at.offset = static_cast<uint16_t>(at.offset + length);
   }
