@@ -136,7 +136,8 @@ class Session {
   Address nextUnassemble_{kSegment, kStartOffset};
   Address nextDump_{kSegment, kStartOffset};
   uint64_t stepLimit_ = kDefaultStepLimit;
-  // Where the start-up stack's 0000 returns to: reaching it ends the program.
+  // Where the start-up stack's 0000 returns to: reaching it with that word
+  // popped ends the program.
   Address returnAddress_{kSegment, 0};
 };
 

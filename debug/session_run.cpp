@@ -272,7 +272,10 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
   const Registers& regs = cpu_.regs();
   for (uint64_t n = 0;; ++n) {
     const uint16_t cs = regs.s[kSregCS], ip = regs.ip;
-    if (cs == returnAddress_.segment && ip == returnAddress_.offset) {
+    // The start-up stack's 0000 popped by a return: the program has ended.
+    // (Running into CS:0000 any other way is not an end.)
+    if (cs == returnAddress_.segment && ip == returnAddress_.offset &&
+        regs.r[kRegSP] == static_cast<uint16_t>(kStartStack + 2)) {
       end = RunEnd::kTerminated;
       break;
     }
