@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "encoder.h"
+#include "formatter.h"
+#include "parser.h"
 
 namespace dbg {
 namespace {
@@ -269,6 +275,121 @@ TEST(AssemblerTest, LinesAssembleToTheirBytes) {
     EXPECT_FALSE(r.empty) << v.line;
     EXPECT_EQ(hexOf(r), withoutBlanks(v.bytes)) << v.line;
   }
+}
+
+std::string bytesText(const EncodeResult& r) {
+  std::string s;
+  for (int i = 0; i < r.length; ++i) appendHex2(s, r.bytes[static_cast<size_t>(i)]);
+  return s;
+}
+
+// Takes `line` through the parser, the encoder, the formatter, and the
+// parser and encoder again; returns what went wrong, or nothing.
+std::string throughEveryPart(const std::string& line, uint16_t address) {
+  ParseResult parsed = parseLine(line);
+  if (!parsed.ok || parsed.empty) return "does not parse";
+  Instruction inst = parsed.instruction;
+  InstructionText text;
+  if (inst.kind == ItemKind::kInstruction &&
+      formatInstruction(inst, text) != FormatStatus::kNoRow) {
+    return "formats without a row";
+  }
+  EncodeResult first = encode(inst, address);
+  if (first.error != EncodeError::kNone) return "does not encode";
+  if (inst.kind == ItemKind::kInstruction && (!inst.entry || inst.entry != first.entry)) {
+    return "the encoder did not record its row";
+  }
+  if (formatInstruction(inst, text) != FormatStatus::kOk) return "does not format";
+  const std::string listed = text.mnemonic + " " + text.operands;
+  ParseResult again = parseLine(listed);
+  if (!again.ok) return "formats as \"" + listed + "\", which does not parse";
+  EncodeResult second = encode(again.instruction, address);
+  if (bytesText(second) != bytesText(first)) {
+    return "formats as \"" + listed + "\", which encodes to " + bytesText(second) + " instead of " +
+           bytesText(first);
+  }
+  return {};
+}
+
+TEST(AssemblerTest, TableLinesPassThroughEveryPart) {
+  for (const LineVector& v : kLines) {
+    EXPECT_EQ(throughEveryPart(v.line, v.address), "") << v.line;
+  }
+}
+
+// The lines of the differential vector file that debug must accept: the
+// DEBUG column, split at " // ", with {.}, {.+N} and {.-N} resolved for `base`.
+struct FileLine {
+  std::string text;
+  uint16_t address;
+  int fileLine;
+};
+
+std::vector<FileLine> vectorFileLines(const char* path) {
+  std::vector<FileLine> out;
+  std::ifstream in(path);
+  std::string row;
+  for (int number = 1; std::getline(in, row); ++number) {
+    if (row.empty() || row[0] == '#') continue;
+    const size_t bar = row.find('|');
+    const size_t bar2 = row.find('|', bar + 1);
+    if (bar == std::string::npos) continue;
+    std::string gas =
+        row.substr(bar + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar - 1);
+    if (gas.find("error") != std::string::npos && gas.find_first_not_of(" error") == gas.npos) {
+      continue;
+    }
+    uint16_t base = 0x1000;
+    if (size_t at = row.find("at=", bar); at != std::string::npos) {
+      base = static_cast<uint16_t>(std::stoul(row.substr(at + 3, 4), nullptr, 16));
+    }
+    std::string source = row.substr(0, bar);
+    uint16_t address = base;
+    for (size_t start = 0; start <= source.size();) {
+      size_t end = source.find(" // ", start);
+      if (end == std::string::npos) end = source.size();
+      std::string line = source.substr(start, end - start);
+      for (size_t p; (p = line.find("{.")) != std::string::npos;) {
+        const size_t close = line.find('}', p);
+        const int offset =
+            close == p + 2 ? 0 : std::stoi(line.substr(p + 3, close - p - 3), nullptr, 16);
+        std::string target;
+        appendHex4(target,
+                   static_cast<uint16_t>(line[p + 2] == '-' ? base - offset : base + offset));
+        line.replace(p, close - p + 1, target);
+      }
+      out.push_back({line, address, number});
+      AssembleResult r = assembleLine(line, address);
+      address = static_cast<uint16_t>(address + r.length);
+      start = end + 4;
+    }
+  }
+  return out;
+}
+
+TEST(AssemblerTest, VectorFileLinesPassThroughEveryPart) {
+  std::vector<FileLine> lines = vectorFileLines(DEBUG_VECTORS_FILE);
+  ASSERT_GT(lines.size(), 500u);  // the file was found and read
+  for (const FileLine& l : lines) {
+    if (parseLine(l.text).empty) continue;
+    EXPECT_EQ(throughEveryPart(l.text, l.address), "")
+        << "vectors.txt:" << l.fileLine << ": " << l.text;
+  }
+}
+
+TEST(AssemblerTest, ParsedInstructionsCarryNoRowUntilEncoded) {
+  for (const char* line : {"mov ax,bx", "jmp 100", "inc byte ptr [bx]", "es: movsb"}) {
+    ParseResult parsed = parseLine(line);
+    ASSERT_TRUE(parsed.ok) << line;
+    EXPECT_EQ(parsed.instruction.entry, nullptr) << line;
+    InstructionText text{"x", "y"};
+    EXPECT_EQ(formatInstruction(parsed.instruction, text), FormatStatus::kNoRow) << line;
+    EXPECT_EQ(text.mnemonic + text.operands, "") << line;
+  }
+  // An encoding that fails records no row.
+  Instruction bad = parseLine("mov [bx],1").instruction;
+  EXPECT_EQ(encode(bad, 0).error, EncodeError::kNoSize);
+  EXPECT_EQ(bad.entry, nullptr);
 }
 
 TEST(AssemblerTest, ItemKinds) {

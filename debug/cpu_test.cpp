@@ -2,13 +2,13 @@
 // lightly: wraps at 64 KiB and 1 MiB, counts past the operand's width, repeat
 // prefixes with other prefixes, step by step, the opcodes the vectors lack
 // (POP CS, F1, FE /2-7), HLT, and the interrupt hook's three answers.
+#include "cpu.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "cpu.h"
 
 namespace dbg {
 namespace {

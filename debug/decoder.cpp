@@ -17,11 +17,15 @@ CodeBytes CodeBytes::inMemory(std::span<const uint8_t> memory, uint16_t segment,
   CodeBytes out;
   if (memory.empty()) return out;
   const uint32_t base = uint32_t{segment} << 4;
+  out.size_ = kDecodeWindow;
+  if (offset <= 0x10000 - kDecodeWindow && base + offset + kDecodeWindow <= memory.size()) {
+    std::copy_n(memory.begin() + base + offset, kDecodeWindow, out.bytes_.begin());
+    return out;
+  }
   for (int i = 0; i < kDecodeWindow; ++i) {
     const uint32_t linear = base + static_cast<uint16_t>(offset + i);
     out.bytes_[static_cast<size_t>(i)] = memory[linear % memory.size()];
   }
-  out.size_ = kDecodeWindow;
   return out;
 }
 

@@ -203,3 +203,57 @@ TEST(DecoderTest, EveryFirstByteDecodesWithinTheItemLimit) {
 
 }  // namespace
 }  // namespace dbg
+
+namespace dbg {
+namespace {
+
+TEST(CodeBytesTest, SegmentAndMemoryWrap) {
+  // MOV AX,1234 split over the end of a segment: B8 at FFFE, 34 at FFFF, 12 at 0000.
+  std::vector<uint8_t> segment(0x10000, 0);
+  segment[0xFFFE] = 0xB8;
+  segment[0xFFFF] = 0x34;
+  segment[0x0000] = 0x12;
+  CodeBytes bytes = CodeBytes::inSegment(segment, 0xFFFE);
+  EXPECT_EQ(bytes.size(), kDecodeWindow);
+  EXPECT_EQ(textOf(decode(bytes, 0xFFFE)), "MOV AX,1234");
+
+  // In 1 MiB of memory the offset wraps within the segment (F000:FFFF is
+  // followed by F000:0000), and the linear address at the end of memory.
+  std::vector<uint8_t> memory(0x100000, 0);
+  memory[0xFFFFF] = 0xB0;  // F000:FFFF, MOV AL,
+  memory[0xF0000] = 0x42;  // F000:0000
+  EXPECT_EQ(textOf(decode(CodeBytes::inMemory(memory, 0xF000, 0xFFFF), 0xFFFF)), "MOV AL,42");
+  memory[0xFFFF0 + 0xF] = 0xB4;  // FFFF:000F, MOV AH,
+  memory[0x00000] = 0x99;        // FFFF:0010 is linear 100000, which wraps to 0
+  EXPECT_EQ(textOf(decode(CodeBytes::inMemory(memory, 0xFFFF, 0x000F), 0x000F)), "MOV AH,99");
+}
+
+TEST(CodeBytesTest, InstructionsNeverReadPastTheBytesGiven) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* text;
+    int length;
+  };
+  const Case cases[] = {
+      {{0xB8, 0x34, 0x12}, "MOV AX,1234", 3},
+      {{0xB8, 0x34}, "DB B8", 1},        // the immediate is cut off
+      {{0x8B, 0x87, 0x34}, "DB 8B", 1},  // the displacement is cut off
+      {{0x8B}, "DB 8B", 1},              // the ModRM byte is missing
+      {{0xD4}, "DB D4", 1},              // AAM's second byte is missing
+      {{0xD4, 0x0A}, "AAM", 2},
+      {{0x26, 0x8B}, "ES:", 1},                // a prefix before a cut-off instruction
+      {{0xEA, 0x00, 0x01, 0x00}, "DB EA", 1},  // a far pointer one byte short
+  };
+  for (const Case& c : cases) {
+    Instruction inst = decode(CodeBytes(c.bytes), 0x100);
+    EXPECT_EQ(textOf(inst), c.text);
+    EXPECT_EQ(inst.length, c.length) << c.text;
+  }
+  // A view of more than kDecodeWindow bytes keeps the first ones.
+  std::vector<uint8_t> many(40, 0x90);
+  EXPECT_EQ(CodeBytes(many).size(), kDecodeWindow);
+  EXPECT_EQ(CodeBytes(many).from(10).size(), kDecodeWindow - 10);
+}
+
+}  // namespace
+}  // namespace dbg

@@ -24,6 +24,9 @@ class Emitter {
 bool fitsSigned8(uint16_t v) { return v <= 0x7F || v >= 0xFF80; }
 
 uint8_t distanceBit(Distance d) { return static_cast<uint8_t>(1u << static_cast<int>(d)); }
+static_assert(kShortDistance == 1 << static_cast<int>(Distance::kShort) &&
+              kNearDistance == 1 << static_cast<int>(Distance::kNear) &&
+              kFarDistance == 1 << static_cast<int>(Distance::kFar));
 
 bool immediateFits(const FormInfo& form, const Operand& op) {
   switch (form.imm) {
@@ -45,25 +48,35 @@ bool immediateFits(const FormInfo& form, const Operand& op) {
   return false;
 }
 
+// The displacement bytes a memory operand takes: none for [BX] (but [BP]
+// needs one), one where a signed byte holds it, else two.
+uint8_t displacementSize(const Operand& rm) {
+  if (rm.base == Base::kDirect) return 2;
+  if (rm.disp == 0 && rm.base != Base::kBp) return 0;
+  return fitsSigned8(rm.disp) ? 1 : 2;
+}
+
 void emitModrm(Emitter& out, int reg, const Operand& rm) {
   if (rm.type != T::kMemory) {
     out.byte(0xC0 | reg << 3 | rm.reg);
     return;
   }
-  if (rm.base == Base::kDirect) {
-    out.byte(reg << 3 | 6);
-    out.word(rm.disp);
-    return;
-  }
-  int code = static_cast<int>(rm.base);
-  if (rm.disp == 0 && rm.base != Base::kBp) {
-    out.byte(reg << 3 | code);
-  } else if (fitsSigned8(rm.disp)) {
-    out.byte(0x40 | reg << 3 | code);
-    out.byte(rm.disp & 0xFF);
-  } else {
-    out.byte(0x80 | reg << 3 | code);
-    out.word(rm.disp);
+  const int code = rm.base == Base::kDirect ? 6 : static_cast<int>(rm.base);
+  const uint8_t size = displacementSize(rm);
+  const int mod = rm.base == Base::kDirect ? 0 : size == 0 ? 0 : size == 1 ? 0x40 : 0x80;
+  out.byte(mod | reg << 3 | code);
+  if (size == 1) out.byte(rm.disp & 0xFF);
+  if (size == 2) out.word(rm.disp);
+}
+
+// What the listing of an encoded instruction needs beyond the parser's
+// operands: the row, where it stands, its length, its displacement sizes.
+void recordEncoding(Instruction& inst, const OpcodeEntry& row, uint16_t address, int length) {
+  inst.entry = &row;
+  inst.address = address;
+  inst.length = length;
+  for (Operand& op : inst.operands) {
+    if (op.type == T::kMemory) op.dispSize = displacementSize(op);
   }
 }
 
@@ -262,7 +275,7 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
     result.error = EncodeError::kTooLong;
     return result;
   }
-  inst.entry = bestRow;
+  recordEncoding(inst, *bestRow, address, result.length);
   return result;
 }
 

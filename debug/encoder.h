@@ -28,9 +28,10 @@ struct EncodeResult {
 };
 
 // Encodes `inst` as it would stand at offset `address` (jump targets are
-// encoded relative to the end of the instruction). An instruction records the
-// row chosen in `inst.entry` (empty on an error); data and prefix items keep
-// none.
+// encoded relative to the end of the instruction). An encoded instruction
+// records what its listing needs: the row chosen in `inst.entry` (empty on an
+// error), its address and length, its memory operands' displacement sizes;
+// data and prefix items carry no row.
 EncodeResult encode(Instruction& inst, uint16_t address);
 
 // True if `op` can stand in an operand position of form `form`, leaving

@@ -8,7 +8,11 @@ using T = OperandType;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr const char* kBaseNames[] = {"BX+SI", "BX+DI", "BP+SI", "BP+DI", "SI", "DI", "BP", "BX"};
 
-const char* prefixName(uint8_t byte) { return rowsForOpcode(byte)[0]->mnemonic; }
+// The prefix row of a prefix byte, or nullptr for a byte that is none.
+const OpcodeEntry* prefixRow(uint8_t byte) {
+  auto rows = rowsForOpcode(byte);
+  return !rows.empty() && (rows[0]->flags & kPrefix) ? rows[0] : nullptr;
+}
 
 bool isMemoryForm(Form f) {
   const Slot slot = formInfo(f).slot;
@@ -141,6 +145,9 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
     return FormatStatus::kOk;
   }
   if (inst.kind == ItemKind::kInstruction && !inst.entry) return FormatStatus::kNoRow;
+  for (int i = 0; i < inst.prefixCount; ++i) {
+    if (!prefixRow(inst.prefixes[static_cast<size_t>(i)])) return FormatStatus::kNotAPrefix;
+  }
   int memoryPos = -1;
   if (inst.kind == ItemKind::kInstruction) {
     if (isMemoryForm(inst.entry->op1) && inst.operands[0].type == T::kMemory) memoryPos = 0;
@@ -150,7 +157,7 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
   const char* override = nullptr;
   int shownPrefixes = inst.prefixCount;
   if (inst.kind == ItemKind::kInstruction && memoryPos >= 0 && inst.prefixCount > 0) {
-    const OpcodeEntry& last = *rowsForOpcode(inst.prefixes[inst.prefixCount - 1])[0];
+    const OpcodeEntry& last = *prefixRow(inst.prefixes[static_cast<size_t>(inst.prefixCount - 1)]);
     if (last.flags & kSegPrefix) {
       override = last.mnemonic;
       --shownPrefixes;
@@ -158,7 +165,7 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
   }
   for (int i = 0; i < shownPrefixes; ++i) {
     if (i > 0) text.mnemonic += ' ';
-    text.mnemonic += prefixName(inst.prefixes[i]);
+    text.mnemonic += prefixRow(inst.prefixes[static_cast<size_t>(i)])->mnemonic;
   }
   if (inst.kind == ItemKind::kPrefixes) return FormatStatus::kOk;
   if (!text.mnemonic.empty()) text.mnemonic += ' ';

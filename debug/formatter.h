@@ -18,10 +18,12 @@ enum class FormatStatus : uint8_t {
   // An instruction without its table row (as the parser leaves it, before
   // the encoder chose one): there is nothing to tell its forms by.
   kNoRow,
+  // A byte among the prefixes that is no prefix.
+  kNotAPrefix,
 };
 
-// Writes the item's text into `text`, reusing its storage; on kNoRow `text`
-// is left empty.
+// Writes the item's text into `text`, reusing its storage; on an error
+// `text` is left empty.
 FormatStatus formatInstruction(const Instruction& inst, InstructionText& text);
 
 // One listing line: "SSSS:OOOO", a blank, the bytes as hex pairs in positions

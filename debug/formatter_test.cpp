@@ -29,6 +29,23 @@ TEST(FormatterTest, FullByteColumnAndLongMnemonics) {
   EXPECT_EQ(line, "0B3C:0010 F026          REPNZ SCASW X");
 }
 
+TEST(FormatterTest, ItemsItCannotTellAreRefused) {
+  InstructionText text{"x", "y"};
+  Instruction noRow;  // as the parser leaves an instruction
+  noRow.mnemonic = "NOP";
+  EXPECT_EQ(formatInstruction(noRow, text), FormatStatus::kNoRow);
+  EXPECT_EQ(text.mnemonic + text.operands, "");
+
+  Instruction badPrefix;
+  badPrefix.kind = ItemKind::kPrefixes;
+  badPrefix.prefixes = {0xF3, 0x0F};
+  badPrefix.prefixCount = 2;
+  EXPECT_EQ(formatInstruction(badPrefix, text), FormatStatus::kNotAPrefix);
+  badPrefix.prefixCount = 1;
+  EXPECT_EQ(formatInstruction(badPrefix, text), FormatStatus::kOk);
+  EXPECT_EQ(text.mnemonic, "REPZ");
+}
+
 TEST(FormatterTest, HexDigits) {
   std::string s;
   appendHex2(s, 0xAF);

@@ -89,16 +89,39 @@ constexpr auto kJcc = rows(
     jump("JS", 0x78), jump("JNS", 0x79), jump("JPE", 0x7A), jump("JPO", 0x7B),
     jump("JL", 0x7C), jump("JGE", 0x7D), jump("JLE", 0x7E), jump("JG", 0x7F));
 
-// The 8086 runs 60-6F as 70-7F: rows only the processor's decoding takes.
-constexpr auto jccAliases() {
-  std::array<Row, 16> out{};
-  for (size_t i = 0; i < 16; ++i) {
-    out[i] = kJcc[i];
-    out[i].opcode = static_cast<uint8_t>(0x60 + i);
-    out[i].flags = kDecodeOnly;
+// Copies of rows `delta` opcodes away, marked kDecodeOnly: encodings the
+// 8086 runs as the rows themselves, which DEBUG lists as DB.
+template <size_t Size>
+constexpr auto aliasesAt(std::array<Row, Size> aliases, int delta) {
+  for (Row& row : aliases) {
+    row.opcode = static_cast<uint8_t>(row.opcode + delta);
+    row.flags = kDecodeOnly;
   }
-  return out;
+  return aliases;
 }
+
+// 82 is 80 again: the byte forms of ADD ... CMP.
+constexpr auto group82() {
+  constexpr const char* kNames[8] = {"ADD", "OR", "ADC", "SBB", "AND", "SUB", "XOR", "CMP"};
+  std::array<Row, 8> out{};
+  for (size_t i = 0; i < 8; ++i) out[i] = arith(kNames[i], static_cast<int>(i))[6];
+  return aliasesAt(out, 2);
+}
+
+// What the processor runs beyond DEBUG's listing: 60-6F as 70-7F, 82 as 80,
+// C0/C1 and C8/C9 as C2/C3 and CA/CB, TEST's second extension, SALC, and
+// SETMO in the shift group's free extension.
+constexpr auto kProcessorOnly = join(
+    aliasesAt(kJcc, -0x10),
+    group82(),
+    aliasesAt(rows(Row{"RET",    F::kImm16,    F::kNone,     0xC2,  N,  0},
+                   Row{"RET",    F::kNone,     F::kNone,     0xC3,  N,  0},
+                   Row{"RETF",   F::kImm16,    F::kNone,     0xCA,  N,  0},
+                   Row{"RETF",   F::kNone,     F::kNone,     0xCB,  N,  0}), -2),
+    rows(Row{"TEST",   F::kRM8,      F::kImm8,     0xF6,  1,  kDecodeOnly},
+         Row{"TEST",   F::kRM16,     F::kImm16,    0xF7,  1,  kDecodeOnly},
+         Row{"SALC",   F::kNone,     F::kNone,     0xD6,  N,  kDecodeOnly}),
+    shift("SETMO", 6, kDecodeOnly));
 
 // The other names of the conditions, assembled but never listed.
 constexpr auto kJccNames = rows(
@@ -112,36 +135,18 @@ constexpr Row prefix(const char* m, uint8_t opcode, uint8_t flags = 0) {
   return {m, F::kNone, F::kNone, opcode, N, static_cast<uint8_t>(kPrefix | flags)};
 }
 
-// Encodings the 8086 runs that DEBUG lists as DB, and that only the
-// processor's decoding takes: POP CS, the second encodings of RET and RETF,
-// SALC, SETMO and SETMOC (all ones, unless SETMOC's CL is 0), group rows whose
-// reg field repeats a neighbour's (82 as 80, F6/F7 /1 as TEST, FF /7 as
-// PUSH, 8F and C6/C7 /1-7 as /0), FE /2-7 as FF's jumps and pushes with a
-// byte operand, segment registers 4-7 of 8C/8E as 0-3, and F1 as LOCK.
+// More encodings the 8086 runs that DEBUG lists as DB, for the processor's
+// decoding only: POP CS, FE /2-7 as FF's calls, jumps and pushes with a byte
+// operand, FF /7 as PUSH, segment registers 4-7 of 8C/8E as 0-3, F1 as LOCK,
+// and 8F, C6 and C7 with reg 1-7 as with reg 0.
 constexpr int8_t ext(int n) { return static_cast<int8_t>(n); }
 constexpr uint8_t D = kDecodeOnly;
 template <size_t... I>
 constexpr auto byExtension(Row row, std::index_sequence<I...>, int first) {
   return rows(Row{row.mnemonic, row.op1, row.op2, row.opcode, ext(first + int(I)), D}...);
 }
-constexpr auto kArith82 = rows(
-    Row{"ADD", F::kRM8, F::kImm8, 0x82, 0, D}, Row{"OR",  F::kRM8, F::kImm8, 0x82, 1, D},
-    Row{"ADC", F::kRM8, F::kImm8, 0x82, 2, D}, Row{"SBB", F::kRM8, F::kImm8, 0x82, 3, D},
-    Row{"AND", F::kRM8, F::kImm8, 0x82, 4, D}, Row{"SUB", F::kRM8, F::kImm8, 0x82, 5, D},
-    Row{"XOR", F::kRM8, F::kImm8, 0x82, 6, D}, Row{"CMP", F::kRM8, F::kImm8, 0x82, 7, D});
 constexpr auto kExecutionAliases = join(
     rows(Row{"POP",    F::kCS,       F::kNone,     0x0F,  N,  D},
-         Row{"RET",    F::kImm16,    F::kNone,     0xC0,  N,  D},
-         Row{"RET",    F::kNone,     F::kNone,     0xC1,  N,  D},
-         Row{"RETF",   F::kImm16,    F::kNone,     0xC8,  N,  D},
-         Row{"RETF",   F::kNone,     F::kNone,     0xC9,  N,  D},
-         Row{"SALC",   F::kNone,     F::kNone,     0xD6,  N,  D},
-         Row{"SETMO",  F::kRM8,      F::kOne,      0xD0,  6,  D},
-         Row{"SETMO",  F::kRM16,     F::kOne,      0xD1,  6,  D},
-         Row{"SETMOC", F::kRM8,      F::kCL,       0xD2,  6,  D},
-         Row{"SETMOC", F::kRM16,     F::kCL,       0xD3,  6,  D},
-         Row{"TEST",   F::kRM8,      F::kImm8,     0xF6,  1,  D},
-         Row{"TEST",   F::kRM16,     F::kImm16,    0xF7,  1,  D},
          Row{"CALL",   F::kRM8,      F::kNone,     0xFE,  2,  D},
          Row{"CALL",   F::kMemFar,   F::kNone,     0xFE,  3,  D},
          Row{"JMP",    F::kRM8,      F::kNone,     0xFE,  4,  D},
@@ -158,7 +163,6 @@ constexpr auto kExecutionAliases = join(
          Row{"MOV",    F::kSS,       F::kRM16,     0x8E,  6,  D},
          Row{"MOV",    F::kDS,       F::kRM16,     0x8E,  7,  D},
          prefix("LOCK", 0xF1, D)),
-    kArith82,
     byExtension(Row{"POP", F::kRM16, F::kNone, 0x8F, 0, D}, std::make_index_sequence<7>(), 1),
     byExtension(Row{"MOV", F::kRM8, F::kImm8, 0xC6, 0, D}, std::make_index_sequence<7>(), 1),
     byExtension(Row{"MOV", F::kRM16, F::kImm16, 0xC7, 0, D}, std::make_index_sequence<7>(), 1));
@@ -221,7 +225,7 @@ constexpr auto kTable = join(
          Row{"POP",    F::kRM16,     F::kNone,     0x8F,  0,  0}),
     shift("ROL", 0), shift("ROR", 1), shift("RCL", 2), shift("RCR", 3),
     shift("SHL", 4), shift("SHR", 5), shift("SAR", 7), shift("SAL", 4, kAsmOnly),
-    kJcc, kJccNames, jccAliases(),
+    kJcc, kJccNames, kProcessorOnly,
     rows(jump("LOOPNZ", 0xE0), jump("LOOPZ", 0xE1), jump("LOOP", 0xE2), jump("JCXZ", 0xE3),
          jump("LOOPNE", 0xE0, kAsmOnly), jump("LOOPE", 0xE1, kAsmOnly)),
     rows(Row{"JMP",    F::kRel8,     F::kNone,     0xEB,  N,  0},
@@ -328,12 +332,14 @@ constexpr size_t mnemonicLength(const char* m) {
   return n;
 }
 
-// Mnemonics are at most eight characters: packed into one number they sort
-// and compare as one.
+// Mnemonics are at most eight characters: packed into one number, first
+// character in the top byte, they compare as one and sort as the text does.
 constexpr uint64_t mnemonicKey(std::string_view mnemonic) {
   if (mnemonic.empty() || mnemonic.size() > 8) return 0;
   uint64_t key = 0;
-  for (char c : mnemonic) key = key << 8 | static_cast<uint8_t>(c);
+  for (size_t i = 0; i < 8; ++i) {
+    key = key << 8 | (i < mnemonic.size() ? static_cast<uint8_t>(mnemonic[i]) : 0);
+  }
   return key;
 }
 
@@ -455,13 +461,17 @@ static_assert(oneRowPreferred(true), "two executed rows compete for one encoding
 struct MnemonicIndex {
   std::array<uint64_t, kRowCount> keys{};
   size_t names = 0;
+  // The keys whose first character is c are keys[byFirst[c]] up to keys[byFirst[c + 1]].
+  std::array<uint16_t, 257> byFirst{};
   std::array<uint16_t, kRowCount + 1> start{};
   std::array<const Row*, kRowCount> rows{};
 };
 
 constexpr size_t findKey(const MnemonicIndex& index, uint64_t key) {
-  const auto end = index.keys.begin() + static_cast<std::ptrdiff_t>(index.names);
-  const auto it = std::lower_bound(index.keys.begin(), end, key);
+  const size_t first = key >> 56;
+  const auto begin = index.keys.begin() + index.byFirst[first];
+  const auto end = index.keys.begin() + index.byFirst[first + 1];
+  const auto it = std::lower_bound(begin, end, key);
   return it != end && *it == key ? static_cast<size_t>(it - index.keys.begin()) : index.names;
 }
 
@@ -474,6 +484,11 @@ constexpr MnemonicIndex buildMnemonicIndex() {
   std::sort(begin, begin + static_cast<std::ptrdiff_t>(index.names));
   index.names = static_cast<size_t>(
       std::unique(begin, begin + static_cast<std::ptrdiff_t>(index.names)) - begin);
+  for (size_t c = 0, k = 0; c < 256; ++c) {
+    while (k < index.names && (index.keys[k] >> 56) < c) ++k;
+    index.byFirst[c] = static_cast<uint16_t>(k);
+  }
+  index.byFirst[256] = static_cast<uint16_t>(index.names);
   std::array<uint16_t, kRowCount> count{};
   for (const Row& row : kTable) {
     if (!(row.flags & kDecodeOnly)) ++count[findKey(index, mnemonicKey(row.mnemonic))];

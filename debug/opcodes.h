@@ -87,7 +87,7 @@ enum class OperandType : uint8_t {
   kSt,          // a coprocessor stack register ST(0) to ST(7)
 };
 
-// Bit masks of the Distance values an operand may be written with.
+// Bit masks (1 << Distance) of the distances an operand may be written with.
 inline constexpr uint8_t kAnyDistance = 0x0F;
 inline constexpr uint8_t kDefaultDistance = 1;  // none written
 inline constexpr uint8_t kShortDistance = 2;    // SHORT
@@ -116,7 +116,7 @@ enum class ImmRange : uint8_t {
 constexpr uint8_t typeBit(OperandType t) { return static_cast<uint8_t>(1u << static_cast<int>(t)); }
 
 struct FormInfo {
-  Form form;  // the row's own form: kForms[f].form == f
+  Form form;  // the form described: kForms[f].form == f
   Slot slot;
   // The registers this form takes (typeBit masks; 0 none), the type a decoded
   // register gets, and its number: `fixed`, or -1 for any register of the
@@ -129,7 +129,8 @@ struct FormInfo {
   // a memory-only form in the r/m field refuses a register there.
   uint8_t memSizes;
   uint8_t memDistances;
-  // Immediates this form takes (kSlot kImmediate, kRelative, kEscField, kFixed).
+  // Immediates this form takes (slots kImmediate, kRelative, kEscField,
+  // kFixed) and the distances they may be written with; a far pointer's too.
   ImmRange imm;
   uint8_t immDistances;
   // Bytes the operand adds after the opcode and ModRM (immediates, direct

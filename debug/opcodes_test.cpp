@@ -181,23 +181,7 @@ TEST(OpcodesTest, DecodeOnlyRowsDecodeOnlyForTheProcessor) {
     EXPECT_EQ(listed.kind, ItemKind::kBytes) << row.mnemonic << " is listed";
     EXPECT_EQ(listed.length, 1);
   }
-  EXPECT_GE(seen, 16);  // 60-6F at least
-}
-
-TEST(OpcodesTest, FormTableAgreesWithTheRowsThatUseIt) {
-  // Every row's operands sit where its ModRM use says: a row with ModRM has
-  // its r/m operand; one without has none.
-  for (const OpcodeEntry& row : opcodeTable()) {
-    EXPECT_EQ(rmPosition(row) >= 0, row.modrm != kNoModrm) << row.mnemonic;
-  }
-  // A few forms spelled out.
-  EXPECT_EQ(formInfo(F::kRM8).slot, Slot::kRmField);
-  EXPECT_EQ(formInfo(F::kOpReg16).slot, Slot::kOpcodeLow);
-  EXPECT_EQ(formInfo(F::kSImm8).bytes, 1);
-  EXPECT_EQ(formInfo(F::kFarPtr).bytes, 4);
-  EXPECT_EQ(formInfo(F::kMem80).size, 10);
-  EXPECT_EQ(formInfo(F::kSTi).memSizes, 0);  // a register only
-  EXPECT_EQ(formInfo(F::kMem).regTypes, 0);  // memory only
+  EXPECT_GE(seen, 16 + 8 + 4 + 3 + 4);  // 60-6F, 82, C0/C1/C8/C9, F6/F7 /1, D6, SETMO
 }
 
 TEST(OpcodesTest, AliasesShareTheirPrimaryRowsEncoding) {

@@ -66,33 +66,8 @@ class LineParser {
       return;
     }
     result.mnemonicColumn = pos_;
-    bool haveSeg = false, haveRep = false, haveLock = false;
-    for (;;) {
-      skipBlanks();
-      if (atEnd()) break;
-      int start = pos_;
-      std::string_view word = peekWord();
-      if (word.empty()) fail(pos_);
-      int sreg = findName(kSregNames, 4, word);
-      if (sreg >= 0 && peekAfterWord(word) == ':') {
-        if (haveSeg) fail(start);
-        haveSeg = true;
-        pos_ += static_cast<int>(word.size()) + 1;
-        pushPrefix(inst, 0x26 + 8 * sreg, start);
-        continue;
-      }
-      if (word == "LOCK" || word.starts_with("REP")) {
-        auto rows = rowsForMnemonic(word);
-        if (rows.empty() || !(rows[0]->flags & kPrefix)) fail(start);
-        bool& seen = word == "LOCK" ? haveLock : haveRep;
-        if (seen) fail(start);
-        seen = true;
-        pos_ += static_cast<int>(word.size());
-        pushPrefix(inst, rows[0]->opcode, start);
-        continue;
-      }
-      break;
-    }
+    PrefixesSeen seen;
+    parsePrefixes(inst, seen);
     if (atEnd()) {
       inst.kind = ItemKind::kPrefixes;
       return;
@@ -106,17 +81,61 @@ class LineParser {
       parseData(inst, word == "DW");
       return;
     }
+    parseMnemonic(inst, word);
+    parseOperands(result, seen.segment);
+  }
+
+  // Which kinds of prefix a line has written: each kind at most once.
+  struct PrefixesSeen {
+    bool segment = false;
+    bool repeat = false;
+    bool lock = false;
+  };
+
+  // Segment overrides (ES:), LOCK and the REP family before the mnemonic.
+  void parsePrefixes(Instruction& inst, PrefixesSeen& seen) {
+    for (;;) {
+      skipBlanks();
+      if (atEnd()) return;
+      int start = pos_;
+      std::string_view word = peekWord();
+      if (word.empty()) fail(pos_);
+      int sreg = findName(kSregNames, 4, word);
+      if (sreg >= 0 && peekAfterWord(word) == ':') {
+        if (seen.segment) fail(start);
+        seen.segment = true;
+        pos_ += static_cast<int>(word.size()) + 1;
+        pushPrefix(inst, 0x26 + 8 * sreg, start);
+        continue;
+      }
+      if (word != "LOCK" && !word.starts_with("REP")) return;
+      auto rows = rowsForMnemonic(word);
+      if (rows.empty() || !(rows[0]->flags & kPrefix)) fail(start);
+      bool& kind = word == "LOCK" ? seen.lock : seen.repeat;
+      if (kind) fail(start);
+      kind = true;
+      pos_ += static_cast<int>(word.size());
+      pushPrefix(inst, rows[0]->opcode, start);
+    }
+  }
+
+  void parseMnemonic(Instruction& inst, std::string_view word) {
     auto rows = rowsForMnemonic(word);
     if (rows.empty() || (rows[0]->flags & kPrefix)) fail(pos_);
     inst.mnemonic = rows[0]->mnemonic;
     pos_ += static_cast<int>(word.size());
     if (!atEnd() && !isBlank(upper_[pos_])) fail(pos_);
     skipBlanks();
+  }
+
+  // Up to two operands separated by commas, noting where each starts.
+  void parseOperands(ParseResult& result, bool haveSeg) {
+    Instruction& inst = result.instruction;
     int count = 0;
     while (!atEnd()) {
       if (count == 2) fail(pos_);
-      result.operandColumn[count] = pos_;
-      parseOperand(inst, inst.operands[count], haveSeg);
+      result.operandColumn[static_cast<size_t>(count)] = pos_;
+      parseOperand(inst, inst.operands[static_cast<size_t>(count)], haveSeg);
       ++count;
       skipBlanks();
       if (atEnd()) break;
@@ -126,7 +145,7 @@ class LineParser {
       if (atEnd()) fail(pos_);
     }
     inst.operandCount = count;
-    for (int i = count; i < 3; ++i) result.operandColumn[i] = end_;
+    for (int i = count; i < 3; ++i) result.operandColumn[static_cast<size_t>(i)] = end_;
   }
 
   void pushPrefix(Instruction& inst, int byte, int column) {
@@ -192,10 +211,27 @@ class LineParser {
   }
 
   void parseOperand(Instruction& inst, Operand& op, bool haveSeg) {
-    // Size and distance keywords.
+    parseSizeAndDistance(op);
+    if (atEnd()) fail(pos_);
+    int start = pos_;
+    std::string_view word = peekWord();
+    if (!word.empty() && isRegisterName(word)) {
+      parseRegisterOperand(inst, op, word, haveSeg);
+      return;
+    }
+    if (!word.empty() && !isHexDigit(word[0])) fail(start);
+    if (upper_[pos_] == '[') {
+      parseMemory(inst, op, haveSeg);
+      return;
+    }
+    parseNumberOperand(inst, op, haveSeg);
+  }
+
+  // BYTE, WORD, DWORD, PTR, SHORT, NEAR and FAR before an operand.
+  void parseSizeAndDistance(Operand& op) {
     for (;;) {
       std::string_view word = peekWord();
-      if (word.empty()) break;
+      if (word.empty()) return;
       if (word.starts_with("BY") || word.starts_with("WO") || word.starts_with("DW")) {
         op.size = word[0] == 'B' ? 1 : word[0] == 'W' ? 2 : 4;
       } else if (word == "SHORT") {
@@ -204,43 +240,40 @@ class LineParser {
         op.distance = Distance::kNear;
       } else if (word == "FAR") {
         op.distance = Distance::kFar;
-      } else if (word == "PTR") {
-      } else {
-        break;
+      } else if (word != "PTR") {
+        return;
       }
       pos_ += static_cast<int>(word.size());
       skipBlanks();
     }
-    if (atEnd()) fail(pos_);
-    int start = pos_;
-    std::string_view word = peekWord();
-    if (!word.empty() && isRegisterName(word)) {
-      int r;
-      if ((r = findName(kSregNames, 4, word)) >= 0) {
-        if (peekAfterWord(word) == ':') {
-          if (haveSeg) fail(start);
-          pos_ += static_cast<int>(word.size()) + 1;
-          skipBlanks();
-          pushPrefix(inst, 0x26 + 8 * r, start);
-          parseMemory(inst, op, true);
-          return;
-        }
-        op.type = OperandType::kSreg;
-      } else if ((r = findName(kReg16Names, 8, word)) >= 0) {
-        op.type = OperandType::kReg16;
-      } else if ((r = findName(kReg8Names, 8, word)) >= 0) {
-        op.type = OperandType::kReg8;
+  }
+
+  // A register, or a segment register with a colon before a memory operand.
+  void parseRegisterOperand(Instruction& inst, Operand& op, std::string_view word, bool haveSeg) {
+    const int start = pos_;
+    int r;
+    if ((r = findName(kSregNames, 4, word)) >= 0) {
+      if (peekAfterWord(word) == ':') {
+        if (haveSeg) fail(start);
+        pos_ += static_cast<int>(word.size()) + 1;
+        skipBlanks();
+        pushPrefix(inst, 0x26 + 8 * r, start);
+        parseMemory(inst, op, true);
+        return;
       }
-      op.reg = static_cast<uint8_t>(r);
-      pos_ += static_cast<int>(word.size());
-      return;
+      op.type = OperandType::kSreg;
+    } else if ((r = findName(kReg16Names, 8, word)) >= 0) {
+      op.type = OperandType::kReg16;
+    } else if ((r = findName(kReg8Names, 8, word)) >= 0) {
+      op.type = OperandType::kReg8;
     }
-    if (!word.empty() && !isHexDigit(word[0])) fail(start);
-    char c = upper_[pos_];
-    if (c == '[') {
-      parseMemory(inst, op, haveSeg);
-      return;
-    }
+    op.reg = static_cast<uint8_t>(r);
+    pos_ += static_cast<int>(word.size());
+  }
+
+  // An immediate or jump target, SEG:OFF, or a displacement before brackets.
+  void parseNumberOperand(Instruction& inst, Operand& op, bool haveSeg) {
+    const int start = pos_;
     bool negative = false;
     uint16_t value = parseSignedNumber(negative);
     skipBlanks();
@@ -263,18 +296,39 @@ class LineParser {
     op.negative = negative;
   }
 
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
   static bool isRegisterName(std::string_view word) {
     return findName(kReg8Names, 8, word) >= 0 || findName(kReg16Names, 8, word) >= 0 ||
            findName(kSregNames, 4, word) >= 0;
   }
 
+  // The base and index registers written inside a memory operand's brackets.
+  struct BaseRegisters {
+    bool bx = false, bp = false, si = false, di = false;
+
+    // The register named `word`, or nullptr if it names none of the four.
+    bool* slot(std::string_view word) {
+      return word == "BX"   ? &bx
+             : word == "BP" ? &bp
+             : word == "SI" ? &si
+             : word == "DI" ? &di
+                            : nullptr;
+    }
+    // Whether `slot` is taken already, or by its partner (BX/BP, SI/DI).
+    bool clashes(const bool* s) const {
+      return *s || (s == &bx && bp) || (s == &bp && bx) || (s == &si && di) || (s == &di && si);
+    }
+    Base base() const {
+      if (bx) return si ? Base::kBxSi : di ? Base::kBxDi : Base::kBx;
+      if (bp) return si ? Base::kBpSi : di ? Base::kBpDi : Base::kBp;
+      return si ? Base::kSi : di ? Base::kDi : Base::kDirect;
+    }
+  };
+
   // Brackets with base and index registers and displacements, possibly
   // several groups ("[BX][SI]") and displacements outside them ("[BX]+4").
   void parseMemory(Instruction& inst, Operand& op, bool haveSeg) {
     op.type = OperandType::kMemory;
-    bool bx = false, bp = false, si = false, di = false;
+    BaseRegisters regs;
     bool sawBracket = false;
     for (;;) {
       skipBlanks();
@@ -283,53 +337,7 @@ class LineParser {
       if (c == '[') {
         sawBracket = true;
         ++pos_;
-        bool first = true;
-        for (;;) {
-          skipBlanks();
-          if (atEnd()) fail(pos_);
-          int termStart = pos_;
-          bool minus = false;
-          if (upper_[pos_] == '+' || upper_[pos_] == '-') {
-            minus = upper_[pos_] == '-';
-            ++pos_;
-            skipBlanks();
-          } else if (!first) {
-            fail(pos_);
-          }
-          if (atEnd()) fail(pos_);
-          termStart = pos_;
-          std::string_view word = peekWord();
-          int sreg = findName(kSregNames, 4, word);
-          if (first && !minus && sreg >= 0 && peekAfterWord(word) == ':') {
-            if (haveSeg) fail(termStart);
-            haveSeg = true;
-            pushPrefix(inst, 0x26 + 8 * sreg, termStart);
-            pos_ += static_cast<int>(word.size()) + 1;
-            continue;  // the first term follows
-          }
-          bool* slot = word == "BX"   ? &bx
-                       : word == "BP" ? &bp
-                       : word == "SI" ? &si
-                       : word == "DI" ? &di
-                                      : nullptr;
-          if (slot) {
-            bool clash = *slot || (slot == &bx && bp) || (slot == &bp && bx) ||
-                         (slot == &si && di) || (slot == &di && si);
-            if (minus || clash) fail(termStart);
-            *slot = true;
-            pos_ += static_cast<int>(word.size());
-          } else {
-            if (!word.empty() && isRegisterName(word)) fail(termStart);
-            uint16_t v = parseNumber();
-            op.disp = static_cast<uint16_t>(minus ? op.disp - v : op.disp + v);
-          }
-          first = false;
-          skipBlanks();
-          if (!atEnd() && upper_[pos_] == ']') {
-            ++pos_;
-            break;
-          }
-        }
+        parseBracket(inst, op, regs, haveSeg);
       } else if (sawBracket && (c == '+' || c == '-')) {
         ++pos_;
         skipBlanks();
@@ -340,15 +348,53 @@ class LineParser {
       }
     }
     if (!sawBracket) fail(pos_);
-    if (bx) {
-      op.base = si ? Base::kBxSi : di ? Base::kBxDi : Base::kBx;
-    } else if (bp) {
-      op.base = si ? Base::kBpSi : di ? Base::kBpDi : Base::kBp;
-    } else {
-      op.base = si ? Base::kSi : di ? Base::kDi : Base::kDirect;
-    }
+    op.base = regs.base();
     if (op.distance == Distance::kNear) op.size = 2;
     if (op.distance == Distance::kFar) op.size = 4;
+  }
+
+  // The terms of one bracket group after its "[", up to and with its "]": a
+  // segment override first, then registers and numbers joined by + and -.
+  void parseBracket(Instruction& inst, Operand& op, BaseRegisters& regs, bool& haveSeg) {
+    bool first = true;
+    for (;;) {
+      skipBlanks();
+      if (atEnd()) fail(pos_);
+      bool minus = false;
+      if (upper_[pos_] == '+' || upper_[pos_] == '-') {
+        minus = upper_[pos_] == '-';
+        ++pos_;
+        skipBlanks();
+      } else if (!first) {
+        fail(pos_);
+      }
+      if (atEnd()) fail(pos_);
+      const int termStart = pos_;
+      std::string_view word = peekWord();
+      int sreg = findName(kSregNames, 4, word);
+      if (first && !minus && sreg >= 0 && peekAfterWord(word) == ':') {
+        if (haveSeg) fail(termStart);
+        haveSeg = true;
+        pushPrefix(inst, 0x26 + 8 * sreg, termStart);
+        pos_ += static_cast<int>(word.size()) + 1;
+        continue;  // the first term follows
+      }
+      if (bool* slot = regs.slot(word)) {
+        if (minus || regs.clashes(slot)) fail(termStart);
+        *slot = true;
+        pos_ += static_cast<int>(word.size());
+      } else {
+        if (!word.empty() && isRegisterName(word)) fail(termStart);
+        uint16_t v = parseNumber();
+        op.disp = static_cast<uint16_t>(minus ? op.disp - v : op.disp + v);
+      }
+      first = false;
+      skipBlanks();
+      if (!atEnd() && upper_[pos_] == ']') {
+        ++pos_;
+        return;
+      }
+    }
   }
 
   uint16_t parseSignedNumber(bool& negative) {

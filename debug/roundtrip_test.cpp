@@ -7,6 +7,7 @@
 
 #include "assembler.h"
 #include "decoder.h"
+#include "encoder.h"
 #include "formatter.h"
 
 namespace dbg {
@@ -120,6 +121,53 @@ TEST(RoundTripTest, AssembledBytesRoundTripExactly) {
     ASSERT_TRUE(again.ok) << textOf(item);
     EXPECT_EQ(hex(again.bytes.data(), again.length), hex(buffer, canonical.length))
         << text << " / " << textOf(item);
+  }
+}
+
+}  // namespace
+}  // namespace dbg
+
+namespace dbg {
+namespace {
+
+// The decoder's Instruction goes straight to the encoder, with no text in
+// between: it encodes within the decoded length (the encoder picks the
+// shortest form) under the same mnemonic, and decoding and encoding that
+// again gives the same bytes.
+TEST(RoundTripTest, DecodedInstructionsEncodeWithoutText) {
+  for (int first = 0; first < 256; ++first) {
+    for (int modrm = 0; modrm < 256; modrm += 3) {
+      const uint8_t bytes[16] = {static_cast<uint8_t>(first),
+                                 static_cast<uint8_t>(modrm),
+                                 0x80,
+                                 0x12,
+                                 0xFE,
+                                 0x34,
+                                 0x56,
+                                 0x78};
+      for (Decoding decoding : {Decoding::kListing, Decoding::kExecution}) {
+        Instruction decoded = decode(bytes, 0x2000, decoding);
+        // SALC and SETMO exist for the processor only: nothing assembles them.
+        if (decoded.kind != ItemKind::kInstruction || rowsForMnemonic(decoded.mnemonic).empty()) {
+          continue;
+        }
+        const OpcodeEntry* decodedRow = decoded.entry;
+        EncodeResult once = encode(decoded, 0x2000);
+        const std::string where = hex(bytes, 3) + " " + textOf(decode(bytes, 0x2000, decoding));
+        // Some encodings only the processor runs have no form the assembler
+        // writes: POP CS, FE's calls, jumps and pushes of a byte.
+        if ((decodedRow->flags & kDecodeOnly) && once.error == EncodeError::kOperands) continue;
+        ASSERT_EQ(once.error, EncodeError::kNone) << where;
+        EXPECT_LE(once.length, decoded.length) << where;
+        EXPECT_EQ(decoded.entry, once.entry) << where << ": the row used is not recorded";
+        EXPECT_EQ(decodedRow->mnemonic, std::string_view(once.entry->mnemonic)) << where;
+        Instruction again =
+            decode({once.bytes.data(), static_cast<size_t>(once.length)}, 0x2000, decoding);
+        EncodeResult twice = encode(again, 0x2000);
+        EXPECT_EQ(hex(twice.bytes.data(), twice.length), hex(once.bytes.data(), once.length))
+            << where;
+      }
+    }
   }
 }
 

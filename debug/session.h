@@ -100,7 +100,15 @@ class Session {
   void showRegisters();
   void showFlags();
   // Why a run stopped, as the loop below tells it.
-  enum class RunEnd : uint8_t { kStepped, kBreakpoint, kHalted, kTerminated, kNoHandler, kLimit, kCtrlC };
+  enum class RunEnd : uint8_t {
+    kStepped,
+    kBreakpoint,
+    kHalted,
+    kTerminated,
+    kNoHandler,
+    kLimit,
+    kCtrlC
+  };
   // Runs from CS:IP until a breakpoint (not checked before the first
   // instruction), HLT, the program's end, an INT without handler, Ctrl-C or
   // the step limit; `steps` instructions at most when not 0.

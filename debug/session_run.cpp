@@ -109,14 +109,16 @@ void Session::appendMemoryNote(const Instruction& inst, uint8_t override) {
     if (op.type != OperandType::kMemory) continue;
     const Registers& regs = cpu_.regs();
     const auto& g = regs.r;
-    static constexpr int kBaseA[] = {kRegBX, kRegBX, kRegBP, kRegBP, kRegSI, kRegDI, kRegBP, kRegBX};
+    static constexpr int kBaseA[] = {kRegBX, kRegBX, kRegBP, kRegBP,
+                                     kRegSI, kRegDI, kRegBP, kRegBX};
     static constexpr int kBaseB[] = {kRegSI, kRegDI, kRegSI, kRegDI, -1, -1, -1, -1};
     uint16_t offset = op.disp;
     int sreg = kSregDS;
     if (op.base != Base::kDirect) {
       const auto b = static_cast<size_t>(op.base);
       offset = static_cast<uint16_t>(offset + g[static_cast<size_t>(kBaseA[b])]);
-      if (kBaseB[b] >= 0) offset = static_cast<uint16_t>(offset + g[static_cast<size_t>(kBaseB[b])]);
+      if (kBaseB[b] >= 0)
+        offset = static_cast<uint16_t>(offset + g[static_cast<size_t>(kBaseB[b])]);
       if (kBaseA[b] == kRegBP) sreg = kSregSS;
     }
     for (int k = 0; k < inst.prefixCount; ++k) {
@@ -213,7 +215,8 @@ bool Session::registers(std::string_view line, int pos) {
       }
       std::string flag;
       while (i < values.size() && !isBlank(values[i]) && values[i] != ',') {
-        flag += static_cast<char>(values[i] >= 'a' && values[i] <= 'z' ? values[i] - 32 : values[i]);
+        flag +=
+            static_cast<char>(values[i] >= 'a' && values[i] <= 'z' ? values[i] - 32 : values[i]);
         ++i;
       }
       bool known = false;
@@ -319,9 +322,10 @@ bool Session::reportEnd(RunEnd end) {
       resetRegisters();
       return false;
     case RunEnd::kNoHandler:
-      line_ += cpu_.stoppedInterrupt() == 0 && byteAt({cpu_.regs().s[kSregCS], cpu_.regs().ip}) != 0xCD
-                   ? "Divide error: INT "
-                   : "INT ";
+      line_ +=
+          cpu_.stoppedInterrupt() == 0 && byteAt({cpu_.regs().s[kSregCS], cpu_.regs().ip}) != 0xCD
+              ? "Divide error: INT "
+              : "INT ";
       appendHex2(line_, cpu_.stoppedInterrupt());
       line_ += " has no handler";
       break;

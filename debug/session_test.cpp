@@ -440,9 +440,9 @@ TEST(SessionRunTest, AfterTheProgramEndsTheRegistersStartOver) {
 }
 
 TEST(SessionRunTest, TheInstructionLineShowsItsMemoryOperand) {
-  const std::string out =
-      runScript("e 20 34 12\ne ss:10 77\nr es\n1000\na\nmov ax,[bx+si+20]\nes:\nmov al,[bp+10]\n\n"
-                "r\nr ip\n103\nr\nq\n");
+  const std::string out = runScript(
+      "e 20 34 12\ne ss:10 77\nr es\n1000\na\nmov ax,[bx+si+20]\nes:\nmov al,[bp+10]\n\n"
+      "r\nr ip\n103\nr\nq\n");
   const std::vector<std::string> lines = linesOf(out);
   std::vector<std::string> listed;
   for (const std::string& l : lines) {
@@ -482,9 +482,9 @@ TEST(SessionRunTest, MemoryCommands) {
     EXPECT_EQ(block, c.block) << c.command;
   }
   // m copies through a buffer: an overlapping move keeps the bytes it moves.
-  EXPECT_EQ(blockAfter(runScript("e 200 1 2 3 4\nm 200 l4 201\nd 200 l5\nq\n"), "-d"),
-            (std::vector<std::string>{"0B3C:0200  01 01 02 03 04" + std::string(36, ' ') +
-                                      "....."}));
+  EXPECT_EQ(
+      blockAfter(runScript("e 200 1 2 3 4\nm 200 l4 201\nd 200 l5\nq\n"), "-d"),
+      (std::vector<std::string>{"0B3C:0200  01 01 02 03 04" + std::string(36, ' ') + "....."}));
 }
 
 TEST(SessionRunTest, AddressesTakeSegments) {

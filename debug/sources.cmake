@@ -1,0 +1,10 @@
+# The debug library's sources by name, the host layer by platform (only POSIX
+# so far). Included by debug/CMakeLists.txt and by the fuzzers' build, so both
+# build from the same list. Paths are absolute.
+set(DEBUG_LIB_SOURCES
+  assembler.cpp cpu.cpp cpu_alu.cpp cpu_string.cpp decoder.cpp encoder.cpp formatter.cpp
+  opcodes.cpp parser.cpp session.cpp session_run.cpp)
+if(UNIX)
+  list(APPEND DEBUG_LIB_SOURCES terminal_posix.cpp)
+endif()
+list(TRANSFORM DEBUG_LIB_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
