@@ -37,11 +37,7 @@ const Session::Command Session::kCommands[] = {
 };
 
 Session::Session(std::istream& in, std::ostream& out, bool interactive)
-    : in_(in),
-      out_(out),
-      interactive_(interactive),
-      itemLength_(kMemorySize),
-      itemKind_(kMemorySize) {
+    : in_(in), out_(out), interactive_(interactive) {
   buffer_.reserve(1 << 16);
   resetRegisters();
 }
@@ -164,7 +160,7 @@ void Session::forgetItemsAt(Address at, int length) {
 void Session::recordItem(Address at, int length, ItemKind kind) {
   const uint32_t linear = Memory::linear(at.segment, at.offset);
   itemLength_[linear] = static_cast<uint8_t>(length);
-  itemKind_[linear] = kind;
+  itemKind_[linear] = static_cast<uint8_t>(kind);
 }
 
 int Session::listItem(Address at, bool annotate, uint8_t override) {
@@ -174,7 +170,7 @@ int Session::listItem(Address at, bool annotate, uint8_t override) {
   const uint32_t linear = Memory::linear(at.segment, offset);
   int assembled = itemLength_[linear];
   if (assembled != 0) {
-    inst = decodeItem(bytes, offset, itemKind_[linear], assembled);
+    inst = decodeItem(bytes, offset, static_cast<ItemKind>(itemKind_[linear]), assembled);
   } else {
     inst = decode(bytes, offset);
     // Never run into an item assembled further on.

@@ -137,9 +137,9 @@ class Session {
   Memory memory_;
   Cpu cpu_{memory_};
   // Per linear address: the length of the item assembled there (0 for none)
-  // and its kind.
-  std::vector<uint8_t> itemLength_;
-  std::vector<ItemKind> itemKind_;
+  // and its ItemKind.
+  ZeroedBytes itemLength_{kMemorySize};
+  ZeroedBytes itemKind_{kMemorySize};
   Address nextAssemble_{kSegment, kStartOffset};
   Address nextUnassemble_{kSegment, kStartOffset};
   Address nextDump_{kSegment, kStartOffset};
