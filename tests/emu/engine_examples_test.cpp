@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "cpu.h"
 #include "fixture.h"
 #include "machine.h"
+#include "session.h"
 
 namespace emu {
 namespace {
@@ -41,9 +44,16 @@ std::string readText(const fs::path& p) {
 }
 
 // The source's lines as hexweld sends them (blank and ';' lines left out),
-// assembled one after the other from `offset`.
-std::vector<uint8_t> assemble(const std::string& source, uint16_t offset) {
+// assembled one after the other from `offset`: the code, the lines, and the
+// offset of every RETF.
+struct Assembled {
   std::vector<uint8_t> code;
+  std::vector<std::string> lines;
+  std::vector<uint16_t> retfs;
+};
+
+Assembled assemble(const std::string& source, uint16_t offset) {
+  Assembled out;
   std::istringstream in(source);
   std::string line;
   while (std::getline(in, line)) {
@@ -52,18 +62,22 @@ std::vector<uint8_t> assemble(const std::string& source, uint16_t offset) {
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == ';') continue;
     if (line[first] == '\x1A') break;
-    const dbg::AssembleResult r =
-        dbg::assembleLine(line.substr(first), static_cast<uint16_t>(offset + code.size()));
+    line = line.substr(first);
+    const auto at = static_cast<uint16_t>(offset + out.code.size());
+    const dbg::AssembleResult r = dbg::assembleLine(line, at);
     if (!r.ok) throw std::runtime_error("debug rejects: " + line);
-    code.insert(code.end(), r.bytes.begin(), r.bytes.begin() + r.length);
+    std::string word = line.substr(0, line.find_first_of(" \t"));
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "retf") out.retfs.push_back(at);
+    out.code.insert(out.code.end(), r.bytes.begin(), r.bytes.begin() + r.length);
+    out.lines.push_back(line);
   }
-  return code;
+  return out;
 }
 
-Outcome runOnEngine(const std::vector<uint8_t>& code, const RunSetup& setup) {
-  dbg::Memory memory;
-  Outcome out;
-  out.loadOffset = setup.loadOffset;
+// Memory as the emulator tests lay it out: the pattern, the fixture's bytes,
+// the code, a HLT at the return address and the far return on the stack.
+void layOut(dbg::Memory& memory, const std::vector<uint8_t>& code, const RunSetup& setup) {
   auto bytes = memory.bytes();
   for (uint32_t a = 0; a < kMemorySize; ++a) bytes[a] = patternByte(a);
   for (const auto& w : setup.memory)
@@ -72,15 +86,16 @@ Outcome runOnEngine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   bytes[linear(kReturnSeg, kReturnOff)] = 0xF4;
   memory.write16(kStackSeg, kEntrySp, kReturnOff);
   memory.write16(kStackSeg, static_cast<uint16_t>(kEntrySp + 2), kReturnSeg);
-  out.initialMemory.assign(bytes.begin(), bytes.end());
+}
 
-  dbg::Cpu cpu(memory);
+const char* const kGeneral[] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
+
+// The registers at entry, as the emulator tests set them.
+void setEntry(dbg::Registers& r, const RunSetup& setup) {
   Registers regs = entryRegisters();
   for (const auto& [name, value] : setup.registers) regs[name] = value;
-  dbg::Registers& r = cpu.regs();
-  const char* const general[] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
   for (int i = 0; i < 8; ++i) {
-    if (regs.count(general[i])) r.r[static_cast<size_t>(i)] = regs[general[i]];
+    if (regs.count(kGeneral[i])) r.r[static_cast<size_t>(i)] = regs[kGeneral[i]];
   }
   r.flags = static_cast<uint16_t>((regs["FLAGS"] & dbg::kFlagsUsed) | dbg::kFlagsFixedOnes);
   r.s[dbg::kSregCS] = kCodeSeg;
@@ -89,6 +104,32 @@ Outcome runOnEngine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   r.s[dbg::kSregSS] = kStackSeg;
   r.r[dbg::kRegSP] = kEntrySp;
   r.ip = setup.loadOffset;
+}
+
+// What the run left, for checkOutcome.
+void collect(Outcome& out, const dbg::Cpu& cpu) {
+  const dbg::Registers& r = cpu.regs();
+  for (int i = 0; i < 8; ++i) out.registers[kGeneral[i]] = r.r[static_cast<size_t>(i)];
+  out.registers["CS"] = r.s[dbg::kSregCS];
+  out.registers["DS"] = r.s[dbg::kSregDS];
+  out.registers["ES"] = r.s[dbg::kSregES];
+  out.registers["SS"] = r.s[dbg::kSregSS];
+  out.registers["IP"] = r.ip;
+  out.registers["FLAGS"] = r.flags;
+  const auto bytes = cpu.memory().bytes();
+  out.memory.assign(bytes.begin(), bytes.end());
+}
+
+Outcome runOnEngine(const std::vector<uint8_t>& code, const RunSetup& setup) {
+  dbg::Memory memory;
+  Outcome out;
+  out.loadOffset = setup.loadOffset;
+  layOut(memory, code, setup);
+  const auto bytes = memory.bytes();
+  out.initialMemory.assign(bytes.begin(), bytes.end());
+  dbg::Cpu cpu(memory);
+  dbg::Registers& r = cpu.regs();
+  setEntry(r, setup);
 
   // Ports as the emulator tests have them: the fixture's value, else FF; a
   // written port reads back its last value.
@@ -123,14 +164,47 @@ Outcome runOnEngine(const std::vector<uint8_t>& code, const RunSetup& setup) {
     out.stop = "instruction bound of " + std::to_string(setup.instructionLimit) + " reached";
   }
   out.returned = out.stop.empty();
-  for (int i = 0; i < 8; ++i) out.registers[general[i]] = r.r[static_cast<size_t>(i)];
-  out.registers["CS"] = r.s[dbg::kSregCS];
-  out.registers["DS"] = r.s[dbg::kSregDS];
-  out.registers["ES"] = r.s[dbg::kSregES];
-  out.registers["SS"] = r.s[dbg::kSregSS];
-  out.registers["IP"] = r.ip;
-  out.registers["FLAGS"] = r.flags;
-  out.memory.assign(bytes.begin(), bytes.end());
+  collect(out, cpu);
+  return out;
+}
+
+std::string hex4(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", v);
+  return text;
+}
+
+// The routine assembled by debug's "a" at its place, then "g" from its start
+// to breakpoints on its RETFs, then "t" over the RETF, in one debug session.
+Outcome runUnderGo(const Assembled& routine, const RunSetup& setup, std::string& transcript) {
+  const std::string at = hex4(kCodeSeg) + ":" + hex4(setup.loadOffset);
+  std::string script = "a " + at + "\r\n";
+  for (const std::string& line : routine.lines) script += line + "\r\n";
+  script += "\r\ng =" + at;
+  for (uint16_t retf : routine.retfs) script += " " + hex4(kCodeSeg) + ":" + hex4(retf);
+  script += "\r\nt\r\nq\r\n";
+  std::istringstream in(script);
+  std::ostringstream text;
+  dbg::Session session(in, text);
+  layOut(session.memory(), {}, setup);
+  setEntry(session.cpu().regs(), setup);
+  Outcome out;
+  out.loadOffset = setup.loadOffset;
+  {
+    dbg::Memory before;
+    layOut(before, routine.code, setup);
+    const auto bytes = before.bytes();
+    out.initialMemory.assign(bytes.begin(), bytes.end());
+  }
+  session.cpu().setPortOut([&](uint16_t port, uint16_t value, bool word) {
+    out.portWrites.push_back({port, value, word});
+  });
+  session.run();
+  transcript = text.str();
+  const dbg::Registers& r = session.cpu().regs();
+  out.returned = r.s[dbg::kSregCS] == kReturnSeg && r.ip == kReturnOff;
+  if (!out.returned) out.stop = "g and t did not reach the far return";
+  collect(out, session.cpu());
   return out;
 }
 
@@ -144,12 +218,32 @@ class EngineExample : public testing::TestWithParam<std::string> {};
 
 TEST_P(EngineExample, RunsToItsReturnAndLeavesWhatTheFixtureExpects) {
   const Fixture f = parseFixture(readText(kExamples / (GetParam() + ".expect")));
-  const std::vector<uint8_t> code =
+  const Assembled routine =
       assemble(readText(kExamples / (GetParam() + ".asm")), f.setup.loadOffset);
-  ASSERT_FALSE(code.empty());
-  const Outcome out = runOnEngine(code, f.setup);
+  ASSERT_FALSE(routine.code.empty());
+  const Outcome out = runOnEngine(routine.code, f.setup);
   EXPECT_TRUE(out.returned) << out.stop;
-  EXPECT_EQ(lines(checkOutcome(f, out, code.size())), "");
+  EXPECT_EQ(lines(checkOutcome(f, out, routine.code.size())), "");
+}
+
+// The same in a debug session: "a" assembles it, "g" runs it to a breakpoint
+// on its RETF, "t" returns. Routines that read ports are left out: debug's
+// ports read FF.
+TEST_P(EngineExample, UnderGoStopsAtItsRetfWithTheFixturesState) {
+  const Fixture f = parseFixture(readText(kExamples / (GetParam() + ".expect")));
+  if (!f.setup.ports.empty()) GTEST_SKIP() << "reads ports";
+  const Assembled routine =
+      assemble(readText(kExamples / (GetParam() + ".asm")), f.setup.loadOffset);
+  ASSERT_FALSE(routine.retfs.empty()) << "no RETF";
+  std::string transcript;
+  const Outcome out = runUnderGo(routine, f.setup, transcript);
+  EXPECT_TRUE(out.returned) << out.stop << "\n" << transcript;
+  // g stopped at a RETF: its instruction line is the last one before "-t".
+  const size_t t = transcript.rfind("\r\n-t\r\n");
+  ASSERT_NE(t, std::string::npos) << transcript;
+  const size_t lineStart = transcript.rfind("\r\n", t - 1) + 2;
+  EXPECT_EQ(transcript.substr(lineStart + 24, 4), "RETF") << transcript;
+  EXPECT_EQ(lines(checkOutcome(f, out, routine.code.size())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, EngineExample, testing::ValuesIn(exampleNames()),
