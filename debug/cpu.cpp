@@ -135,17 +135,36 @@ void Cpu::enterInterrupt(uint8_t number) {
 
 StopReason Cpu::step() {
   repeating_ = false;
+  // The single-step trap: with TF set before and after an instruction (not
+  // one that entered an interrupt, which clears TF, nor MOV SS or POP SS,
+  // which hold interrupts off until the next instruction), INT 1 follows it.
+  bool trap = regs_.flag(kFlagTF);
   const Instruction inst = decodeAtIp();
   const uint16_t start = regs_.ip;
   const auto next = static_cast<uint16_t>(start + inst.length);
+  StopReason reason = StopReason::kStepped;
   if (inst.kind != ItemKind::kInstruction) {
     // Bytes the processor's decoding does not take (a register where only
     // memory goes) run as nothing.
     regs_.ip = next;
-    return StopReason::kStepped;
+  } else {
+    Executor exec(*this, inst, start, next);
+    reason = exec.run();
+    const Op op = opOf(*inst.entry);
+    if ((op == Op::kMov || op == Op::kPop) && inst.operands[0].type == OperandType::kSreg &&
+        inst.operands[0].reg == kSregSS) {
+      trap = false;
+    }
   }
-  Executor exec(*this, inst, start, next);
-  return exec.run();
+  if (!trap || reason != StopReason::kStepped || !regs_.flag(kFlagTF)) return reason;
+  const InterruptAction action =
+      interruptHook_ ? interruptHook_(*this, 1) : InterruptAction::kVector;
+  if (action == InterruptAction::kStop) {
+    stoppedInterrupt_ = 1;
+    return StopReason::kInterrupt;
+  }
+  if (action == InterruptAction::kVector) enterInterrupt(1);
+  return reason;
 }
 
 StopReason Cpu::stepWhole() {
@@ -405,9 +424,9 @@ StopReason Executor::run() {
     case Op::kAam: {
       const auto base = static_cast<uint8_t>(inst_.operandCount ? a.value : 10);
       if (base == 0) {
-        // The 8086 leaves the flags of its first division step.
-        r_.flags =
-            static_cast<uint16_t>((r_.flags & ~(kFlagSF | kFlagZF | kFlagPF)) | szpFlags(false, 0));
+        // As DIV, the 8086 first compares the (zero) high half with the
+        // divisor, and fails with the flags of 0 - 0.
+        r_.flags = alu(Op::kSub, false, 0, 0, r_.flags).flags;
         return interrupt(0);
       }
       const uint8_t al = r_.reg8(0);

@@ -120,9 +120,12 @@ enum class InterruptAction : uint8_t {
 
 // Why step() ended.
 enum class StopReason : uint8_t {
-  kStepped,    // one instruction (or one iteration of a repeated string one) ran
-  kHalted,     // HLT ran; IP is past it
-  kInterrupt,  // the interrupt hook stopped before an INT; IP is at it
+  kStepped,  // one instruction (or one iteration of a repeated string one) ran
+  kHalted,   // HLT ran; IP is past it
+  // The interrupt hook stopped before an INT (IP at it) or a divide error (IP
+  // at the instruction that failed), or before the single-step trap (INT 1,
+  // IP after the instruction that ran).
+  kInterrupt,
 };
 
 class Cpu {
