@@ -14,6 +14,7 @@
 #include "cpu.h"
 #include "formatter.h"
 #include "instruction.h"
+#include "line_reader.h"
 
 namespace dbg {
 
@@ -43,6 +44,11 @@ class Session {
   // Runs commands until "q" or the end of input.
   void run();
 
+  // Reads the lines of an interactive session through `reader`, which shows
+  // the prompt itself (the output since the last line end); a cancelled line
+  // ends the command it belongs to. Not owned; null reads from the stream.
+  void setLineReader(LineReader* reader) { reader_ = reader; }
+
   // The most instructions one g, p or t command runs.
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
 
@@ -64,6 +70,9 @@ class Session {
     bool (Session::*handler)(std::string_view line, int pos);
   };
   static const Command kCommands[];
+
+  // Reads and runs one command line; false when the session ends.
+  bool runCommand(std::string& line);
 
   bool assemble(std::string_view line, int pos);
   bool unassemble(std::string_view line, int pos);
@@ -130,6 +139,7 @@ class Session {
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
+  LineReader* reader_ = nullptr;
   std::string buffer_;
   // Scratch space for one line of output, reused.
   std::string line_;
