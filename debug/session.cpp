@@ -40,6 +40,7 @@ Session::Session(std::istream& in, std::ostream& out, bool interactive)
     : in_(in), out_(out), interactive_(interactive) {
   buffer_.reserve(1 << 16);
   resetRegisters();
+  installHooks();
 }
 
 bool Session::readLine(std::string& line) {

@@ -53,7 +53,9 @@ class Session {
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
 
   // The machine the commands run: a layer such as a DOS can install its
-  // interrupt and port hooks on it, and a caller can load memory before run().
+  // interrupt and port hooks on it (they replace the session's: an INT whose
+  // vector is zero stops, port writes are shown), and a caller can load
+  // memory and set registers before run().
   Cpu& cpu() { return cpu_; }
   Memory& memory() { return memory_; }
 
@@ -105,7 +107,11 @@ class Session {
   void appendMemoryNote(const Instruction& inst, uint8_t override);
 
   // Running the program (session_run.cpp).
+  // The start-up registers and stack; the hooks are installed once, so that
+  // a layer's own hooks stay when the registers start over.
   void resetRegisters();
+  // Interrupts whose vector is zero stop; port writes are shown.
+  void installHooks();
   void showRegisters();
   void showFlags();
   // Why a run stopped, as the loop below tells it.

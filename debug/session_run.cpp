@@ -79,6 +79,9 @@ void Session::resetRegisters() {
   regs.ip = kStartOffset;
   memory_.write16(kSegment, kStartStack, 0x0000);
   returnAddress_ = {kSegment, 0};
+}
+
+void Session::installHooks() {
   cpu_.setInterruptHook([](Cpu& cpu, uint8_t number) {
     // A vector still zero leads nowhere: stop before the interrupt.
     const Memory& m = cpu.memory();
