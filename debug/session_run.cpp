@@ -336,7 +336,8 @@ bool Session::reportEnd(RunEnd end) {
       line_ += "Stopped after " + std::to_string(stepLimit_) + " instructions";
       break;
     case RunEnd::kCtrlC:
-      line_ += "^C";
+      // A terminal has echoed the ^C itself.
+      if (!interactive_) line_ += "^C";
       break;
     default:
       return true;
