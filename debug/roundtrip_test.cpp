@@ -154,11 +154,15 @@ TEST(RoundTripTest, DecodedInstructionsEncodeWithoutText) {
         const OpcodeEntry* decodedRow = decoded.entry;
         EncodeResult once = encode(decoded, 0x2000);
         const std::string where = hex(bytes, 3) + " " + textOf(decode(bytes, 0x2000, decoding));
+        // Some encodings only the processor runs have no form the assembler
+        // writes: POP CS, FE's calls, jumps and pushes of a byte.
+        if ((decodedRow->flags & kDecodeOnly) && once.error == EncodeError::kOperands) continue;
         ASSERT_EQ(once.error, EncodeError::kNone) << where;
         EXPECT_LE(once.length, decoded.length) << where;
         EXPECT_EQ(decoded.entry, once.entry) << where << ": the row used is not recorded";
         EXPECT_EQ(decodedRow->mnemonic, std::string_view(once.entry->mnemonic)) << where;
-        Instruction again = decode({once.bytes.data(), static_cast<size_t>(once.length)}, 0x2000);
+        Instruction again =
+            decode({once.bytes.data(), static_cast<size_t>(once.length)}, 0x2000, decoding);
         EncodeResult twice = encode(again, 0x2000);
         EXPECT_EQ(hex(twice.bytes.data(), twice.length), hex(once.bytes.data(), once.length))
             << where;
