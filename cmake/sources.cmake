@@ -85,6 +85,7 @@ foreach(f IN ITEMS
     conversion_terminal_test.cpp
     conversion_test.cpp
     driver_terminal_test.cpp
+    debug_programs_test.cpp
     driver_test.cpp
     fault_concurrency_test.cpp
     fault_debug_test.cpp
