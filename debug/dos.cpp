@@ -80,7 +80,8 @@ InterruptAction Dos::interrupt(Cpu& cpu, uint8_t number) {
   const uint16_t offset = m.read16(0, vector),
                  segment = m.read16(0, static_cast<uint16_t>(vector + 2));
   const auto entry = static_cast<uint16_t>(number * kEntrySize);
-  const bool fromEntry = installed_ && r.s[kSregCS] == kSegment && r.ip == entry + 1;
+  // The engine calls the hook with IP past the INT: an entry's INT n is 2 bytes on from its start.
+  const bool fromEntry = installed_ && r.s[kSregCS] == kSegment && r.ip == entry + 3;
   const bool ours = installed_ && segment == kSegment && offset == entry;
   if (!isServed(number) || (!fromEntry && !ours)) {
     return offset == 0 && segment == 0 ? InterruptAction::kStop : InterruptAction::kVector;
