@@ -11,13 +11,16 @@ DEMO_DIR ?= $(BUILD)/demo
 all: build
 
 deps:
-	tools/deps.sh build
+	@tools/deps.sh build
 
 test-deps:
 	tools/deps.sh test
 
+# The configure step prints its log only when it fails.
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >$(BUILD)/configure.log 2>&1 \
+	  || { cat $(BUILD)/configure.log; rm -f $(BUILD)/CMakeCache.txt; exit 1; }
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -36,17 +39,24 @@ test-clang: test-deps
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 
-# Converts examples/$(DEMO).asm with the project's own debug and prints the loader.
-demo: build
-	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
-	cp examples/$(DEMO).asm $(DEMO_DIR)/
-	cd $(DEMO_DIR) && env -u COMSPEC $(abspath $(BUILD))/bin/hexweld $(DEMO) $(DEMO) </dev/null
+# Builds the two programs only (no tests), converts examples/$(DEMO).asm with
+# the project's own debug, and prints the loader and the line that calls it.
+# Build and conversion print their logs only when they fail.
+demo: $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target hexweld debug >$(BUILD)/demo-build.log 2>&1 \
+	  || { cat $(BUILD)/demo-build.log; exit 1; }
+	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp examples/$(DEMO).asm $(DEMO_DIR)/
+	@cd $(DEMO_DIR) && env -u COMSPEC $(abspath $(BUILD))/bin/hexweld $(DEMO) $(DEMO) \
+	  </dev/null >hexweld.log || { cat hexweld.log; exit 1; }
 	@echo "---- $(DEMO_DIR)/$(DEMO).bas ----"
-	@cat $(DEMO_DIR)/$(DEMO).bas
+	@tr -d '\r' <$(DEMO_DIR)/$(DEMO).bas
+	@echo "---- in QuickBASIC (QB /L), call it with this CALL line: ----"
+	@sed -n 's/^; *\(CALL ABSOLUTE(.*)\)\r*$$/     \1/p' examples/$(DEMO).asm
 
 # Benchmarks (not tests): debug's command loop, and hexweld end to end against nasm.
 bench: test-deps build
 	$(BUILD)/bin/debug_bench $(BUILD)/bin/debug
+	$(BUILD)/bin/cpu_bench
 	python3 bench/hexweld_bench.py $(BUILD)
 
 install: build

@@ -15,7 +15,8 @@ set(_runtime
   runtime/last_resort.cpp
   runtime/process.cpp
   runtime/program_end.cpp
-  runtime/strings.cpp)
+  runtime/strings.cpp
+  runtime/visible_text.cpp)
 set(_runtime_posix
   runtime/console_posix.cpp
   runtime/files_posix.cpp
@@ -30,6 +31,7 @@ set(_debugger
   debugger/capture.cpp
   debugger/hex_extract.cpp
   debugger/listing_scan.cpp
+  debugger/rejection_hint.cpp
   debugger/script.cpp)
 set(_loader
   loader/loader.cpp)
@@ -46,9 +48,11 @@ set(_unit_tests
   runtime/interpreter_test.cpp
   runtime/key_decode_test.cpp
   runtime/strings_test.cpp
+  runtime/visible_text_test.cpp
   debugger/capture_test.cpp
   debugger/hex_extract_test.cpp
   debugger/listing_scan_test.cpp
+  debugger/rejection_hint_test.cpp
   debugger/script_test.cpp
   loader/loader_test.cpp
   driver/command_line_test.cpp)
@@ -84,6 +88,8 @@ foreach(f IN ITEMS
     conversion_overwrite_test.cpp
     conversion_terminal_test.cpp
     conversion_test.cpp
+    debug_terminal_test.cpp
+    docs_test.cpp
     driver_terminal_test.cpp
     debug_programs_test.cpp
     driver_test.cpp
@@ -92,7 +98,8 @@ foreach(f IN ITEMS
     fault_debugger_test.cpp
     fault_disk_test.cpp
     fault_names_test.cpp
-    fault_question_test.cpp)
+    fault_question_test.cpp
+    rejection_test.cpp)
   list(APPEND HEXWELD_BLACKBOX_TEST_SOURCES ${HEXWELD_SOURCE_ROOT}/tests/${f})
 endforeach()
 

@@ -135,17 +135,36 @@ void Cpu::enterInterrupt(uint8_t number) {
 
 StopReason Cpu::step() {
   repeating_ = false;
+  // The single-step trap: with TF set before and after an instruction (not
+  // one that entered an interrupt, which clears TF, nor MOV SS or POP SS,
+  // which hold interrupts off until the next instruction), INT 1 follows it.
+  bool trap = regs_.flag(kFlagTF);
   const Instruction inst = decodeAtIp();
   const uint16_t start = regs_.ip;
   const auto next = static_cast<uint16_t>(start + inst.length);
+  StopReason reason = StopReason::kStepped;
   if (inst.kind != ItemKind::kInstruction) {
     // Bytes the processor's decoding does not take (a register where only
     // memory goes) run as nothing.
     regs_.ip = next;
-    return StopReason::kStepped;
+  } else {
+    Executor exec(*this, inst, start, next);
+    reason = exec.run();
+    const Op op = opOf(*inst.entry);
+    if ((op == Op::kMov || op == Op::kPop) && inst.operands[0].type == OperandType::kSreg &&
+        inst.operands[0].reg == kSregSS) {
+      trap = false;
+    }
   }
-  Executor exec(*this, inst, start, next);
-  return exec.run();
+  if (!trap || reason != StopReason::kStepped || !regs_.flag(kFlagTF)) return reason;
+  const InterruptAction action =
+      interruptHook_ ? interruptHook_(*this, 1) : InterruptAction::kVector;
+  if (action == InterruptAction::kStop) {
+    stoppedInterrupt_ = 1;
+    return StopReason::kInterrupt;
+  }
+  if (action == InterruptAction::kVector) enterInterrupt(1);
+  return reason;
 }
 
 StopReason Cpu::stepWhole() {
@@ -344,10 +363,17 @@ bool Executor::condition(int code) const {
 // ---- Executor: one instruction
 
 StopReason Executor::run() {
+  r_.ip = next_;
+  if (op_ >= Op::kAdd && op_ <= Op::kCwd) return arithmetic();
+  if (op_ >= Op::kJcc && op_ <= Op::kIret) return transfer();
+  return other();
+}
+
+// Arithmetic, logic, shifts, multiplication, division, decimal adjustment.
+StopReason Executor::arithmetic() {
   const Operand& a = inst_.operands[0];
   const Operand& b = inst_.operands[1];
   const bool w = wordOp();
-  r_.ip = next_;
   switch (op_) {
     case Op::kAdd:
     case Op::kOr:
@@ -405,9 +431,9 @@ StopReason Executor::run() {
     case Op::kAam: {
       const auto base = static_cast<uint8_t>(inst_.operandCount ? a.value : 10);
       if (base == 0) {
-        // The 8086 leaves the flags of its first division step.
-        r_.flags =
-            static_cast<uint16_t>((r_.flags & ~(kFlagSF | kFlagZF | kFlagPF)) | szpFlags(false, 0));
+        // As DIV, the 8086 first compares the (zero) high half with the
+        // divisor, and fails with the flags of 0 - 0.
+        r_.flags = alu(Op::kSub, false, 0, 0, r_.flags).flags;
         return interrupt(0);
       }
       const uint8_t al = r_.reg8(0);
@@ -432,57 +458,17 @@ StopReason Executor::run() {
     case Op::kCwd:
       r_.r[kRegDX] = (r_.r[kRegAX] & 0x8000) ? 0xFFFF : 0;
       break;
-    case Op::kMov:
-      write(a, w, read(b, w));
+    default:
       break;
-    case Op::kXchg: {
-      const uint16_t x = read(a, w), y = read(b, w);
-      write(a, w, y);
-      write(b, w, x);
-      break;
-    }
-    case Op::kLea:
-      write(a, true, effectiveAddress(b));
-      break;
-    case Op::kLds:
-    case Op::kLes: {
-      const uint16_t seg = segmentOf(b), off = effectiveAddress(b);
-      const uint16_t value = m_.read16(seg, off);
-      const uint16_t segment = m_.read16(seg, static_cast<uint16_t>(off + 2));
-      write(a, true, value);
-      r_.s[op_ == Op::kLds ? kSregDS : kSregES] = segment;
-      break;
-    }
-    case Op::kPush:
-      if (a.type == OperandType::kReg16 && a.reg == kRegSP) {
-        // The 8086 pushes SP as it is after the decrement.
-        cpu_.push(static_cast<uint16_t>(r_.r[kRegSP] - 2));
-      } else {
-        cpu_.push(read(a, w));
-      }
-      break;
-    case Op::kPop: {
-      const uint16_t value = cpu_.pop();
-      write(a, true, value);
-      break;
-    }
-    case Op::kPushf:
-      cpu_.push(r_.flags);
-      break;
-    case Op::kPopf:
-      r_.flags = static_cast<uint16_t>((cpu_.pop() & kFlagsUsed) | kFlagsFixedOnes);
-      break;
-    case Op::kSahf:
-      r_.flags = static_cast<uint16_t>((r_.flags & 0xFF00) | (r_.reg8(4) & 0xD5) | 0x02);
-      break;
-    case Op::kLahf:
-      r_.setReg8(4, static_cast<uint8_t>(r_.flags));
-      break;
-    case Op::kXlat: {
-      const auto offset = static_cast<uint16_t>(r_.r[kRegBX] + r_.reg8(0));
-      r_.setReg8(0, m_.read8(dataSegment(), offset));
-      break;
-    }
+  }
+  return StopReason::kStepped;
+}
+
+// Jumps, loops, calls, returns and interrupts.
+StopReason Executor::transfer() {
+  const Operand& a = inst_.operands[0];
+  const bool w = wordOp();
+  switch (op_) {
     case Op::kJcc:
       if (condition(inst_.entry->opcode & 0x0F)) r_.ip = a.value;
       break;
@@ -542,6 +528,69 @@ StopReason Executor::run() {
       r_.s[kSregCS] = cpu_.pop();
       r_.flags = static_cast<uint16_t>((cpu_.pop() & kFlagsUsed) | kFlagsFixedOnes);
       break;
+    default:
+      break;
+  }
+  return StopReason::kStepped;
+}
+
+// Moves, the stack, flags, ports, string instructions and the rest.
+StopReason Executor::other() {
+  const Operand& a = inst_.operands[0];
+  const Operand& b = inst_.operands[1];
+  const bool w = wordOp();
+  switch (op_) {
+    case Op::kMov:
+      write(a, w, read(b, w));
+      break;
+    case Op::kXchg: {
+      const uint16_t x = read(a, w), y = read(b, w);
+      write(a, w, y);
+      write(b, w, x);
+      break;
+    }
+    case Op::kLea:
+      write(a, true, effectiveAddress(b));
+      break;
+    case Op::kLds:
+    case Op::kLes: {
+      const uint16_t seg = segmentOf(b), off = effectiveAddress(b);
+      const uint16_t value = m_.read16(seg, off);
+      const uint16_t segment = m_.read16(seg, static_cast<uint16_t>(off + 2));
+      write(a, true, value);
+      r_.s[op_ == Op::kLds ? kSregDS : kSregES] = segment;
+      break;
+    }
+    case Op::kPush:
+      if (a.type == OperandType::kReg16 && a.reg == kRegSP) {
+        // The 8086 pushes SP as it is after the decrement.
+        cpu_.push(static_cast<uint16_t>(r_.r[kRegSP] - 2));
+      } else {
+        cpu_.push(read(a, w));
+      }
+      break;
+    case Op::kPop: {
+      const uint16_t value = cpu_.pop();
+      write(a, true, value);
+      break;
+    }
+    case Op::kPushf:
+      cpu_.push(r_.flags);
+      break;
+    case Op::kPopf:
+      r_.flags = static_cast<uint16_t>((cpu_.pop() & kFlagsUsed) | kFlagsFixedOnes);
+      break;
+    case Op::kSahf:
+      r_.flags = static_cast<uint16_t>((r_.flags & 0xFF00) | (r_.reg8(4) & 0xD5) | 0x02);
+      break;
+    case Op::kLahf:
+      r_.setReg8(4, static_cast<uint8_t>(r_.flags));
+      break;
+    case Op::kXlat: {
+      const auto offset = static_cast<uint16_t>(r_.r[kRegBX] + r_.reg8(0));
+      r_.setReg8(0, m_.read8(dataSegment(), offset));
+      break;
+    }
     case Op::kIn: {
       const uint16_t port = read(b, true);
       const uint16_t value = cpu_.portIn_ ? cpu_.portIn_(port, w) : 0xFFFF;
@@ -583,6 +632,8 @@ StopReason Executor::run() {
     case Op::kNop:
     case Op::kEsc:  // no coprocessor: the 8086 reads the operand and goes on
     case Op::kUnknown:
+      break;
+    default:
       break;
   }
   return StopReason::kStepped;

@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <new>
 #include <span>
-#include <vector>
 
 #include "instruction.h"
 
@@ -57,6 +59,27 @@ struct Registers {
 
 inline constexpr uint32_t kMemorySize = 1u << 20;
 
+// Zero-filled bytes whose pages the system supplies only when touched, so
+// that a session that uses little of its megabyte starts fast and stays small.
+class ZeroedBytes {
+ public:
+  explicit ZeroedBytes(size_t size)
+      : bytes_(static_cast<uint8_t*>(std::calloc(size, 1))), size_(size) {
+    if (!bytes_) throw std::bad_alloc();
+  }
+  uint8_t& operator[](size_t i) { return bytes_.get()[i]; }
+  uint8_t operator[](size_t i) const { return bytes_.get()[i]; }
+  std::span<uint8_t> span() { return {bytes_.get(), size_}; }
+  std::span<const uint8_t> span() const { return {bytes_.get(), size_}; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
+  size_t size_;
+};
+
 // 1 MiB, addressed linearly or as SEGMENT:OFFSET; linear addresses wrap at
 // 1 MiB, offsets within their 64 KiB segment.
 class Memory {
@@ -80,11 +103,11 @@ class Memory {
     write8(segment, offset, static_cast<uint8_t>(value));
     write8(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
   }
-  std::span<uint8_t> bytes() { return bytes_; }
-  std::span<const uint8_t> bytes() const { return bytes_; }
+  std::span<uint8_t> bytes() { return bytes_.span(); }
+  std::span<const uint8_t> bytes() const { return bytes_.span(); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  ZeroedBytes bytes_;
 };
 
 // What an interrupt hook decides about INT n (also INT 3, INTO's INT 4 and
@@ -97,9 +120,12 @@ enum class InterruptAction : uint8_t {
 
 // Why step() ended.
 enum class StopReason : uint8_t {
-  kStepped,    // one instruction (or one iteration of a repeated string one) ran
-  kHalted,     // HLT ran; IP is past it
-  kInterrupt,  // the interrupt hook stopped before an INT; IP is at it
+  kStepped,  // one instruction (or one iteration of a repeated string one) ran
+  kHalted,   // HLT ran; IP is past it
+  // The interrupt hook stopped before an INT (IP at it) or a divide error (IP
+  // at the instruction that failed), or before the single-step trap (INT 1,
+  // IP after the instruction that ran).
+  kInterrupt,
 };
 
 class Cpu {

@@ -11,86 +11,21 @@
 namespace dbg {
 
 // What an instruction does, named once per mnemonic of the table.
+// clang-format off
 enum class Op : uint8_t {
   kUnknown,
-  kAdd,
-  kOr,
-  kAdc,
-  kSbb,
-  kAnd,
-  kSub,
-  kXor,
-  kCmp,
-  kRol,
-  kRor,
-  kRcl,
-  kRcr,
-  kShl,
-  kShr,
-  kSetmo,
-  kSar,
-  kSetmoc,
-  kMov,
-  kXchg,
-  kTest,
-  kNot,
-  kNeg,
-  kMul,
-  kImul,
-  kDiv,
-  kIdiv,
-  kInc,
-  kDec,
-  kPush,
-  kPop,
-  kJcc,
-  kLoopnz,
-  kLoopz,
-  kLoop,
-  kJcxz,
-  kJmp,
-  kCall,
-  kRet,
-  kRetf,
-  kInt,
-  kInto,
-  kIret,
-  kIn,
-  kOut,
-  kLea,
-  kLds,
-  kLes,
-  kMovs,
-  kCmps,
-  kStos,
-  kLods,
-  kScas,
-  kDaa,
-  kDas,
-  kAaa,
-  kAas,
-  kAam,
-  kAad,
-  kCbw,
-  kCwd,
-  kWait,
-  kPushf,
-  kPopf,
-  kSahf,
-  kLahf,
-  kXlat,
-  kHlt,
-  kCmc,
-  kClc,
-  kStc,
-  kCli,
-  kSti,
-  kCld,
-  kStd,
-  kNop,
-  kEsc,
-  kSalc,
+  // Arithmetic (kAdd to kCwd)
+  kAdd, kOr, kAdc, kSbb, kAnd, kSub, kXor, kCmp, kTest, kNot, kNeg, kInc, kDec,
+  kRol, kRor, kRcl, kRcr, kShl, kShr, kSetmo, kSar, kSetmoc,
+  kMul, kImul, kDiv, kIdiv, kDaa, kDas, kAaa, kAas, kAam, kAad, kCbw, kCwd,
+  // Transfers of control (kJcc to kIret)
+  kJcc, kLoopnz, kLoopz, kLoop, kJcxz, kJmp, kCall, kRet, kRetf, kInt, kInto, kIret,
+  // The rest
+  kMov, kXchg, kLea, kLds, kLes, kPush, kPop, kPushf, kPopf, kSahf, kLahf, kXlat,
+  kIn, kOut, kMovs, kCmps, kStos, kLods, kScas, kSalc, kHlt,
+  kCmc, kClc, kStc, kCli, kSti, kCld, kStd, kWait, kNop, kEsc,
 };
+// clang-format on
 
 // The operation a table row performs.
 Op opOf(const OpcodeEntry& row);
@@ -116,6 +51,9 @@ class Executor {
   StopReason run();
 
  private:
+  StopReason arithmetic();
+  StopReason transfer();
+  StopReason other();
   bool wordOp() const;
   uint16_t effectiveAddress(const Operand& op) const;
   uint16_t segmentOf(const Operand& op) const;

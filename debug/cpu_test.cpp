@@ -188,10 +188,16 @@ const std::vector<Case>& cases() {
          EXPECT_FALSE(m.r().flag(kFlagIF));
          EXPECT_EQ(m.r().r[kRegAX], 0x1234);
        }},
-      {"AAM 0 is a divide error",
+      {"AAM 0 is a divide error, with the flags of 0 - 0",
        {0xD4, 0x00},
-       [](Machine& m) { m.memory.write16(0, 0, 0x0040); },
-       [](Machine& m) { EXPECT_EQ(m.r().ip, 0x0040); }},
+       [](Machine& m) {
+         m.memory.write16(0, 0, 0x0040);
+         m.r().flags |= kFlagCF | kFlagOF | kFlagSF;
+       },
+       [](Machine& m) {
+         EXPECT_EQ(m.r().ip, 0x0040);
+         EXPECT_EQ(m.memory.read16(kSs, 0x00FE), kFlagsFixedOnes | kFlagZF | kFlagPF);
+       }},
       {"ESC without a coprocessor changes nothing",
        {0xD9, 0x07},
        [](Machine& m) { m.r().r[kRegAX] = 0x5555; },
@@ -387,6 +393,41 @@ TEST(CpuTest, PortsReadAllOnesAndWritesReachTheHook) {
   m.r().r[kRegAX] = 0x1234;
   m.cpu.step();
   EXPECT_EQ(writes, (std::vector<std::string>{"888=4660w"}));
+}
+
+}  // namespace
+}  // namespace dbg
+
+namespace dbg {
+namespace {
+
+TEST(CpuTest, TheTrapFlagTrapsAfterEachInstructionButNotAfterMovSs) {
+  Machine m;
+  // INC AX, MOV SS,BX, INC AX, INC AX with TF set: a trap after each
+  // instruction but MOV SS, which holds it off.
+  m.code({0x40, 0x8E, 0xD3, 0x40, 0x40});
+  m.r().r[kRegBX] = kSs;
+  m.r().flags |= kFlagTF;
+  std::vector<uint16_t> trapsAt;
+  m.cpu.setInterruptHook([&](Cpu& cpu, uint8_t n) {
+    EXPECT_EQ(n, 1);
+    trapsAt.push_back(cpu.regs().ip);
+    return InterruptAction::kHandled;
+  });
+  for (int i = 0; i < 4; ++i) m.cpu.step();
+  EXPECT_EQ(trapsAt, (std::vector<uint16_t>{0x0101, 0x0104, 0x0105}));
+  // Through the vector: FLAGS with TF pushed, TF clear in the handler.
+  Machine v;
+  v.code({0x40});
+  v.r().flags |= kFlagTF;
+  v.memory.write16(0, 4, 0x0020);
+  v.memory.write16(0, 6, 0x0700);
+  v.cpu.step();
+  EXPECT_EQ(v.r().s[kSregCS], 0x0700);
+  EXPECT_EQ(v.r().ip, 0x0020);
+  EXPECT_FALSE(v.r().flag(kFlagTF));
+  EXPECT_EQ(v.memory.read16(kSs, 0x00FA), 0x0101);
+  EXPECT_TRUE(v.memory.read16(kSs, 0x00FE) & kFlagTF);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 //   debug [FILE [arguments]]
 // FILE is loaded at CS:0100 as a program, the arguments its command tail.
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "dos.h"
 #include "host_files.h"
+#include "line_reader.h"
 #include "session.h"
 #include "terminal.h"
 
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
   bool interactive = dbg::stdinIsTerminal();
   if (!interactive) std::cin.tie(nullptr);
   dbg::Session session(std::cin, std::cout, interactive);
+  // At a terminal the lines are edited; redirected input is read as it comes.
+  std::unique_ptr<dbg::LineReader> editor;
+  if (interactive) editor = dbg::terminalLineReader();
+  session.setLineReader(editor.get());
   dbg::FolderFiles files;
   dbg::Dos dos(session.console(), files);
   session.attach(dos);

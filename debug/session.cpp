@@ -40,21 +40,27 @@ const Session::Command Session::kCommands[] = {
 };
 
 Session::Session(std::istream& in, std::ostream& out, bool interactive)
-    : in_(in),
-      out_(out),
-      interactive_(interactive),
-      itemLength_(kMemorySize),
-      itemKind_(kMemorySize) {
+    : in_(in), out_(out), interactive_(interactive) {
   buffer_.reserve(1 << 16);
   resetRegisters();
+  installHooks();
 }
 
 bool Session::readLine(std::string& line) {
-  if (interactive_) {
+  if (interactive_ && !reader_) {
     flush();
     out_.flush();
   }
-  if (!std::getline(in_, line)) return false;
+  if (reader_) {
+    const std::size_t lineStart = buffer_.rfind('\n') + 1;  // 0 when there is none
+    const std::string prompt = buffer_.substr(lineStart);
+    buffer_.resize(lineStart);
+    flush();
+    out_.flush();
+    if (!reader_->readLine(prompt, line)) return false;
+  } else if (!std::getline(in_, line)) {
+    return false;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A DOS end-of-file mark ends the input.
   return line.empty() || line[0] != '\x1A';
@@ -88,28 +94,36 @@ void Session::run() {
   std::string line;
   for (;;) {
     write("-");
-    if (!readLine(line)) {
-      endLine();
-      break;
+    try {
+      if (!runCommand(line)) break;
+    } catch (const LineCancelled&) {
+      endLine();  // the line and its command are dropped
     }
-    echo(line);
-    int pos = 0;
-    while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
-    if (pos == static_cast<int>(line.size())) continue;
-    char letter =
-        line[pos] >= 'A' && line[pos] <= 'Z' ? static_cast<char>(line[pos] + 32) : line[pos];
-    const Command* command = nullptr;
-    for (const Command& c : kCommands) {
-      if (c.letter == letter) command = &c;
-    }
-    if (!command) {
-      error(kCommandPromptWidth + pos);
-      continue;
-    }
-    if (!(this->*command->handler)(line, pos + 1)) break;
   }
   flush();
   out_.flush();
+}
+
+bool Session::runCommand(std::string& line) {
+  if (!readLine(line)) {
+    endLine();
+    return false;
+  }
+  echo(line);
+  int pos = 0;
+  while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
+  if (pos == static_cast<int>(line.size())) return true;
+  char letter =
+      line[pos] >= 'A' && line[pos] <= 'Z' ? static_cast<char>(line[pos] + 32) : line[pos];
+  const Command* command = nullptr;
+  for (const Command& c : kCommands) {
+    if (c.letter == letter) command = &c;
+  }
+  if (!command) {
+    error(kCommandPromptWidth + pos);
+    return true;
+  }
+  return (this->*command->handler)(line, pos + 1);
 }
 
 bool Session::assemble(std::string_view line, int pos) {
@@ -150,6 +164,7 @@ bool Session::assemble(std::string_view line, int pos) {
     }
     recordItem(at, result.length, result.kind);
     at.offset = static_cast<uint16_t>(at.offset + result.length);
+    nextAssemble_ = at;  // kept when a later line is cancelled
   }
   nextAssemble_ = at;
   return more;
@@ -167,7 +182,7 @@ void Session::forgetItemsAt(Address at, int length) {
 void Session::recordItem(Address at, int length, ItemKind kind) {
   const uint32_t linear = Memory::linear(at.segment, at.offset);
   itemLength_[linear] = static_cast<uint8_t>(length);
-  itemKind_[linear] = kind;
+  itemKind_[linear] = static_cast<uint8_t>(kind);
 }
 
 int Session::listItem(Address at, bool annotate, uint8_t override) {
@@ -177,7 +192,7 @@ int Session::listItem(Address at, bool annotate, uint8_t override) {
   const uint32_t linear = Memory::linear(at.segment, offset);
   int assembled = itemLength_[linear];
   if (assembled != 0) {
-    inst = decodeItem(bytes, offset, itemKind_[linear], assembled);
+    inst = decodeItem(bytes, offset, static_cast<ItemKind>(itemKind_[linear]), assembled);
   } else {
     inst = decode(bytes, offset);
     // Never run into an item assembled further on.

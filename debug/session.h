@@ -15,6 +15,7 @@
 #include "dos.h"
 #include "formatter.h"
 #include "instruction.h"
+#include "line_reader.h"
 
 namespace dbg {
 
@@ -44,11 +45,18 @@ class Session : private ProgramConsole {
   // Runs commands until "q" or the end of input.
   void run();
 
+  // Reads the lines of an interactive session through `reader`, which shows
+  // the prompt itself (the output since the last line end); a cancelled line
+  // ends the command it belongs to. Not owned; null reads from the stream.
+  void setLineReader(LineReader* reader) { reader_ = reader; }
+
   // The most instructions one g, p or t command runs.
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
 
   // The machine the commands run: a layer such as a DOS can install its
-  // interrupt and port hooks on it, and a caller can load memory before run().
+  // interrupt and port hooks on it (they replace the session's: an INT whose
+  // vector is zero stops, port writes are shown), and a caller can load
+  // memory and set registers before run().
   Cpu& cpu() { return cpu_; }
   Memory& memory() { return memory_; }
 
@@ -80,6 +88,9 @@ class Session : private ProgramConsole {
     bool (Session::*handler)(std::string_view line, int pos);
   };
   static const Command kCommands[];
+
+  // Reads and runs one command line; false when the session ends.
+  bool runCommand(std::string& line);
 
   bool assemble(std::string_view line, int pos);
   bool unassemble(std::string_view line, int pos);
@@ -129,7 +140,11 @@ class Session : private ProgramConsole {
   void appendMemoryNote(const Instruction& inst, uint8_t override);
 
   // Running the program (session_run.cpp).
+  // The start-up registers and stack; the hooks are installed once, so that
+  // a layer's own hooks stay when the registers start over.
   void resetRegisters();
+  // Interrupts whose vector is zero stop; port writes are shown.
+  void installHooks();
   void showRegisters();
   void showFlags();
   // Why a run stopped, as the loop below tells it.
@@ -164,6 +179,7 @@ class Session : private ProgramConsole {
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
+  LineReader* reader_ = nullptr;
   std::string buffer_;
   // Scratch space for one line of output, reused.
   std::string line_;
@@ -171,9 +187,9 @@ class Session : private ProgramConsole {
   Memory memory_;
   Cpu cpu_{memory_};
   // Per linear address: the length of the item assembled there (0 for none)
-  // and its kind.
-  std::vector<uint8_t> itemLength_;
-  std::vector<ItemKind> itemKind_;
+  // and its ItemKind.
+  ZeroedBytes itemLength_{kMemorySize};
+  ZeroedBytes itemKind_{kMemorySize};
   Address nextAssemble_{kSegment, kStartOffset};
   Address nextUnassemble_{kSegment, kStartOffset};
   Address nextDump_{kSegment, kStartOffset};

@@ -84,6 +84,9 @@ void Session::resetRegisters() {
   startStack_ = regs.r[kRegSP];
   memory_.write16(regs.s[kSregSS], startStack_, 0x0000);
   returnAddress_ = {regs.s[kSregCS], 0};
+}
+
+void Session::installHooks() {
   cpu_.setInterruptHook([this](Cpu& cpu, uint8_t number) {
     if (dos_) return dos_->interrupt(cpu, number);
     // A vector still zero leads nowhere: stop before the interrupt.
@@ -354,7 +357,8 @@ bool Session::reportEnd(RunEnd end) {
       line_ += "Stopped after " + std::to_string(stepLimit_) + " instructions";
       break;
     case RunEnd::kCtrlC:
-      line_ += "^C";
+      // A terminal has echoed the ^C itself.
+      if (!interactive_) line_ += "^C";
       break;
     default:
       return true;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace dbg {
@@ -502,6 +506,41 @@ TEST(SessionRunTest, AddressesTakeSegments) {
             (std::vector<std::string>{"2000:0000 90            NOP"}));
   EXPECT_EQ(blockAfter(out, "-u 0"), blockAfter(out, "-u 2000:0"));
   EXPECT_NE(out.find("2000:0000 nop"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dbg
+
+namespace dbg {
+namespace {
+
+TEST(SessionRunTest, CtrlCStopsARunningProgramAndShowsTheRegisters) {
+  std::istringstream in("a\njmp 100\n\ng\nq\n");
+  std::ostringstream out;
+  Session session(in, out);
+  // Pressed until the run notices: the first may come before g watches the
+  // key, so outside the run a handler of the test's own takes it.
+  struct sigaction ignore {
+  }, saved{};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = [](int) {};
+  sigaction(SIGINT, &ignore, &saved);
+  std::atomic<bool> done{false};
+  std::thread presser([&] {
+    while (!done) {
+      std::raise(SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  session.run();
+  done = true;
+  presser.join();
+  sigaction(SIGINT, &saved, nullptr);
+  const std::vector<std::string> block = blockAfter(out.str(), "-g");
+  ASSERT_EQ(block.size(), 4u) << out.str();
+  EXPECT_EQ(block[0], "^C");
+  EXPECT_EQ(block[1].substr(0, 3), "AX=");
+  EXPECT_EQ(block[3].substr(0, 30), "0B3C:0100 EBFE          JMP   ");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace dbg::testjson {
@@ -20,13 +19,15 @@ struct Value {
   Type type = Type::kNull;
   double number = 0;
   std::string text;
-  std::vector<Value> items;                            // kArray
-  std::vector<std::pair<std::string, Value>> members;  // kObject
+  std::vector<Value> items;  // kArray
+  // kObject: the members' names and values, in the same order.
+  std::vector<std::string> keys;
+  std::vector<Value> values;
 
   // The member `key`, or nullptr.
   const Value* find(std::string_view key) const {
-    for (const auto& [k, v] : members) {
-      if (k == key) return &v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return &values[i];
     }
     return nullptr;
   }
@@ -125,9 +126,9 @@ class Reader {
         return v;
       }
       for (;;) {
-        std::string key = string();
+        v.keys.push_back(string());
         expect(':');
-        v.members.emplace_back(std::move(key), value());
+        v.values.push_back(value());
         if (peek() == ',') {
           ++pos_;
           continue;

@@ -20,9 +20,13 @@
 #include "runtime/program_end.h"
 #include "runtime/startup.h"
 #include "runtime/strings.h"
+#include "runtime/visible_text.h"
 
 #ifndef HEXWELD_CONTACT
 #error "HEXWELD_CONTACT must be defined by the build"
+#endif
+#ifndef HEXWELD_VERSION
+#error "HEXWELD_VERSION must be defined by the build"
 #endif
 
 namespace hexweld {
@@ -95,6 +99,10 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
 // One run from the command tail to the clean-up; always ends by ProgramExit.
 [[noreturn]] void runSession() {
   std::string tail = commandTail();
+  if (isVersionRequest(tail)) {
+    printLine("hexweld " HEXWELD_VERSION);
+    endProgram(kExitSuccess);
+  }
   if (tail.empty() || isHelpRequest(tail)) {
     for (std::string_view line : kUsage) printLine(line);
     endProgram(kExitSuccess);
@@ -102,6 +110,10 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
   FileNames names = scanFileNames(trimRight(tail));
   printLine(kBanner);
   printLine("");
+  if (std::optional<std::string> arg = argumentWithInnerBlank(arguments())) {
+    printLine(concat(concat("A DOS name holds no blank or tab: \"", visibleText(*arg)), "\""));
+    endProgram(kExitFailure);
+  }
   if (names.dest.empty()) {
     printLine("Destination missing!");
     endProgram(kExitFailure);

@@ -36,6 +36,9 @@ std::optional<long long> existingLength(std::string_view name);
 // Reads to CR (one LF after it consumed); a lone LF stays in the line; NULs are
 // dropped; Ctrl-Z ends the line and the file. Raises 62 when nothing is left.
 std::string readLine(int ch);
+// Reads one line of an assembler source: CR LF, CR alone and LF alone each end
+// it (so CR CR LF is a line and an empty line); otherwise as readLine.
+std::string readSourceLine(int ch);
 // True when nothing is left or the next character is Ctrl-Z. Raises 54 on output.
 bool atEnd(int ch);
 void writeLine(int ch, std::string_view s);  // s and CR LF

@@ -281,11 +281,12 @@ std::vector<std::string> compareOutcomes(const Outcome& a, const Outcome& b, siz
   // The stack scratch is compared too: both routines push the same things.
   int shown = 0;
   size_t total = 0;
-  if (a.loadOffset != b.loadOffset) out.push_back("the two runs loaded the code apart");
+  if (a.loadOffset != b.loadOffset || a.codeSeg != b.codeSeg)
+    out.push_back("the two runs loaded the code apart");
   if (a.portWrites != b.portWrites)
     out.push_back("OUT: " + describePorts(a.portWrites) + " against " +
                   describePorts(b.portWrites));
-  uint32_t code = linear(kCodeSeg, a.loadOffset);
+  uint32_t code = linear(a.codeSeg, a.loadOffset);
   for (uint32_t k = 0; k < kMemorySize; ++k) {
     if ((k >= code && k < code + codeSize) || a.memory[k] == b.memory[k]) continue;
     ++total;
