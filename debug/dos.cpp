@@ -111,6 +111,11 @@ InterruptAction Dos::notProvided(uint8_t number, uint8_t function) {
 }
 
 InterruptAction Dos::inputEnded(uint8_t number, uint8_t function) {
+  if (interrupted_) {
+    interrupted_ = false;
+    stop_ = Stop{console_.echoes() ? "" : "^C", false};
+    return InterruptAction::kStop;
+  }
   stop_ =
       Stop{"INT " + hex2(number) + " function " + hex2(function) + ": the input has ended", false};
   return InterruptAction::kStop;
@@ -118,6 +123,11 @@ InterruptAction Dos::inputEnded(uint8_t number, uint8_t function) {
 
 bool Dos::readKey(uint8_t& key) {
   const int c = console_.get();
+  if (c == ProgramConsole::kInterrupted) {
+    // Ctrl-C: the run stops here (a terminal has shown the ^C itself).
+    interrupted_ = true;
+    return false;
+  }
   if (c < 0) return false;
   key = static_cast<uint8_t>(c);
   return true;

@@ -23,7 +23,10 @@ class ProgramConsole {
  public:
   virtual ~ProgramConsole() = default;
   virtual void put(uint8_t c) = 0;
-  // The next key (Enter is 0D), waiting for it; -1 when the input has ended.
+  // The next key (Enter is 0D), waiting for it; kEnded when the input has
+  // ended, kInterrupted when Ctrl-C stopped the wait.
+  static constexpr int kEnded = -1;
+  static constexpr int kInterrupted = -2;
   virtual int get() = 0;
   // The next key without taking it, or -1; only called when ready().
   virtual int peek() = 0;
@@ -97,6 +100,7 @@ class Dos {
   HostFiles& files_;
   std::function<DosClock()> clock_;
   bool installed_ = false;
+  bool interrupted_ = false;
   int currentDrive_;
   std::optional<Stop> stop_;
   std::vector<std::unique_ptr<Handle>> handles_;

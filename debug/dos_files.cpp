@@ -107,6 +107,7 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
             for (;;) {
               uint8_t c;
               if (!readKey(c)) {
+                if (interrupted_) return inputEnded(0x21, function);
                 pendingInput_ = line;
                 break;
               }

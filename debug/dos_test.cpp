@@ -17,13 +17,17 @@ namespace fs = std::filesystem;
 class FakeConsole : public ProgramConsole {
  public:
   void put(uint8_t c) override { out += static_cast<char>(c); }
-  int get() override { return at < in.size() ? static_cast<uint8_t>(in[at++]) : -1; }
+  int get() override {
+    if (interrupt) return kInterrupted;
+    return at < in.size() ? static_cast<uint8_t>(in[at++]) : kEnded;
+  }
   int peek() override { return at < in.size() ? static_cast<uint8_t>(in[at]) : -1; }
   bool ready() override { return at < in.size(); }
   bool echoes() const override { return terminal; }
   std::string in, out;
   size_t at = 0;
   bool terminal = false;
+  bool interrupt = false;  // Ctrl-C breaks every wait
 };
 
 constexpr uint16_t kSeg = 0x1000;
@@ -335,6 +339,29 @@ TEST_F(DosTest, StopsNameWhatEndsOrIsNotProvided) {
   memory_.write16(0, 0x182, kSeg);
   EXPECT_EQ(call(0x60, 0), StopReason::kStepped);
   EXPECT_EQ(r().ip, 0x400);
+}
+
+// Ctrl-C while a call waits for a key stops the run; a terminal has shown the ^C.
+TEST_F(DosTest, CtrlCStopsAWaitingCall) {
+  console_.interrupt = true;
+  for (const bool terminal : {false, true}) {
+    console_.terminal = terminal;
+    for (const uint8_t ah : {0x01, 0x08, 0x0A, 0x3F}) {
+      memory_.write8(kSeg, 0x300, 10);
+      r().r[kRegDX] = 0x300;
+      r().r[kRegBX] = 0;
+      r().r[kRegCX] = 5;
+      EXPECT_EQ(call(0x21, ah), StopReason::kInterrupt) << int{ah};
+      std::optional<Dos::Stop> stop = dos_.takeStop();
+      ASSERT_TRUE(stop) << int{ah};
+      EXPECT_EQ(stop->message, terminal ? "" : "^C") << int{ah};
+      EXPECT_FALSE(stop->ended);
+    }
+  }
+  // The next end of input is told as such again.
+  console_.interrupt = false;
+  call(0x21, 0x01);
+  EXPECT_EQ(dos_.takeStop()->message, "INT 21 function 01: the input has ended");
 }
 
 TEST_F(DosTest, DivideErrorEndsTheProgramWithDosMessage) {

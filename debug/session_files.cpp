@@ -189,8 +189,14 @@ int Session::get() {
   }
   const int c = in_.get();
   if (c == std::char_traits<char>::eof()) {
+    if (interruptKeyPressed()) {
+      // Ctrl-C broke the wait: the input goes on.
+      in_.clear();
+      watchInterruptKey(true);
+      return kInterrupted;
+    }
     in_.clear(in_.rdstate() & ~std::ios::failbit);
-    return -1;
+    return kEnded;
   }
   // Enter is CR to a DOS program, whether the line ends in CR LF or LF.
   if (c == '\r' && in_.peek() == '\n') in_.get();
