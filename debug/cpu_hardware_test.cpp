@@ -235,9 +235,6 @@ TEST(CpuHardware, TheListingTakesEachDocumentedInstructionWhole) {
       const uint16_t cs = test.initial.s[kSregCS];
       // Instructions that run past FFFF are named from other bytes; leave them out.
       if (test.initial.ip + test.bytes.size() > 0x10000) continue;
-      // MOV to and from segment registers 4-7 list as DB, as DEBUG lists them.
-      const int reg = regField(test.bytes);
-      if ((test.key == "8C" || test.key == "8E") && reg >= 4) continue;
       for (size_t i = 0; i < test.bytes.size(); ++i) {
         memory.write8(cs, static_cast<uint16_t>(test.initial.ip + i), test.bytes[i]);
       }

@@ -82,14 +82,15 @@ class LineParser {
       return;
     }
     parseMnemonic(inst, word);
-    parseOperands(result, seen.segment);
+    parseOperands(result);
   }
 
-  // Which kinds of prefix a line has written: each kind at most once.
+  // Which prefixes a line has written: any segment overrides and LOCKs, as
+  // DEBUG takes them (ES: CS: NOP is 26 2E 90), but one repeat prefix, as
+  // two say opposite things.
   struct PrefixesSeen {
     bool segment = false;
     bool repeat = false;
-    bool lock = false;
   };
 
   // Segment overrides (ES:), LOCK and the REP family before the mnemonic.
@@ -102,7 +103,6 @@ class LineParser {
       if (word.empty()) fail(pos_);
       int sreg = findName(kSregNames, 4, word);
       if (sreg >= 0 && peekAfterWord(word) == ':') {
-        if (seen.segment) fail(start);
         seen.segment = true;
         pos_ += static_cast<int>(word.size()) + 1;
         pushPrefix(inst, 0x26 + 8 * sreg, start);
@@ -111,9 +111,10 @@ class LineParser {
       if (word != "LOCK" && !word.starts_with("REP")) return;
       auto rows = rowsForMnemonic(word);
       if (rows.empty() || !(rows[0]->flags & kPrefix)) fail(start);
-      bool& kind = word == "LOCK" ? seen.lock : seen.repeat;
-      if (kind) fail(start);
-      kind = true;
+      if (word != "LOCK") {
+        if (seen.repeat) fail(start);
+        seen.repeat = true;
+      }
       pos_ += static_cast<int>(word.size());
       pushPrefix(inst, rows[0]->opcode, start);
     }
@@ -128,21 +129,21 @@ class LineParser {
     skipBlanks();
   }
 
-  // Up to two operands separated by commas, noting where each starts.
-  void parseOperands(ParseResult& result, bool haveSeg) {
+  // Up to two operands separated by commas, noting where each starts. One
+  // comma after the last operand is ignored, as DEBUG ignores it.
+  void parseOperands(ParseResult& result) {
     Instruction& inst = result.instruction;
     int count = 0;
     while (!atEnd()) {
       if (count == 2) fail(pos_);
       result.operandColumn[static_cast<size_t>(count)] = pos_;
-      parseOperand(inst, inst.operands[static_cast<size_t>(count)], haveSeg);
+      parseOperand(inst, inst.operands[static_cast<size_t>(count)], false);
       ++count;
       skipBlanks();
       if (atEnd()) break;
       if (upper_[pos_] != ',') fail(pos_);
       ++pos_;
       skipBlanks();
-      if (atEnd()) fail(pos_);
     }
     inst.operandCount = count;
     for (int i = count; i < 3; ++i) result.operandColumn[static_cast<size_t>(i)] = end_;
@@ -161,8 +162,9 @@ class LineParser {
     while (!atEnd()) {
       char c = upper_[pos_];
       if (c == '\'' || c == '"') {
-        if (words) fail(pos_);
-        // A doubled quote inside the string stands for the quote itself.
+        // A string gives its characters as bytes, in DW as in DB (DW 'a' is
+        // the one byte 61, as DEBUG has it). A doubled quote inside the
+        // string stands for the quote itself.
         int i = pos_ + 1;
         for (;;) {
           if (i >= end_) fail(end_);
@@ -199,10 +201,12 @@ class LineParser {
     }
     // Every item takes at least one byte: empty strings alone make none.
     if (inst.dataCount == 0) fail(firstItem);
+    // Bytes that are no whole words are listed as DB.
+    if (words && inst.dataCount % 2 != 0) inst.kind = ItemKind::kBytes;
   }
 
   void pushData(Instruction& inst, int byte, int column) {
-    if (inst.dataCount == kMaxItemBytes) fail(column);
+    if (inst.dataCount == kMaxDataBytes) fail(column);
     inst.data[inst.dataCount++] = static_cast<uint8_t>(byte);
   }
 
@@ -219,6 +223,10 @@ class LineParser {
       parseRegisterOperand(inst, op, word, haveSeg);
       return;
     }
+    if (word == "ST") {
+      parseStackRegister(op);
+      return;
+    }
     if (!word.empty() && !isHexDigit(word[0])) fail(start);
     if (upper_[pos_] == '[') {
       parseMemory(inst, op, haveSeg);
@@ -227,13 +235,42 @@ class LineParser {
     parseNumberOperand(inst, op, haveSeg);
   }
 
-  // BYTE, WORD, DWORD, PTR, SHORT, NEAR and FAR before an operand.
+  // A coprocessor stack register: ST (the top, ST(0)) or ST(0) to ST(7).
+  void parseStackRegister(Operand& op) {
+    op.type = OperandType::kSt;
+    op.reg = 0;
+    pos_ += 2;
+    skipBlanks();
+    op.stackTop = atEnd() || upper_[pos_] != '(';
+    if (op.stackTop) return;
+    ++pos_;
+    skipBlanks();
+    if (atEnd() || upper_[pos_] < '0' || upper_[pos_] > '7') fail(pos_);
+    op.reg = static_cast<uint8_t>(upper_[pos_] - '0');
+    ++pos_;
+    skipBlanks();
+    if (atEnd() || upper_[pos_] != ')') fail(pos_);
+    ++pos_;
+  }
+
+  // The memory size a size word gives (BYTE or BY 1, WORD 2, DWORD 4, QWORD
+  // 8, TBYTE 10), or 0 for another word.
+  static uint8_t sizeOfWord(std::string_view word) {
+    if (word.starts_with("BY")) return 1;
+    if (word.starts_with("WO")) return 2;
+    if (word.starts_with("DW")) return 4;
+    if (word.starts_with("QW")) return 8;
+    if (word.starts_with("TB")) return 10;
+    return 0;
+  }
+
+  // BYTE, WORD, DWORD, QWORD, TBYTE, PTR, SHORT, NEAR and FAR before an operand.
   void parseSizeAndDistance(Operand& op) {
     for (;;) {
       std::string_view word = peekWord();
       if (word.empty()) return;
-      if (word.starts_with("BY") || word.starts_with("WO") || word.starts_with("DW")) {
-        op.size = word[0] == 'B' ? 1 : word[0] == 'W' ? 2 : 4;
+      if (uint8_t size = sizeOfWord(word)) {
+        op.size = size;
       } else if (word == "SHORT") {
         op.distance = Distance::kShort;
       } else if (word == "NEAR") {
@@ -288,12 +325,14 @@ class LineParser {
     }
     if (!atEnd() && upper_[pos_] == '[') {
       op.disp = value;
+      op.dispWritten = true;
       parseMemory(inst, op, haveSeg);
       return;
     }
     op.type = OperandType::kImmediate;
     op.value = value;
     op.negative = negative;
+    op.plus = upper_[start] == '+';
   }
 
   static bool isRegisterName(std::string_view word) {
@@ -343,6 +382,7 @@ class LineParser {
         skipBlanks();
         uint16_t v = parseNumber();
         op.disp = static_cast<uint16_t>(c == '-' ? op.disp - v : op.disp + v);
+        op.dispWritten = true;
       } else {
         break;
       }
@@ -371,6 +411,14 @@ class LineParser {
       if (atEnd()) fail(pos_);
       const int termStart = pos_;
       std::string_view word = peekWord();
+      // A size may stand first inside the brackets: [WORD BP-04].
+      if (first && !minus && sizeOfWord(word) != 0) {
+        op.size = sizeOfWord(word);
+        pos_ += static_cast<int>(word.size());
+        skipBlanks();
+        if (peekWord() == "PTR") pos_ += 3;
+        continue;
+      }
       int sreg = findName(kSregNames, 4, word);
       if (first && !minus && sreg >= 0 && peekAfterWord(word) == ':') {
         if (haveSeg) fail(termStart);
@@ -387,6 +435,7 @@ class LineParser {
         if (!word.empty() && isRegisterName(word)) fail(termStart);
         uint16_t v = parseNumber();
         op.disp = static_cast<uint16_t>(minus ? op.disp - v : op.disp + v);
+        op.dispWritten = true;
       }
       first = false;
       skipBlanks();
@@ -408,20 +457,28 @@ class LineParser {
     return negative ? static_cast<uint16_t>(-v) : v;
   }
 
-  // Hex digits only, at most four, and the number must end at a word boundary.
+  // Hex digits, at most four, ending at a word boundary. An H after the
+  // digits marks them as hex, as they are anyway (INT 21H is INT 21); with it
+  // leading zeros do not count (0FFFFH).
   uint16_t parseNumber() {
     if (atEnd() || !isHexDigit(upper_[pos_])) fail(pos_);
     std::string_view word = peekWord();
     if (isRegisterName(word)) fail(pos_);
+    const bool suffix = word.size() >= 2 && word.back() == 'H';
+    const int digitsEnd = pos_ + static_cast<int>(word.size()) - (suffix ? 1 : 0);
     uint32_t v = 0;
     int digits = 0;
-    while (!atEnd() && isWordChar(upper_[pos_])) {
+    while (pos_ < digitsEnd) {
       char c = upper_[pos_];
-      if (!isHexDigit(c) || digits == 4) fail(pos_);
+      if (!isHexDigit(c)) fail(pos_);
+      if (!suffix || v != 0 || c != '0') {
+        if (digits == 4) fail(pos_);
+        ++digits;
+      }
       v = v * 16 + hexValue(c);
-      ++digits;
       ++pos_;
     }
+    if (suffix) ++pos_;
     return static_cast<uint16_t>(v);
   }
 

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -152,7 +153,7 @@ bool Session::assemble(std::string_view line, int pos) {
     // Only an empty line or one of blanks ends the assembly; a line holding
     // a tab is assembled (to nothing, like a comment) and prompted again.
     if (source.find_first_not_of(' ') == std::string::npos) break;
-    AssembleResult result = assembleLine(source, at.offset);
+    AssembleResult result = assembleLine(source, at.offset, at.segment);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn);
       continue;
@@ -162,7 +163,7 @@ bool Session::assemble(std::string_view line, int pos) {
     for (int i = 0; i < result.length; ++i) {
       memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), result.bytes[i]);
     }
-    recordItem(at, result.length, result.kind);
+    recordPieces(at, result.length, result.kind);
     at.offset = static_cast<uint16_t>(at.offset + result.length);
     nextAssemble_ = at;  // kept when a later line is cancelled
   }
@@ -177,6 +178,21 @@ void Session::forgetItemsAt(Address at, int length) {
     const uint32_t linear = Memory::linear(at.segment, static_cast<uint16_t>(o));
     if (itemLength_[linear] != 0 && o + itemLength_[linear] > at.offset) itemLength_[linear] = 0;
   }
+}
+
+void Session::recordPieces(Address at, int length, ItemKind kind) {
+  // One listing line shows at most kMaxItemBytes: a longer DB or DW line is
+  // listed in pieces of that many bytes (whole words for DW), a longer
+  // instruction with its leading prefixes on lines of their own.
+  const int piece = kind == ItemKind::kWords ? kMaxItemBytes - 1 : kMaxItemBytes;
+  while (length > kMaxItemBytes) {
+    const bool prefixes = kind == ItemKind::kInstruction;
+    const int first = prefixes ? std::min(length - kMaxItemBytes, kMaxItemBytes) : piece;
+    recordItem(at, first, prefixes ? ItemKind::kPrefixes : kind);
+    at.offset = static_cast<uint16_t>(at.offset + first);
+    length -= first;
+  }
+  recordItem(at, length, kind);
 }
 
 void Session::recordItem(Address at, int length, ItemKind kind) {
@@ -202,6 +218,20 @@ int Session::listItem(Address at, bool annotate, uint8_t override) {
         inst = decodeItem(bytes, offset, ItemKind::kBytes, 1);
         break;
       }
+    }
+  }
+  // A far jump or call into the listing's own segment is written FAR: without
+  // it the text would assemble to a near one.
+  for (Operand& op : inst.operands) {
+    if (op.type == OperandType::kFarPointer && op.segment == kSegment) {
+      op.distance = Distance::kFar;
+    }
+  }
+  // A far jump or call into the listing's own segment is written FAR: without
+  // it the text would assemble to a near one.
+  for (Operand& op : inst.operands) {
+    if (op.type == OperandType::kFarPointer && op.segment == at.segment) {
+      op.distance = Distance::kFar;
     }
   }
   formatInstruction(inst, text_);

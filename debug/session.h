@@ -132,6 +132,8 @@ class Session : private ProgramConsole {
   // memory operand's address and contents follow, as "r" shows them.
   int listItem(Address at, bool annotate = false, uint8_t override = 0);
   void recordItem(Address at, int length, ItemKind kind);
+  // Records an assembled line as listing items of at most kMaxItemBytes.
+  void recordPieces(Address at, int length, ItemKind kind);
   void forgetItemsAt(Address at, int length);
   uint8_t byteAt(Address at) const { return memory_.read8(at.segment, at.offset); }
   // After a listing line in line_: the memory operand's SEG:OFFSET=contents

@@ -60,8 +60,8 @@ void runSession(const uint8_t* code, size_t size) {
   fuzz::check(text.find("-q\r\n") != std::string::npos, "the session did not reach q", text);
   // The final r always shows the registers.
   const size_t r = text.rfind("\r\n-r\r\n");
-  fuzz::check(r != std::string::npos && text.compare(r + 6, 3, "AX=") == 0,
-              "r shows no registers", text);
+  fuzz::check(r != std::string::npos && text.compare(r + 6, 3, "AX=") == 0, "r shows no registers",
+              text);
 }
 
 }  // namespace
