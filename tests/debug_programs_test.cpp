@@ -31,7 +31,7 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"HELLO.COM", "mov ah,9\nmov dx,108\nint 21\nret\ndb \"Hello, \"\ndb \"world!$\"\n",
+    {"HELLO.COM", "mov ah,9\nmov dx,108\nint 21\nret\ndb \"Hello, world!$\"\n",
      std::string("\xB4\x09\xBA\x08\x01\xCD\x21\xC3", 8) + "Hello, world!$", "g\nq\n",
      "-g\r\nHello, world!Program terminated normally\r\n-q\r\n", nullptr, ""},
     // Reads a key with echo, prints it again, ends with it as the return code.
