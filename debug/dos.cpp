@@ -184,12 +184,14 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
       echo(key);
       setAL(r, key);
       break;
-    case 0x02:
+    case 0x02:  // AL keeps the character, as DOS leaves it
       console_.put(static_cast<uint8_t>(dx));
+      setAL(r, static_cast<uint8_t>(dx));
       break;
     case 0x06:  // direct console: DL=FF reads a key if one waits
       if ((dx & 0xFF) != 0xFF) {
         console_.put(static_cast<uint8_t>(dx));
+        setAL(r, static_cast<uint8_t>(dx));
       } else if (console_.ready() && readKey(key)) {
         setAL(r, key);
         r.setFlag(kFlagZF, false);
@@ -209,6 +211,7 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
         if (c == '$') break;
         console_.put(c);
       }
+      setAL(r, '$');
       break;
     case 0x0A:
       if (!readLine(m, ds, dx)) return inputEnded(0x21, function);

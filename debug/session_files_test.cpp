@@ -160,6 +160,30 @@ TEST_F(SessionFilesTest, RunningInstallsTheDosVectorsAndKeepsTheRuleForTheOthers
             std::string::npos);
 }
 
+// t and p run a DOS call as one step; the program's keys and lines come
+// from the session's own input, echoed as DOS echoes redirected input.
+TEST_F(SessionFilesTest, CallsRunAsOneStepAndReadTheSessionsInput) {
+  std::string out = run("a\nmov ah,2\nmov dl,41\nint 21\nmov ah,4c\nint 21\n\nt 3\np 2\nq\n");
+  EXPECT_NE(out.find("0B3C:0104 CD21          INT     21                                 \r\nA"
+                     "AX=0241  BX=0000  CX=0000  DX=0041"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("0B3C:0108 CD21          INT     21                                 \r\n"
+                     "Program terminated normally (return code 41)\r\n-q"),
+            std::string::npos)
+      << out;
+
+  // INT 21 function 0A reads "hi there" into DS:0200, function 09 prints it
+  // back up to the "$" that e put after it.
+  out =
+      run("a\nmov ah,a\nmov dx,200\nint 21\nmov ah,9\nmov dx,202\nint 21\nint 20\n\n"
+          "e 200 10\ne 20b '$'\ng\nhi there\nd 200 l c\nq\n");
+  EXPECT_NE(out.find("-g\r\nhi there\rhi there\rProgram terminated normally\r\n"
+                     "-d 200 l c\r\n0B3C:0200  10 08 68 69 20 74 68 65-72 65 0D 24"),
+            std::string::npos)
+      << out;
+}
+
 // Without the DOS, l and w reach no files and INT 21 has no handler.
 TEST(SessionWithoutDosTest, FilesAreOffAndVectorsStayZero) {
   std::istringstream in("r cx\n1\nn x.bin\nw\nl\na\nint 21\n\ng\nq\n");
