@@ -180,7 +180,15 @@ bool Session::writeFile(std::string_view line, int pos) {
   return true;
 }
 
-void Session::put(uint8_t c) { buffer_ += static_cast<char>(c); }
+void Session::put(uint8_t c) {
+  const char text = static_cast<char>(c);
+  write(std::string_view(&text, 1));
+  // At a terminal what the program writes shows as it runs.
+  if (interactive_ && c == '\n') {
+    flush();
+    out_.flush();
+  }
+}
 
 int Session::get() {
   if (interactive_) {
