@@ -57,7 +57,7 @@ void Dos::install(Memory& memory) {
 
 void Dos::startProgram(uint16_t psp) {
   closeFiles();
-  blocks_.assign(1, Block{psp, static_cast<uint16_t>(kMemoryTop - psp)});
+  blocks_.assign(1, Block{psp, static_cast<uint16_t>(psp < kMemoryTop ? kMemoryTop - psp : 0)});
 }
 
 void Dos::endProgram() {
@@ -274,12 +274,16 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
 
 InterruptAction Dos::memoryFunction(Cpu& cpu, uint8_t function) {
   Registers& r = cpu.regs();
-  if (blocks_.empty())
-    blocks_.assign(1, Block{r.s[kSregCS], static_cast<uint16_t>(kMemoryTop - r.s[kSregCS])});
+  if (blocks_.empty()) {
+    // No program was loaded: the one at CS owns the memory from there.
+    const uint16_t cs = r.s[kSregCS];
+    blocks_.assign(1, Block{cs, static_cast<uint16_t>(cs < kMemoryTop ? kMemoryTop - cs : 0)});
+  }
   // The free paragraphs after block i, up to the next block or the top.
   auto room = [this](size_t i) {
     const uint32_t end = i + 1 < blocks_.size() ? blocks_[i + 1].segment : kMemoryTop;
-    return static_cast<uint16_t>(end - blocks_[i].segment - blocks_[i].paragraphs);
+    const uint32_t used = uint32_t{blocks_[i].segment} + blocks_[i].paragraphs;
+    return static_cast<uint16_t>(end > used ? end - used : 0);
   };
   auto find = [this](uint16_t segment) {
     for (size_t i = 0; i < blocks_.size(); ++i) {
