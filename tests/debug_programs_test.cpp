@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "blackbox.h"
+#include "terminal.h"
 
 namespace {
 
@@ -126,6 +127,32 @@ TEST(DebugCommandLine, RefusesWhatItCannotLoad) {
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.out, std::string(c.message) + "-q\r\n") << c.name;
   }
+}
+
+// At a terminal the program reads its keys from the terminal, which shows
+// them itself: INT 21 function 0A gets the line typed, function 09 prints it
+// back, and debug's prompt works again after the program.
+TEST(DebugProgramOnTerminal, ReadsALineTypedAtTheTerminal) {
+  blackbox::TempDir dir;
+  // MOV AH,0A / MOV DX,0200 / INT 21 / MOV AH,09 / MOV DX,0202 / INT 21 / INT 20,
+  // and at 0200 the buffer: room for 10, then "$" signs to end the print.
+  std::string com("\xB4\x0A\xBA\x00\x02\xCD\x21\xB4\x09\xBA\x02\x02\xCD\x21\xCD\x20", 16);
+  com.resize(0x100, '\0');
+  com += std::string("\x0A\x00", 2) + std::string(14, '$');
+  blackbox::writeFile(dir.path() / "line.com", com);
+  blackbox::Terminal t(DEBUG_BIN, dir.path(), {"LINE.COM"});
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminals here";
+  ASSERT_NE(t.readUntil("-").find('-'), std::string::npos);
+  ASSERT_TRUE(t.waitForNoEcho());
+  t.type("g\r");
+  // The editor hands the terminal back (it echoes again) before the program reads.
+  ASSERT_TRUE(t.waitForEcho());
+  t.type("hi\r");
+  std::string out = t.readUntil("Program terminated normally");
+  EXPECT_NE(out.find("hi\r\nhi\rProgram terminated normally"), std::string::npos) << out;
+  ASSERT_TRUE(t.waitForNoEcho());
+  t.type("q\r");
+  EXPECT_EQ(t.wait(), 0);
 }
 
 }  // namespace
