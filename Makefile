@@ -58,6 +58,7 @@ demo: $(BUILD)/CMakeCache.txt
 # leave beside the destination.
 bench: test-deps build
 	$(BUILD)/bin/debug_bench $(BUILD)/bin/debug
+	$(BUILD)/bin/cpu_bench
 	python3 bench/hexweld_bench.py $(BUILD)
 	python3 bench/memory_bench.py $(BUILD)
 	python3 bench/kill_runs.py $(BUILD)

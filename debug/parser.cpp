@@ -264,11 +264,12 @@ class LineParser {
     return 0;
   }
 
-  // BYTE, WORD, DWORD, QWORD, TBYTE, PTR, SHORT, NEAR and FAR before an operand.
+  // BYTE, WORD, DWORD, QWORD, TBYTE, PTR, SHORT, NEAR, FAR and LONG before an operand.
   void parseSizeAndDistance(Operand& op) {
     for (;;) {
       std::string_view word = peekWord();
       if (word.empty()) return;
+      if (takeLong(op)) continue;
       if (uint8_t size = sizeOfWord(word)) {
         op.size = size;
       } else if (word == "SHORT") {
@@ -380,6 +381,7 @@ class LineParser {
       } else if (sawBracket && (c == '+' || c == '-')) {
         ++pos_;
         skipBlanks();
+        takeLong(op);
         uint16_t v = parseNumber();
         op.disp = static_cast<uint16_t>(c == '-' ? op.disp - v : op.disp + v);
         op.dispWritten = true;
@@ -409,10 +411,12 @@ class LineParser {
         fail(pos_);
       }
       if (atEnd()) fail(pos_);
+      // A displacement or direct address may be written LONG: [BX+LONG 0005].
+      const bool longNumber = takeLong(op);
       const int termStart = pos_;
       std::string_view word = peekWord();
       // A size may stand first inside the brackets: [WORD BP-04].
-      if (first && !minus && sizeOfWord(word) != 0) {
+      if (first && !minus && !longNumber && sizeOfWord(word) != 0) {
         op.size = sizeOfWord(word);
         pos_ += static_cast<int>(word.size());
         skipBlanks();
@@ -420,7 +424,7 @@ class LineParser {
         continue;
       }
       int sreg = findName(kSregNames, 4, word);
-      if (first && !minus && sreg >= 0 && peekAfterWord(word) == ':') {
+      if (first && !minus && !longNumber && sreg >= 0 && peekAfterWord(word) == ':') {
         if (haveSeg) fail(termStart);
         haveSeg = true;
         pushPrefix(inst, 0x26 + 8 * sreg, termStart);
@@ -428,7 +432,7 @@ class LineParser {
         continue;  // the first term follows
       }
       if (bool* slot = regs.slot(word)) {
-        if (minus || regs.clashes(slot)) fail(termStart);
+        if (minus || longNumber || regs.clashes(slot)) fail(termStart);
         *slot = true;
         pos_ += static_cast<int>(word.size());
       } else {
@@ -444,6 +448,17 @@ class LineParser {
         return;
       }
     }
+  }
+
+  // LONG, the mark of an encoding longer than the shortest (a register or a
+  // direct address in the ModRM byte, a word displacement or immediate where
+  // a byte would do), taken with the blanks after it.
+  bool takeLong(Operand& op) {
+    if (peekWord() != "LONG") return false;
+    op.longForm = true;
+    pos_ += 4;
+    skipBlanks();
+    return true;
   }
 
   uint16_t parseSignedNumber(bool& negative) {

@@ -7,4 +7,13 @@ namespace dbg {
 // redirected from a file or a pipe.
 bool stdinIsTerminal();
 
+// While watching, Ctrl-C (SIGINT) does not end debug: it raises a mark that
+// interruptKeyPressed() reports, so that a running program can be stopped.
+// Watching clears the mark; unwatching restores what was there before.
+void watchInterruptKey(bool on);
+bool interruptKeyPressed();
+
+// True when standard input has bytes to read now (a key was typed).
+bool inputWaiting();
+
 }  // namespace dbg
