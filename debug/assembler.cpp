@@ -5,13 +5,15 @@
 
 namespace dbg {
 
-AssembleResult assembleLine(std::string_view line, uint16_t address) {
+AssembleResult assembleLine(std::string_view line, uint16_t address, NameResolver* names) {
   AssembleResult result;
-  ParseResult parsed = parseLine(line);
+  ParseResult parsed = parseLine(line, names);
   if (!parsed.ok) {
     result.errorColumn = parsed.errorColumn;
     return result;
   }
+  result.label = std::move(parsed.label);
+  result.labelColumn = parsed.labelColumn;
   if (parsed.empty) {
     result.ok = true;
     result.empty = true;

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "instruction.h"
+#include "labels.h"
 
 namespace dbg {
 
@@ -17,10 +19,15 @@ struct AssembleResult {
   std::array<uint8_t, 16> bytes{};
   int length = 0;
   int errorColumn = 0;  // index in the line of the character it could not take
+  // A label the line defines (in upper case; empty for none) and where its
+  // name starts. The caller defines it at `address` when the line is ok.
+  std::string label;
+  int labelColumn = 0;
 };
 
 // Assembles `line` to stand at `address` in a 64 KiB segment; an item that
-// would run past the end of the segment is an error.
-AssembleResult assembleLine(std::string_view line, uint16_t address);
+// would run past the end of the segment is an error. The names the line uses
+// as values are asked of `names` (with none, a name is an error).
+AssembleResult assembleLine(std::string_view line, uint16_t address, NameResolver* names = nullptr);
 
 }  // namespace dbg

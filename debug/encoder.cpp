@@ -29,6 +29,8 @@ static_assert(kShortDistance == 1 << static_cast<int>(Distance::kShort) &&
               kFarDistance == 1 << static_cast<int>(Distance::kFar));
 
 bool immediateFits(const FormInfo& form, const Operand& op) {
+  // A stand-in value fits every width; it never picks a form of its own.
+  if (op.placeholder) return form.imm != ImmRange::kNone && form.imm != ImmRange::kFixedValue;
   switch (form.imm) {
     case ImmRange::kNone:
       return false;
@@ -49,9 +51,10 @@ bool immediateFits(const FormInfo& form, const Operand& op) {
 }
 
 // The displacement bytes a memory operand takes: none for [BX] (but [BP]
-// needs one), one where a signed byte holds it, else two.
+// needs one), one where a signed byte holds it, else two; always two for a
+// label defined further on.
 uint8_t displacementSize(const Operand& rm) {
-  if (rm.base == Base::kDirect) return 2;
+  if (rm.base == Base::kDirect || rm.forward) return 2;
   if (rm.disp == 0 && rm.base != Base::kBp) return 0;
   return fitsSigned8(rm.disp) ? 1 : 2;
 }
@@ -132,7 +135,7 @@ bool emitTail(const FormInfo& form, const Operand& op, uint16_t address, Emitter
       const int at = out.length();
       for (int i = 0; i < form.bytes; ++i) out.byte(0);
       auto rel = static_cast<int16_t>(op.value - (address + out.length()));
-      if (form.bytes == 1 && (rel < -128 || rel > 127)) return false;
+      if (form.bytes == 1 && !op.placeholder && (rel < -128 || rel > 127)) return false;
       out.at(at) = static_cast<uint8_t>(rel & 0xFF);
       if (form.bytes == 2) out.at(at + 1) = static_cast<uint8_t>((rel >> 8) & 0xFF);
       return true;
@@ -160,6 +163,24 @@ bool encodeRow(const OpcodeEntry& row, const Instruction& inst, uint16_t address
 
 bool rowMatches(const OpcodeEntry& row, const Instruction& inst) {
   return formMatches(row.op1, inst.operands[0]) && formMatches(row.op2, inst.operands[1]);
+}
+
+// Whether a form suits an operand whose label is defined further on: the
+// value must not choose the form (the shift count 1, INT 3), and with `wide`
+// the form must hold any 16-bit value, so that filling the value in later
+// moves nothing.
+bool suitsForward(Form f, const Operand& op, bool wide) {
+  if (!op.forward) return true;
+  const FormInfo& form = formInfo(f);
+  if (form.imm == ImmRange::kFixedValue) return false;
+  const bool narrow =
+      (form.slot == Slot::kRelative || form.slot == Slot::kImmediate) && form.bytes == 1;
+  return !wide || !narrow;
+}
+
+bool rowSuitsForward(const OpcodeEntry& row, const Instruction& inst, bool wide) {
+  return suitsForward(row.op1, inst.operands[0], wide) &&
+         suitsForward(row.op2, inst.operands[1], wide);
 }
 
 EncodeResult encodeData(const Instruction& inst) {
@@ -245,17 +266,23 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
   SizesSeen sizes;
   Emitter best;
   const OpcodeEntry* bestRow = nullptr;
-  for (const OpcodeEntry* row : rows) {
-    if (!rowMatches(*row, inst)) continue;
-    sizes.add(*row);
-    Emitter out;
-    if (!encodeRow(*row, inst, address, out)) {
-      outOfRange = true;
-      continue;
-    }
-    if (!bestRow || out.length() < best.length()) {
-      best = out;
-      bestRow = row;
+  // An operand with a label defined further on takes a form that holds any
+  // value when the mnemonic has one (a near JMP), else the short one (Jcc).
+  const bool forward = inst.operands[0].forward || inst.operands[1].forward;
+  for (int attempt = forward ? 0 : 1; attempt < 2 && !bestRow; ++attempt) {
+    for (const OpcodeEntry* row : rows) {
+      if (!rowMatches(*row, inst)) continue;
+      sizes.add(*row);
+      if (forward && !rowSuitsForward(*row, inst, attempt == 0)) continue;
+      Emitter out;
+      if (!encodeRow(*row, inst, address, out)) {
+        outOfRange = true;
+        continue;
+      }
+      if (!bestRow || out.length() < best.length()) {
+        best = out;
+        bestRow = row;
+      }
     }
   }
   if (int open = sizes.openOperand(inst); open >= 0) {

@@ -27,6 +27,12 @@ struct Operand {
   uint16_t value = 0;     // immediate, jump target, or far pointer offset
   uint16_t segment = 0;   // far pointer segment
   bool negative = false;  // immediate written with a minus sign
+  // Parsed: the value names a label defined further on, so the encoder takes
+  // the long form (near jump, 16-bit immediate or displacement) that any
+  // value fits; with `placeholder` the value is a stand-in and the checks of
+  // reach and width wait for the real one.
+  bool forward = false;
+  bool placeholder = false;
   Distance distance = Distance::kDefault;
 };
 

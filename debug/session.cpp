@@ -28,7 +28,8 @@ int hexValue(char c) {
 // at the column it could not take. Commas separate like blanks.
 class ArgReader {
  public:
-  ArgReader(std::string_view line, int pos) : line_(line), pos_(pos) {}
+  ArgReader(std::string_view line, int pos, const LabelTable* labels = nullptr)
+      : line_(line), pos_(pos), labels_(labels) {}
 
   void skipBlanks() {
     while (pos_ < size() && (isBlank(line_[pos_]) || line_[pos_] == ',')) ++pos_;
@@ -38,10 +39,11 @@ class ArgReader {
     return pos_ >= size();
   }
   int pos() const { return pos_; }
-  // True at an "L length" range with no address before it.
+  // True at an "L length" range with no address before it (a defined label
+  // that starts with L is an address).
   bool startsRange() {
     skipBlanks();
-    return (peek() | 0x20) == 'l';
+    return (peek() | 0x20) == 'l' && !label();
   }
   char peek() const { return pos_ < size() ? line_[pos_] : '\0'; }
   void advance() { ++pos_; }
@@ -61,6 +63,27 @@ class ArgReader {
     return digits > 0;
   }
 
+  // The defined label whose name starts here, or nullptr.
+  const uint16_t* label() const {
+    if (!labels_) return nullptr;
+    const int n = nameLength(line_, pos_);
+    if (n == 0) return nullptr;
+    std::string name(line_.substr(pos_, n));
+    for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return isNumberWord(name) ? nullptr : labels_->find(name);
+  }
+
+  // An offset: a hex number or a label.
+  bool offsetValue(uint16_t& value) {
+    skipBlanks();
+    if (const uint16_t* v = label()) {
+      value = *v;
+      pos_ += nameLength(line_, pos_);
+      return true;
+    }
+    return number(value);
+  }
+
   // [segment:]offset, where the segment is a number or a segment register;
   // the segment is accepted and ignored, there being only one.
   bool address(uint16_t& offset) {
@@ -70,13 +93,13 @@ class ArgReader {
            b = static_cast<char>(line_[pos_ + 1] & ~0x20);
       if (b == 'S' && (a == 'C' || a == 'D' || a == 'E' || a == 'S')) {
         pos_ += 3;
-        return number(offset);
+        return offsetValue(offset);
       }
     }
-    if (!number(offset)) return false;
+    if (!offsetValue(offset)) return false;
     if (peek() == ':') {
       ++pos_;
-      return number(offset);
+      return offsetValue(offset);
     }
     return true;
   }
@@ -102,6 +125,7 @@ class ArgReader {
   int size() const { return static_cast<int>(line_.size()); }
   std::string_view line_;
   int pos_;
+  const LabelTable* labels_;
 };
 
 }  // namespace
@@ -189,43 +213,134 @@ void Session::run() {
 }
 
 bool Session::assemble(std::string_view line, int pos) {
-  ArgReader args(line, pos);
+  ArgReader args(line, pos, &labels_);
   uint16_t offset = nextAssemble_;
   if (!args.atEnd() && (!args.address(offset) || !args.atEnd())) {
     error(kCommandPromptWidth + args.pos());
     return true;
   }
+  // From a file or a pipe the block is taken whole, so that every label in
+  // it is known before its lines are assembled; at a terminal each line is
+  // assembled as it is typed.
+  bool more = true;
+  if (interactive_ || !assembleHeld(offset, more)) more = assembleTyped(offset);
+  nextAssemble_ = offset;
+  return more;
+}
+
+namespace {
+
+// Only an empty line or one of blanks ends the assembly; a line holding a
+// tab is assembled (to nothing, like a comment) and prompted again.
+bool endsAssembly(std::string_view source) {
+  return source.find_first_not_of(' ') == std::string::npos;
+}
+
+}  // namespace
+
+bool Session::assembleHeld(uint16_t& offset, bool& more) {
+  std::vector<BlockLine> lines;
+  size_t held = 0;
+  std::string source;
+  bool full = false;
+  more = true;
+  for (;;) {
+    if (!readLine(source)) {
+      more = false;
+      break;
+    }
+    if (endsAssembly(source)) break;
+    held += source.size();
+    lines.push_back({std::move(source), 0, {}});
+    if (lines.size() >= kMaxHeldLines || held >= kMaxHeldText) {
+      full = true;
+      break;
+    }
+  }
+  offset = assembleBlock(lines, offset, labels_);
+  // The prompts, the echo and the error markers in line order, as the lines
+  // assembled one at a time would show them.
+  for (const BlockLine& line : lines) {
+    writePrompt(line.address);
+    echo(line.text);
+    if (!line.result.ok) {
+      error(kPromptWidth + line.result.errorColumn);
+    } else if (!line.result.empty) {
+      storeItem(line.address, line.result);
+    }
+  }
+  if (full) return false;
+  writePrompt(offset);
+  if (more) {
+    echo(source);
+  } else {
+    endLine();
+  }
+  return true;
+}
+
+bool Session::assembleTyped(uint16_t& offset) {
+  LineAssembler assembler(labels_);
+  std::vector<LateLine> late;
   std::string source;
   bool more = true;
   for (;;) {
-    line_.clear();
-    appendHex4(line_, kSegment);
-    line_ += ':';
-    appendHex4(line_, offset);
-    line_ += ' ';
-    write(line_);
+    writePrompt(offset);
     if (!readLine(source)) {
       endLine();
       more = false;
       break;
     }
     echo(source);
-    // Only an empty line or one of blanks ends the assembly; a line holding
-    // a tab is assembled (to nothing, like a comment) and prompted again.
-    if (source.find_first_not_of(' ') == std::string::npos) break;
-    AssembleResult result = assembleLine(source, offset);
+    if (endsAssembly(source)) break;
+    AssembleResult result = assembler.assemble(source, offset, late);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn);
+    } else if (!result.empty) {
+      storeItem(offset, result);
+      offset = static_cast<uint16_t>(offset + result.length);
+    }
+    reportLate(late);
+  }
+  assembler.finish(late);
+  reportLate(late);
+  return more;
+}
+
+// Lines whose labels were defined after them: their bytes are stored; a line
+// a label does not fit, or whose label stayed undefined, is shown again with
+// the error marker under the place.
+void Session::reportLate(std::vector<LateLine>& late) {
+  for (const LateLine& line : late) {
+    if (line.result.ok) {
+      storeItem(line.address, line.result);
       continue;
     }
-    if (result.empty) continue;
-    forgetItemsAt(offset, result.length);
-    for (int i = 0; i < result.length; ++i) memory_[offset + i] = result.bytes[i];
-    recordItem(offset, result.length, result.kind);
-    offset = static_cast<uint16_t>(offset + result.length);
+    write(line.undefined ? "Undefined label " : "Label ");
+    write(line.label);
+    write(line.undefined ? ":" : " does not fit:");
+    endLine();
+    writePrompt(line.address);
+    write(line.text);
+    endLine();
+    error(kPromptWidth + line.result.errorColumn);
   }
-  nextAssemble_ = offset;
-  return more;
+  late.clear();
+}
+
+void Session::writePrompt(uint16_t offset) {
+  line_.clear();
+  appendHex4(line_, kSegment);
+  line_ += ':';
+  appendHex4(line_, offset);
+  line_ += ' ';
+  write(line_);
+}
+
+void Session::storeItem(uint16_t offset, const AssembleResult& result) {
+  forgetItemsAt(offset, result.length);
+  for (int i = 0; i < result.length; ++i) memory_[offset + i] = result.bytes[i];
+  recordItem(offset, result.length, result.kind);
 }
 
 void Session::forgetItemsAt(uint16_t offset, int length) {
@@ -266,7 +381,7 @@ int Session::listItem(uint16_t offset) {
 }
 
 bool Session::unassemble(std::string_view line, int pos) {
-  ArgReader args(line, pos);
+  ArgReader args(line, pos, &labels_);
   uint16_t start = nextUnassemble_;
   uint16_t last = 0;
   bool ranged = false;
@@ -294,7 +409,7 @@ bool Session::unassemble(std::string_view line, int pos) {
 }
 
 bool Session::dump(std::string_view line, int pos) {
-  ArgReader args(line, pos);
+  ArgReader args(line, pos, &labels_);
   uint16_t start = nextDump_;
   uint16_t last;
   if (!args.atEnd() && !args.startsRange() && !args.address(start)) {
@@ -369,7 +484,7 @@ int readByteList(ArgReader& args, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 bool Session::enter(std::string_view line, int pos) {
-  ArgReader args(line, pos);
+  ArgReader args(line, pos, &labels_);
   uint16_t offset;
   if (args.atEnd() || !args.address(offset)) {
     error(kCommandPromptWidth + args.pos());

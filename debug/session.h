@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler.h"
+#include "block_assembler.h"
 #include "formatter.h"
 #include "instruction.h"
+#include "labels.h"
 
 namespace dbg {
 
@@ -23,6 +26,10 @@ inline constexpr uint16_t kStartOffset = 0x0100;
 inline constexpr int kUnassembleCount = 32;
 // Bytes one "d" shows without a range.
 inline constexpr int kDumpBytes = 128;
+// An assembly block read from a file or a pipe is held whole up to this many
+// lines or characters; what follows a longer one is assembled line by line.
+inline constexpr size_t kMaxHeldLines = 65536;
+inline constexpr size_t kMaxHeldText = 4 << 20;
 
 class Session {
  public:
@@ -44,6 +51,14 @@ class Session {
   static const Command kCommands[];
 
   bool assemble(std::string_view line, int pos);
+  // The lines of an assembly block from `offset` on, held whole; false if
+  // the block was longer than can be held, and the rest is still to read.
+  bool assembleHeld(uint16_t& offset, bool& more);
+  // The lines of an assembly block as they come; false at the end of input.
+  bool assembleTyped(uint16_t& offset);
+  void reportLate(std::vector<LateLine>& late);
+  void writePrompt(uint16_t offset);
+  void storeItem(uint16_t offset, const AssembleResult& result);
   bool unassemble(std::string_view line, int pos);
   bool dump(std::string_view line, int pos);
   bool enter(std::string_view line, int pos);
@@ -74,6 +89,8 @@ class Session {
   // Per offset: the length of the item assembled there (0 for none) and its kind.
   std::vector<uint8_t> itemLength_;
   std::vector<ItemKind> itemKind_;
+  // The labels defined so far: they live as long as the session.
+  LabelTable labels_;
   uint16_t nextAssemble_ = kStartOffset;
   uint16_t nextUnassemble_ = kStartOffset;
   uint16_t nextDump_ = kStartOffset;

@@ -1,0 +1,209 @@
+#include "block_assembler.h"
+
+#include <map>
+
+namespace dbg {
+namespace {
+
+// A rejected line with the error marker at `column`.
+AssembleResult rejected(int column) {
+  AssembleResult r;
+  r.errorColumn = column;
+  return r;
+}
+
+using Values = std::map<std::string, uint16_t, std::less<>>;
+
+// Passes before every label-dependent line takes its long form. After that,
+// sizes depend on no value, so the passes end once the rejected lines stop
+// changing: at most one more pass per line.
+constexpr int kPassesBeforeLongForms = 32;
+
+// Names during one pass over a block: the session's labels, those defined
+// earlier in this pass, and those the previous pass found further on; in the
+// first pass a label not met yet stands in at the line's own address.
+class PassNames : public NameResolver {
+ public:
+  PassNames(const LabelTable& session, const Values& current, const Values* previous)
+      : session_(session), current_(current), previous_(previous) {}
+
+  void startLine(uint16_t address, bool longForm) {
+    address_ = address;
+    longForm_ = longForm;
+    usedStandIn_ = false;
+  }
+  bool usedStandIn() const { return usedStandIn_; }
+
+  NameValue resolve(std::string_view name) override {
+    if (const uint16_t* v = session_.find(name)) return {true, *v, longForm_, false};
+    if (auto it = current_.find(name); it != current_.end()) {
+      return {true, it->second, longForm_, false};
+    }
+    if (previous_) {
+      auto it = previous_->find(name);
+      if (it == previous_->end()) return {};
+      return {true, it->second, longForm_, false};
+    }
+    usedStandIn_ = true;
+    return {true, address_, longForm_, true};
+  }
+
+ private:
+  const LabelTable& session_;
+  const Values& current_;
+  const Values* previous_;
+  uint16_t address_ = 0;
+  bool longForm_ = false;
+  bool usedStandIn_ = false;
+};
+
+// What the passes remember of a line.
+struct LineState {
+  int length = 0;
+  bool longForm = false;  // its labels take their long forms from now on
+  bool rejected = false;  // rejected for good: it stays so in later passes
+};
+
+}  // namespace
+
+uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels) {
+  std::vector<LineState> state(lines.size());
+  Values previous;
+  uint16_t end = start;
+  const int maxPasses = kPassesBeforeLongForms + static_cast<int>(lines.size()) + 2;
+  for (int pass = 1;; ++pass) {
+    const bool allLong = pass > kPassesBeforeLongForms;
+    Values current;
+    PassNames names(labels, current, pass == 1 ? nullptr : &previous);
+    bool changed = false;
+    bool standIns = false;
+    uint16_t address = start;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      BlockLine& line = lines[i];
+      LineState& st = state[i];
+      line.address = address;
+      if (st.rejected) continue;  // keeps the result of the pass that rejected it
+      if (allLong) st.longForm = true;
+      names.startLine(address, st.longForm);
+      AssembleResult r = assembleLine(line.text, address, &names);
+      // Sizes only grow from pass to pass: a line that would come out
+      // shorter than before takes its long forms instead.
+      if (r.ok && pass > 1 && !st.longForm && r.length < st.length) {
+        st.longForm = true;
+        names.startLine(address, true);
+        r = assembleLine(line.text, address, &names);
+      }
+      standIns |= names.usedStandIn();
+      if (r.ok && !r.label.empty() && (labels.find(r.label) || current.count(r.label))) {
+        // Defined twice: an error under the name, decided anew each pass, as
+        // the first definition may be rejected later.
+        r = rejected(r.labelColumn);
+      } else if (!r.ok && !(pass == 1 && names.usedStandIn())) {
+        // Out of reach, too wide, undefined: for good, so that the passes
+        // end. A line that failed on a stand-in value is tried again.
+        st.rejected = true;
+      }
+      if (r.ok && !r.label.empty()) current.emplace(r.label, address);
+      const int length = r.ok ? r.length : 0;
+      changed |= length != st.length;
+      st.length = length;
+      line.result = std::move(r);
+      address = static_cast<uint16_t>(address + length);
+    }
+    end = address;
+    changed |= current != previous;
+    previous = std::move(current);
+    const bool settled = pass == 1 ? !standIns : !changed;
+    if (settled || pass >= maxPasses) break;
+  }
+  for (const auto& [name, value] : previous) labels.define(name, value);
+  return end;
+}
+
+namespace {
+
+// Names for a line typed at a terminal: a label not defined yet stands in
+// with the long form and is noted.
+class TypedNames : public NameResolver {
+ public:
+  explicit TypedNames(const LabelTable& labels) : labels_(labels) {}
+  NameValue resolve(std::string_view name) override {
+    if (const uint16_t* v = labels_.find(name)) return {true, *v, false, false};
+    waitingFor.emplace(name);
+    return {true, 0, true, true};
+  }
+  std::set<std::string, std::less<>> waitingFor;
+
+ private:
+  const LabelTable& labels_;
+};
+
+// Names for a line filled in later: the labels it waited for keep their long
+// forms; with `strict`, those still undefined are errors.
+class LateNames : public NameResolver {
+ public:
+  LateNames(const LabelTable& labels, const std::set<std::string, std::less<>>& waited)
+      : labels_(labels), waited_(waited) {}
+  NameValue resolve(std::string_view name) override {
+    const uint16_t* v = labels_.find(name);
+    if (!v) {
+      if (firstUndefined.empty()) firstUndefined = name;
+      return {};
+    }
+    return {true, *v, waited_.count(name) != 0, false};
+  }
+  std::string firstUndefined;
+
+ private:
+  const LabelTable& labels_;
+  const std::set<std::string, std::less<>>& waited_;
+};
+
+}  // namespace
+
+AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address,
+                                       std::vector<LateLine>& late) {
+  TypedNames names(labels_);
+  AssembleResult r = assembleLine(text, address, &names);
+  if (!r.ok) return r;
+  if (!r.label.empty()) {
+    if (!labels_.define(r.label, address)) return rejected(r.labelColumn);
+  }
+  if (!names.waitingFor.empty()) {
+    waiting_.push_back({text, address, r.length, std::move(names.waitingFor)});
+  }
+  if (!r.label.empty()) settle(r.label, late);
+  return r;
+}
+
+void LineAssembler::settle(const std::string& defined, std::vector<LateLine>& late) {
+  for (size_t i = 0; i < waiting_.size();) {
+    Waiting& w = waiting_[i];
+    bool ready = true;
+    for (const std::string& name : w.names) ready &= labels_.find(name) != nullptr;
+    if (!ready) {
+      ++i;
+      continue;
+    }
+    LateNames names(labels_, w.names);
+    AssembleResult r = assembleLine(w.text, w.address, &names);
+    LateLine line{w.text, w.address, std::move(r), {}, false};
+    if (line.result.ok && line.result.length != w.length) {
+      line.result = rejected(0);
+    }
+    if (!line.result.ok) line.label = defined;
+    late.push_back(std::move(line));
+    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void LineAssembler::finish(std::vector<LateLine>& late) {
+  for (const Waiting& w : waiting_) {
+    LateNames names(labels_, w.names);
+    AssembleResult r = assembleLine(w.text, w.address, &names);
+    late.push_back({w.text, w.address, std::move(r), names.firstUndefined, true});
+  }
+  waiting_.clear();
+}
+
+}  // namespace dbg
