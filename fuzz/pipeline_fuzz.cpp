@@ -3,7 +3,8 @@
 // this process) turns it into the listing, and hexweld's scan, checks and hex
 // extraction take it from there, as they do in a real run (the command line
 // itself runs /bin/true through COMSPEC, leaving the listing in place).
-// The result is compared with assembling each kept source line on its own:
+// The result is compared with assembling the kept source lines as one block
+// (labels included), as debug takes them from a file:
 //   - when every kept line assembles and none holds a line feed, hexweld must
 //     accept the listing, and its hex string must be those lines' bytes in
 //     order, followed by the byte column of one more listing line;
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "block_assembler.h"
 #include "debugger/capture.h"
 #include "debugger/hex_extract.h"
 #include "debugger/listing_scan.h"
@@ -95,15 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome o = convert(script);
   hexweld::closeAll();
 
-  // Each kept line on its own, at the address the ones before it leave. The
-  // debugger takes a line feed inside a kept line as a line end, and a blank
-  // piece ends its assembly (what follows would run as commands), so the
-  // lines are split the same way here.
+  // The kept lines as one block from address 0. The debugger takes a line
+  // feed inside a kept line as a line end, and a blank piece ends its
+  // assembly (what follows would run as commands), so the lines are split
+  // the same way here.
   std::string expected;
   bool assembles = true;       // every piece assembled, none lost
   bool oneItemPerLine = true;  // each kept line gave exactly one item
   bool ended = false;          // a blank piece ended the assembly
-  uint32_t address = 0;
+  std::vector<dbg::BlockLine> block;
   for (const hexweld::KeptLine& line : script.kept) {
     std::vector<std::string> pieces;
     for (std::size_t from = 0;;) {
@@ -123,12 +125,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ended = true;
         continue;
       }
-      dbg::AssembleResult r = dbg::assembleLine(piece, static_cast<uint16_t>(address));
-      if (!r.ok) assembles = false;
-      if (r.empty || r.length == 0) oneItemPerLine = false;
-      for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
-      address += static_cast<uint32_t>(r.length);
+      block.push_back({piece, 0, {}});
     }
+  }
+  dbg::LabelTable labels;
+  dbg::assembleBlock(block, 0, labels);
+  for (const dbg::BlockLine& line : block) {
+    const dbg::AssembleResult& r = line.result;
+    if (!r.ok) assembles = false;
+    if (r.empty || r.length == 0) oneItemPerLine = false;
+    for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
   }
 
   bool lineFeeds = false;
