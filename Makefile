@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps test-deps build test demo install bench clean format
+.PHONY: all deps test-deps build test test-clang demo install bench clean format
 
 DEMO ?= sum
 DEMO_DIR ?= $(BUILD)/demo
@@ -11,13 +11,16 @@ DEMO_DIR ?= $(BUILD)/demo
 all: build
 
 deps:
-	tools/deps.sh build
+	@tools/deps.sh build
 
 test-deps:
 	tools/deps.sh test
 
+# The configure step prints its log only when it fails.
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >$(BUILD)/configure.log 2>&1 \
+	  || { cat $(BUILD)/configure.log; rm -f $(BUILD)/CMakeCache.txt; exit 1; }
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -28,13 +31,27 @@ test: test-deps
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 
-# Converts examples/$(DEMO).asm with the project's own debug and prints the loader.
-demo: build
-	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
-	cp examples/$(DEMO).asm $(DEMO_DIR)/
-	cd $(DEMO_DIR) && env -u COMSPEC $(abspath $(BUILD))/bin/hexweld $(DEMO) $(DEMO) </dev/null
+# The same build and suite with clang, in build-clang: both compilers must
+# build the tree with warnings as errors.
+CLANG_BUILD ?= build-clang
+test-clang: test-deps
+	cmake -S . -B $(CLANG_BUILD) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure --timeout 300 -j $(JOBS)
+
+# Builds the two programs only (no tests), converts examples/$(DEMO).asm with
+# the project's own debug, and prints the loader and the line that calls it.
+# Build and conversion print their logs only when they fail.
+demo: $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target hexweld debug >$(BUILD)/demo-build.log 2>&1 \
+	  || { cat $(BUILD)/demo-build.log; exit 1; }
+	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp examples/$(DEMO).asm $(DEMO_DIR)/
+	@cd $(DEMO_DIR) && env -u COMSPEC $(abspath $(BUILD))/bin/hexweld $(DEMO) $(DEMO) \
+	  </dev/null >hexweld.log || { cat hexweld.log; exit 1; }
 	@echo "---- $(DEMO_DIR)/$(DEMO).bas ----"
-	@cat $(DEMO_DIR)/$(DEMO).bas
+	@tr -d '\r' <$(DEMO_DIR)/$(DEMO).bas
+	@echo "---- in QuickBASIC (QB /L), call it with this CALL line: ----"
+	@sed -n 's/^; *\(CALL ABSOLUTE(.*)\)\r*$$/     \1/p' examples/$(DEMO).asm
 
 # Benchmarks (not tests): debug's command loop, and hexweld end to end against nasm.
 bench: test-deps build
@@ -45,7 +62,7 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -150,11 +150,20 @@ Session::Session(std::istream& in, std::ostream& out, bool interactive)
 }
 
 bool Session::readLine(std::string& line) {
-  if (interactive_) {
+  if (interactive_ && !reader_) {
     flush();
     out_.flush();
   }
-  if (!std::getline(in_, line)) return false;
+  if (reader_) {
+    const std::size_t lineStart = buffer_.rfind('\n') + 1;  // 0 when there is none
+    const std::string prompt = buffer_.substr(lineStart);
+    buffer_.resize(lineStart);
+    flush();
+    out_.flush();
+    if (!reader_->readLine(prompt, line)) return false;
+  } else if (!std::getline(in_, line)) {
+    return false;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A DOS end-of-file mark ends the input.
   return line.empty() || line[0] != '\x1A';
@@ -188,28 +197,36 @@ void Session::run() {
   std::string line;
   for (;;) {
     write("-");
-    if (!readLine(line)) {
-      endLine();
-      break;
+    try {
+      if (!runCommand(line)) break;
+    } catch (const LineCancelled&) {
+      endLine();  // the line and its command are dropped
     }
-    echo(line);
-    int pos = 0;
-    while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
-    if (pos == static_cast<int>(line.size())) continue;
-    char letter =
-        line[pos] >= 'A' && line[pos] <= 'Z' ? static_cast<char>(line[pos] + 32) : line[pos];
-    const Command* command = nullptr;
-    for (const Command& c : kCommands) {
-      if (c.letter == letter) command = &c;
-    }
-    if (!command) {
-      error(kCommandPromptWidth + pos);
-      continue;
-    }
-    if (!(this->*command->handler)(line, pos + 1)) break;
   }
   flush();
   out_.flush();
+}
+
+bool Session::runCommand(std::string& line) {
+  if (!readLine(line)) {
+    endLine();
+    return false;
+  }
+  echo(line);
+  int pos = 0;
+  while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
+  if (pos == static_cast<int>(line.size())) return true;
+  char letter =
+      line[pos] >= 'A' && line[pos] <= 'Z' ? static_cast<char>(line[pos] + 32) : line[pos];
+  const Command* command = nullptr;
+  for (const Command& c : kCommands) {
+    if (c.letter == letter) command = &c;
+  }
+  if (!command) {
+    error(kCommandPromptWidth + pos);
+    return true;
+  }
+  return (this->*command->handler)(line, pos + 1);
 }
 
 bool Session::assemble(std::string_view line, int pos) {
@@ -299,6 +316,7 @@ bool Session::assembleTyped(uint16_t& offset) {
     } else if (!result.empty) {
       storeItem(offset, result);
       offset = static_cast<uint16_t>(offset + result.length);
+      nextAssemble_ = offset;  // kept when a later line is cancelled
     }
     reportLate(late);
   }

@@ -15,6 +15,7 @@
 #include "formatter.h"
 #include "instruction.h"
 #include "labels.h"
+#include "line_reader.h"
 
 namespace dbg {
 
@@ -41,6 +42,11 @@ class Session {
   // Runs commands until "q" or the end of input.
   void run();
 
+  // Reads the lines of an interactive session through `reader`, which shows
+  // the prompt itself (the output since the last line end); a cancelled line
+  // ends the command it belongs to. Not owned; null reads from the stream.
+  void setLineReader(LineReader* reader) { reader_ = reader; }
+
  private:
   struct Command {
     char letter;
@@ -49,6 +55,9 @@ class Session {
     bool (Session::*handler)(std::string_view line, int pos);
   };
   static const Command kCommands[];
+
+  // Reads and runs one command line; false when the session ends.
+  bool runCommand(std::string& line);
 
   bool assemble(std::string_view line, int pos);
   // The lines of an assembly block from `offset` on, held whole; false if
@@ -81,6 +90,7 @@ class Session {
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
+  LineReader* reader_ = nullptr;
   std::string buffer_;
   // Scratch space for one line of output, reused.
   std::string line_;

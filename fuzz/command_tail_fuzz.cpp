@@ -1,11 +1,14 @@
 // The command tail: arbitrary bytes through scanCommandTail, and the same bytes
 // split into program arguments through setArguments and commandTail, both
 // compared with a direct model of the rule: leading blanks skipped, cut at the
-// first CR or NUL, a to z upper-cased, every other byte unchanged. The tail
-// then goes through the name scan, compared with a model of the word split
-// and the default extensions.
+// first CR or NUL, a to z upper-cased, every other byte unchanged. The
+// arguments are checked for a blank or tab between other characters (such an
+// argument is refused before any name is used), and the tail then goes
+// through the name scan, compared with a model of the word split and the
+// default extensions.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,22 @@ hexweld::FileNames modelNames(std::string_view text) {
   return {withExt(modelTrim(words[0]), ".asm"), withExt(modelTrim(words[1]), ".bas")};
 }
 
+// The first argument with a blank or tab that has a character other than a
+// blank or tab somewhere before it and somewhere after it.
+std::optional<std::string> modelInnerBlank(const std::vector<std::string>& args) {
+  auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+  for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+      if (!isSpace(arg[i])) continue;
+      bool before = false, after = false;
+      for (std::size_t j = 0; j < i; ++j) before |= !isSpace(arg[j]);
+      for (std::size_t j = i + 1; j < arg.size(); ++j) after |= !isSpace(arg[j]);
+      if (before && after) return arg;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   hexweld::setArguments(static_cast<int>(args.size()), argv.data());
+  const std::vector<std::string> given(args.begin() + 1, args.end());
+  fuzz::check(hexweld::arguments() == given, "arguments differ from those given", joined);
+  fuzz::check(hexweld::argumentWithInnerBlank(given) == modelInnerBlank(given),
+              "the blank-inside check differs from the rule", joined);
   std::string modelled = modelTail(joined);
   std::string tail;
   try {

@@ -1,5 +1,6 @@
 // Shared pieces of the fuzz targets: a scratch folder made current for the
-// whole fuzzing process, file helpers, and the check that stops a run.
+// whole fuzzing process, file helpers that stop the run when they fail (both
+// over the tests' temp_folder.h), and the check that stops a run.
 #pragma once
 
 #include <fcntl.h>
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "temp_folder.h"
 
 namespace fuzz {
 
@@ -58,15 +61,13 @@ inline void enterScratchFolder(int* argc, char*** argv) {
     absolute.push_back(std::filesystem::absolute(arg).string());
     arg = absolute.back().data();
   }
-  static std::string folder;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "hexweld-fuzz-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) fail("mkdtemp");
-  folder = tmpl;
-  std::filesystem::current_path(folder);
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  });
+  try {
+    // Removed by its destructor when the process ends.
+    static hexweld::testing::TempFolder folder("hexweld-fuzz");
+    std::filesystem::current_path(folder.path());
+  } catch (const std::exception& e) {
+    fail("cannot make the scratch folder", e.what());
+  }
 }
 
 // Sends the program's standard output to /dev/null: the phases print progress
@@ -78,15 +79,17 @@ inline void silenceStdout() {
 }
 
 inline void putFile(const std::string& name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) fail("cannot write scratch file", name);
+  try {
+    hexweld::testing::writeFile(name, bytes);
+  } catch (const std::exception&) {
+    fail("cannot write scratch file", name);
+  }
 }
 
 inline std::string fileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) fail("cannot read scratch file", name);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::optional<std::string> bytes = hexweld::testing::readFile(name);
+  if (!bytes) fail("cannot read scratch file", name);
+  return std::move(*bytes);
 }
 
 }  // namespace fuzz

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "debugger/capture.h"
+#include "debugger/exchange_files.h"
 #include "debugger/hex_extract.h"
 #include "debugger/listing_scan.h"
 #include "debugger/script.h"
@@ -151,15 +152,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hexweld::closeAll();
   std::remove(std::string(hexweld::kInstructionFile).c_str());
   fuzz::putFile(std::string(hexweld::kListingFile), listing);
-  hexweld::openOutput(2, hexweld::kHexFile);
+  hexweld::openOutput(hexweld::kHexChannel, hexweld::kHexFile);
 
   Lines lines = modelLines(listing);
   ScanModel model = modelScan(lines.lines);
   std::vector<long> rejected;
+  std::vector<hexweld::Rejection> rejections;
   long prompts = 0;
   try {
     const hexweld::AssembleEcho echo = hexweld::runDebugger();
     rejected = echo.rejectedPrompts;
+    rejections = echo.rejections;
     prompts = echo.prompts;
   } catch (const hexweld::RuntimeError& e) {
     // The scan stops at the first line it cannot read; a "q" before that
@@ -181,10 +184,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(rejected == model.rejected, "the rejected prompts differ", listing);
   fuzz::check(prompts == model.prompts, "the count of address prompts differs", listing);
 
-  // The report names one line per rejected prompt, whatever the numbers.
+  // The report names one line per rejected prompt, whatever the numbers,
+  // each followed by at most a caret line and a hint line.
+  fuzz::check(rejections.size() == rejected.size(), "rejections and rejected prompts differ");
+  for (std::size_t i = 0; i < rejections.size(); ++i) {
+    fuzz::check(rejections[i].prompt == rejected[i], "a rejection has another prompt", listing);
+    fuzz::check(rejections[i].stop.column >= -1, "a rejection has a negative column", listing);
+  }
   std::vector<hexweld::KeptLine> kept;
   for (long k = 1; k <= lineCount; ++k) kept.push_back({k * 2, "line " + std::to_string(k)});
-  fuzz::check(hexweld::rejectionReport(rejected, kept).size() == rejected.size(),
+  const std::vector<std::string> report = hexweld::rejectionReport(rejections, kept);
+  std::size_t named = 0;
+  for (const std::string& l : report)
+    named += l.starts_with("Line ") || l == "DEBUG rejected a line of its script";
+  fuzz::check(named == rejected.size() && report.size() <= 3 * rejected.size(),
               "the rejection report has another number of lines");
 
   // The pieces in order until the first that is not whole hexadecimal

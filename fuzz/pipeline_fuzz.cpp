@@ -5,8 +5,9 @@
 // itself runs /bin/true through COMSPEC, leaving the listing in place).
 // The result is compared with assembling the kept source lines as one block
 // (labels included), as debug takes them from a file:
-//   - when every kept line assembles and none holds a line feed, hexweld must
-//     accept the listing, and its hex string must be those lines' bytes in
+//   - no kept line holds a CR or LF: each of them ends a source line;
+//   - when every kept line assembles, hexweld must accept the listing, and its hex string must be
+//   those lines' bytes in
 //     order, followed by the byte column of one more listing line;
 //   - otherwise hexweld must refuse (a report, or the trap), never write a
 //     hex string for a loader.
@@ -22,6 +23,7 @@
 #include "assembler.h"
 #include "block_assembler.h"
 #include "debugger/capture.h"
+#include "debugger/exchange_files.h"
 #include "debugger/hex_extract.h"
 #include "debugger/listing_scan.h"
 #include "debugger/script.h"
@@ -42,14 +44,10 @@ struct Outcome {
 Outcome convert(hexweld::Script& script) {
   Outcome o;
   try {
-    hexweld::openInput(1, "prog.asm");
+    hexweld::openInput(hexweld::kSourceChannel, "prog.asm");
     // The steps of runConversion up to the loader, with the debugger's
     // session in between.
     script = hexweld::writeScript();
-    if (std::vector<std::string> report = hexweld::lineFeedReport(script.kept); !report.empty()) {
-      o.why = report.front();
-      return o;
-    }
     std::istringstream in(fuzz::fileBytes(std::string(hexweld::kScriptFile)));
     std::ostringstream out;
     dbg::Session(in, out).run();
@@ -57,7 +55,7 @@ Outcome convert(hexweld::Script& script) {
 
     const hexweld::AssembleEcho echo = hexweld::runDebugger();
     std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.kept);
-    if (report.empty()) report = hexweld::rejectionReport(echo.rejectedPrompts, script.kept);
+    if (report.empty()) report = hexweld::rejectionReport(echo.rejections, script.kept);
     if (!report.empty()) {
       o.why = report.front();
       return o;
@@ -97,36 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome o = convert(script);
   hexweld::closeAll();
 
-  // The kept lines as one block from address 0. The debugger takes a line
-  // feed inside a kept line as a line end, and a blank piece ends its
-  // assembly (what follows would run as commands), so the lines are split
-  // the same way here.
+  // The kept lines as one block from address 0.
   std::string expected;
-  bool assembles = true;       // every piece assembled, none lost
+  bool assembles = true;       // every line assembled
   bool oneItemPerLine = true;  // each kept line gave exactly one item
-  bool ended = false;          // a blank piece ended the assembly
   std::vector<dbg::BlockLine> block;
   for (const hexweld::KeptLine& line : script.kept) {
-    std::vector<std::string> pieces;
-    for (std::size_t from = 0;;) {
-      std::size_t lf = line.text.find('\n', from);
-      pieces.push_back(line.text.substr(from, lf == std::string::npos ? lf : lf - from));
-      if (lf == std::string::npos) break;
-      from = lf + 1;
-    }
-    if (pieces.size() > 1) oneItemPerLine = false;
-    for (const std::string& piece : pieces) {
-      const bool blank = piece.find_first_not_of(' ') == std::string::npos;
-      if (ended) {
-        if (!blank) assembles = false;  // a line the debugger never assembled
-        continue;
-      }
-      if (blank) {
-        ended = true;
-        continue;
-      }
-      block.push_back({piece, 0, {}});
-    }
+    fuzz::check(line.text.find_first_of("\r\n") == std::string::npos,
+                "a kept line holds a line end", source);
+    block.push_back({line.text, 0, {}});
   }
   dbg::LabelTable labels;
   dbg::assembleBlock(block, 0, labels);
@@ -137,9 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
   }
 
-  bool lineFeeds = false;
-  for (const hexweld::KeptLine& line : script.kept)
-    lineFeeds |= line.text.find('\n') != std::string::npos;
   if (!assembles) {
     if (o.hex)
       std::fprintf(stderr, "hexweld accepted a source whose lines do not all assemble: %s\n",
@@ -148,11 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!o.hex) {
-    // A source whose first byte is Ctrl-Z has no line to read (62); a source
-    // with line feeds inside its lines may be refused; every other source of
-    // lines that assemble must convert.
+    // A source whose first byte is Ctrl-Z has no line to read (62); every
+    // other source of lines that assemble must convert.
     const bool ctrlZ = source[0] == '\x1a' && o.why == "error 62";
-    if (!ctrlZ && !lineFeeds) {
+    if (!ctrlZ) {
       std::fprintf(stderr, "refused: %s\n", o.why.c_str());
       fuzz::fail("a source whose lines all assemble was refused", source);
     }

@@ -1,6 +1,7 @@
 // readLine and atEnd over arbitrary file contents, compared line by line with
 // a model of the rule: a line runs to a CR, one LF right after the CR is
-// consumed, a lone LF stays in the line, NULs are dropped, a Ctrl-Z ends the
+// consumed, a lone LF stays in the line (readSourceLine: a lone LF ends the
+// line too), NULs are dropped, a Ctrl-Z ends the
 // line and the file, nothing left raises 62, a line past 32,767 characters
 // raises 5. The first input byte picks how often atEnd is asked between
 // reads, so repeated end tests must not move the position.
@@ -21,6 +22,7 @@ constexpr char kCtrlZ = 26;
 
 struct ModelFile {
   std::string_view bytes;
+  bool lineFeedEnds = false;
   std::size_t pos = 0;
 
   bool atEnd() const { return pos == bytes.size() || bytes[pos] == kCtrlZ; }
@@ -37,6 +39,7 @@ struct ModelFile {
         if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
         break;
       }
+      if (c == '\n' && lineFeedEnds) break;
       if (c == '\0') continue;
       if (line.size() == hexweld::kMaxString) return {{}, 5};
       line += c;
@@ -54,13 +57,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const int endTests = data[0] % 3;  // 0, 1 or 2 atEnd calls before each read
+  const int endTests = data[0] % 3;          // 0, 1 or 2 atEnd calls before each read
+  const bool source = data[0] / 3 % 2 == 1;  // readSourceLine instead of readLine
   std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   fuzz::putFile("input.txt", bytes);
 
   hexweld::closeAll();
   hexweld::openInput(1, "input.txt");
-  ModelFile model{bytes};
+  ModelFile model{bytes, source};
   for (int lines = 0;; ++lines) {
     for (int k = 0; k < endTests; ++k)
       fuzz::check(hexweld::atEnd(1) == model.atEnd(), "atEnd differs from the rule", bytes);
@@ -68,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<std::string> got;
     int raised = 0;
     try {
-      got = hexweld::readLine(1);
+      got = source ? hexweld::readSourceLine(1) : hexweld::readLine(1);
     } catch (const hexweld::RuntimeError& e) {
       raised = e.code;
     }
@@ -81,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Nothing the model leaves in a line can end one: no CR, no NUL, no Ctrl-Z.
     fuzz::check(got->find_first_of(std::string_view("\r\0\x1a", 3)) == std::string::npos,
                 "a line holds a CR, NUL or Ctrl-Z", *got);
+    fuzz::check(!source || got->find('\n') == std::string::npos, "a source line holds an LF", *got);
   }
   hexweld::closeAll();
   return 0;

@@ -20,50 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace blackbox {
 
 namespace fs = std::filesystem;
 
-// A folder that exists for the life of the object.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "hexweld-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    // Undo permission changes a test made, so removal cannot fail on them.
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
-inline void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
-inline std::optional<std::string> readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// The temporary folder and the file helpers every test program shares.
+using TempDir = hexweld::testing::TempFolder;
+using hexweld::testing::readFile;
+using hexweld::testing::writeFile;
 
 // The files in a folder, sorted by name.
 inline std::vector<std::string> listDir(const fs::path& dir) {
@@ -105,7 +71,8 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
   if (!opt.clearEnv)
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
   for (const auto& [name, value] : opt.env) {
-    std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
+    const std::string prefix = name + "=";
+    std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
     if (value) envStrings.push_back(name + "=" + *value);
   }
 

@@ -141,11 +141,14 @@ TEST(Conversion, RejectedLinesAreNamedAndNoLoaderIsWritten) {
     std::vector<std::string> report;
   };
   const Case cases[] = {
+      // The fake's marker stands at a fixed column: 6 of the text.
       {"nop\r\n; the next line is wrong\r\n  mov ax,bx,cx  \r\nretf\r\n",
-       {"Line 3 rejected by DEBUG: mov ax,bx,cx"}},
+       {"Line 3 rejected by DEBUG: mov ax,bx,cx", std::string(32, ' ') + "^"}},
       {"bogus\r\n\r\nnop\r\n\tfrob 1 ; two\r\nretf\r\nalso wrong",
-       {"Line 1 rejected by DEBUG: bogus", "Line 4 rejected by DEBUG: \tfrob 1 ; two",
-        "Line 6 rejected by DEBUG: also wrong"}},
+       {"Line 1 rejected by DEBUG: bogus", std::string(31, ' ') + "^",
+        "Hint: DEBUG knows no instruction BOGUS", "Line 4 rejected by DEBUG: <09>frob 1 ; two",
+        std::string(35, ' ') + "^", "Line 6 rejected by DEBUG: also wrong",
+        std::string(32, ' ') + "^"}},
   };
   for (const Case& c : cases) {
     for (bool destExists : {false, true}) {

@@ -81,13 +81,59 @@ TEST_F(Driver, NoWordsShowTheUsageScreenAndTouchNothing) {
 TEST_F(Driver, AMissingDestinationStopsAfterTheBanner) {
   writeFile(at("prog.asm"), "mov ax,1\r\n");
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"prog"}, {"prog  "}, {"  prog"}, {"prog\tout"}, {"prog.asm"}}) {
+           {"prog"}, {"prog  "}, {"  prog"}, {"prog\t"}, {"prog.asm"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     RunResult r = run(args);
     EXPECT_EQ(r.out, start() + crlf({"Destination missing!"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(files(), std::vector<std::string>{"prog.asm"});
   }
+}
+
+// A blank or tab inside an argument: a name with a blank, or both names in
+// one argument. Refused after the banner, naming the argument as given.
+TEST_F(Driver, AnArgumentWithABlankOrTabInsideIsRefusedAndNothingIsMade) {
+  writeFile(at("prog.asm"), "mov ax,1\r\nretf\r\n");
+  writeFile(at("my.asm"), "mov ax,1\r\nretf\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"prog out"}, "prog out"},
+      {{"my prog", "out"}, "my prog"},
+      {{"prog", "my out"}, "my out"},
+      {{"prog\tout"}, "prog<09>out"},
+      {{" prog  out "}, " prog  out "},
+      {{"prog", "out", "x y"}, "x y"},
+      {{"prog", "dir name/out"}, "dir name/out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.out, start() + crlf({"A DOS name holds no blank or tab: \"" + c.shown + "\""}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(files(), (std::vector<std::string>{"my.asm", "prog.asm"}));
+  }
+  // Blanks around an argument are still ignored.
+  RunResult r = run({" prog ", "  out"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(at("out.bas")));
+}
+
+TEST_F(Driver, VersionIsPrintedAloneAndTouchesNothing) {
+  writeFile(at("prog.asm"), "mov ax,1\r\n");
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"--VERSION"}, {"--version  "}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    RunResult r = run(args);
+    EXPECT_EQ(r.out, "hexweld " HEXWELD_VERSION_TEXT "\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(files(), std::vector<std::string>{"prog.asm"});
+  }
+  // Among other words it is a file name.
+  RunResult r = run({"--version", "out"});
+  EXPECT_EQ(r.out, start() + crlf({"Source does not exist!"}));
 }
 
 TEST_F(Driver, HelpWordsAmongOthersAreFileNames) {

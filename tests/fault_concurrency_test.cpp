@@ -20,8 +20,8 @@ TEST(SimultaneousRuns, NeverWriteTheOtherRunsCode) {
   const std::map<std::string, std::string> loaders = {
       {"a.bas", fault::expectedLoader("B81111CB0000")},
       {"b.bas", fault::expectedLoader("BB2222CB0000")}};
-  const std::string both = "'" + std::string(HEXWELD_BIN) + "' a a >a.log 2>&1 & '" +
-                           std::string(HEXWELD_BIN) + "' b b >b.log 2>&1 & wait";
+  const std::string both = std::string("'") + HEXWELD_BIN + "' a a >a.log 2>&1 & '" + HEXWELD_BIN +
+                           "' b b >b.log 2>&1 & wait";
   blackbox::RunOptions opt;
   opt.cwd = w.work();
   opt.env["COMSPEC"] = std::nullopt;

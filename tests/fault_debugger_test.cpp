@@ -154,50 +154,45 @@ TEST(DebuggerGarbage, WellFormedListingConverts) {
 
 namespace {
 
-// Line ends of LF alone: hexweld reads such a source (or part of it) as one
-// line holding LFs and counts it once, while the debugger takes each LF as a
-// line end. The loader must then hold the code of every instruction, or the
-// run must be refused; a loader that silently lacks instructions (here the
-// RETF) would crash when called.
-struct LfCase {
+// Line ends: CR LF, CR alone and LF alone each end a source line, so a file
+// converts as its editor shows it, whatever mix it has. A source read as fewer
+// lines than it has would lose instructions (here the RETF) without a word.
+struct LineEndCase {
   const char* name;
   std::string source;
   std::string code;  // the machine code of all the instructions
 };
 
-class SourceLineEnds : public ::testing::TestWithParam<LfCase> {};
+class SourceLineEnds : public ::testing::TestWithParam<LineEndCase> {};
 
-TEST_P(SourceLineEnds, NeverGiveATruncatedLoader) {
-  const LfCase c = GetParam();
+TEST_P(SourceLineEnds, ConvertEveryInstruction) {
+  const LineEndCase c = GetParam();
   World w;
   blackbox::writeFile(w.work() / "prog.asm", c.source);
 
   const auto r = w.hexweld({"prog", "out"});
 
-  if (r.status == 0) {
-    // The whole code, with or without the item listed after it.
-    const auto loader = blackbox::readFile(w.work() / "out.bas");
-    EXPECT_TRUE(loader == fault::expectedLoader(c.code) ||
-                loader == fault::expectedLoader(c.code + "0000"))
-        << *loader;
-  } else {
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_FALSE(fs::exists(w.work() / "out.bas")) << r.out;
-    EXPECT_NE(r.out.find("Deleting temporary files...\r\nDone!\r\n"), std::string::npos);
-  }
+  EXPECT_EQ(r.status, 0) << r.out;
+  // The code, then the item the debugger lists after it.
+  EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::expectedLoader(c.code + "0000"));
   EXPECT_EQ(blackbox::readFile(w.work() / "prog.asm"), c.source);
   EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SourceLineEnds,
-    ::testing::Values(LfCase{"LfOnly", "mov ax,1\nmov bx,2\nretf\n", "B80100BB0200CB"},
-                      LfCase{"Mixed", "mov ax,1\r\nmov bx,2\nretf\r\n", "B80100BB0200CB"},
-                      // A lone LF before a line: to the debugger an empty line
-                      // that ends the assembly; "aaa" then reads as the command
-                      // "a aa", which prompts once more, so the number of
-                      // prompts still matches the script's lines.
-                      LfCase{"LfBeforeALine", "mov ax,1\r\n\naaa\r\nretf\r\n", "B8010037CB"}),
+    ::testing::Values(
+        LineEndCase{"LfOnly", "mov ax,1\nmov bx,2\nretf\n", "B80100BB0200CB"},
+        LineEndCase{"LfOnlyAfterAComment", "; add one\nmov ax,1\nretf\n", "B80100CB"},
+        LineEndCase{"CrOnly", "mov ax,1\rmov bx,2\rretf", "B80100BB0200CB"},
+        LineEndCase{"Mixed", "mov ax,1\r\nmov bx,2\nretf\r\n", "B80100BB0200CB"},
+        // A stray LF inside a DOS file is a line end of its own: the comment
+        // it follows does not swallow the next instruction.
+        LineEndCase{"StrayLfAfterAComment", "mov ax,1 \r\n; note\naaa\r\nretf\r\n", "B8010037CB"},
+        LineEndCase{"LfBeforeALine", "mov ax,1\r\n\naaa\r\nretf\r\n", "B8010037CB"},
+        LineEndCase{"CrCrLf", "mov ax,1\r\r\naaa\r\r\nretf\r\r\n", "B8010037CB"},
+        LineEndCase{"ByteOrderMark", "\xEF\xBB\xBFmov ax,1\r\nretf\r\n", "B80100CB"},
+        LineEndCase{"ByteOrderMarkAndLf", "\xEF\xBB\xBF; c\nmov ax,1\nretf\n", "B80100CB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "blackbox.h"
+#include "loader_text.h"
 
 namespace fault {
 
@@ -54,13 +55,7 @@ inline std::string expectedLoader(const std::string& hex) {
     }
   }
   out += line + q + "\r\n";
-  for (const char* l :
-       {"a$ = \"\"", "FOR a = 1 TO LEN(asm$) STEP 2", "     b$ = MID$(asm$, a, 2)",
-        "     b$ = CHR$(VAL(\"&H\" + b$))", "     a$ = a$ + b$", "NEXT", "asm$ = a$", "",
-        "'If your asm proc has some calling parameters, put them before "
-        "'SADD(asm$)'",
-        "DEF SEG = VARSEG(asm$)", "     CALL ABSOLUTE(SADD(asm$))", "DEF SEG"})
-    out += std::string(l) + "\r\n";
+  for (std::string_view l : hexweld::testing::kLoaderTail) out += std::string(l) + "\r\n";
   return out;
 }
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # Usage: tools/deps.sh build|test
 set -euo pipefail
-build=(cmake make g++ libgtest-dev libgmock-dev pkg-config)
+build=(cmake make g++ libgtest-dev libgmock-dev pkg-config libedit-dev)
 test=(binutils nasm libunicorn-dev python3 clang libclang-rt-14-dev util-linux tmux time)
 want=("${build[@]}")
 [ "${1:-build}" = test ] && want+=("${test[@]}")
@@ -17,5 +17,29 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+
+# Another program may hold the package manager's lock (an apt-get or dpkg
+# started elsewhere, the daily unattended upgrades): apt-get then waits for it
+# up to DEPS_LOCK_WAIT seconds instead of failing at once, and a run that
+# still fails over a lock (apt-get update's lock is not waited for by every
+# apt) is tried again every DEPS_LOCK_POLL seconds until that time is up.
+lock_wait=${DEPS_LOCK_WAIT:-600}
+lock_poll=${DEPS_LOCK_POLL:-10}
+apt_get() {
+  local deadline=$((SECONDS + lock_wait)) log
+  log=$(mktemp)
+  while :; do
+    if "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>&1 | tee "$log"; then
+      rm -f "$log"
+      return 0
+    fi
+    if ! grep -qi 'lock' "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$log"
+      return 1
+    fi
+    echo "Waiting for the package manager's lock..."
+    sleep "$lock_poll"
+  done
+}
+apt_get update
+apt_get install -y --no-install-recommends "${missing[@]}"

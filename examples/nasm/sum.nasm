@@ -1,10 +1,16 @@
-; sum.nasm - the twin of sum.asm: adds 1 to 100 and stores the total at DS:0100
+; sum.nasm - the twin of sum.asm: total% = 1 + 2 + ... + n%
 bits 16
 cpu 8086
 org 0
-        mov cx, 0x64
+        push bp
+        mov bp, sp
+        mov bx, [bp+8]          ; n%
+        mov cx, [bx]
         xor ax, ax
+        jcxz store
 next:   add ax, cx
         loop next
-        mov [0x100], ax
-        retf
+store:  mov bx, [bp+6]          ; total%
+        mov [bx], ax
+        pop bp
+        retf 4

@@ -10,13 +10,6 @@
 
 namespace hexweld {
 
-namespace {
-
-constexpr int kListingChannel = 4;
-constexpr int kInstructionChannel = 5;
-
-}  // namespace
-
 AssembleEcho runDebugger() {
   printLine("Running DEBUG...");
   flushConsole();
@@ -30,13 +23,14 @@ AssembleEcho runDebugger() {
   // The end test follows each line: an empty listing fails on the first read
   // with 62, and a last line without a line end is still handled.
   do {
-    const std::string line = trim(readLine(kListingChannel));
-    const ScanStep step = scan.next(line);
+    const std::string raw = readLine(kListingChannel);
+    const std::string line = trim(raw);
+    const ScanStep step = scan.next(line, raw);
     if (step == ScanStep::kStop) break;
     if (step == ScanStep::kCopy) writeLine(kInstructionChannel, line);
   } while (!atEnd(kListingChannel));
   closeChannel(kInstructionChannel);
-  return {scan.rejectedPrompts(), scan.prompts()};
+  return {scan.rejectedPrompts(), scan.rejections(), scan.prompts()};
 }
 
 }  // namespace hexweld

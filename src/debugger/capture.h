@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/temp_files.h"  // kListingFile, kInstructionFile
+#include "debugger/exchange_files.h"
+#include "debugger/listing_scan.h"
 
 namespace hexweld {
 
@@ -16,6 +17,7 @@ inline constexpr std::string_view kDebuggerCommand = "debug < $!temp!$.a2h   > !
 // What the assemble echo of the listing showed (see ListingScan).
 struct AssembleEcho {
   std::vector<long> rejectedPrompts;  // empty when the debugger took every line
+  std::vector<Rejection> rejections;  // the same, with where the debugger stopped
   long prompts = 0;                   // 0 when the debugger shows no prompts
 };
 

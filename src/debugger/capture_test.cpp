@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/scratch_folder.h"
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -16,8 +16,8 @@ namespace hexweld {
 namespace {
 
 using testing::fileBytes;
-using testing::putFile;
 using testing::ScratchFolder;
+using testing::writeFile;
 
 // A scratch folder with a command interpreter (named by COMSPEC while the
 // object lives) that records its arguments and "runs the debugger" by copying
@@ -25,12 +25,12 @@ using testing::ScratchFolder;
 class FakeInterpreter {
  public:
   explicit FakeInterpreter(const std::string& listing) {
-    putFile("prepared-listing", listing);
+    writeFile("prepared-listing", listing);
     const std::string shell = (folder_.path() / "interpreter").string();
-    putFile(shell,
-            "#!/bin/sh\n"
-            "printf '%s|' \"$@\" > interpreter-args\n"
-            "cp prepared-listing '!$temp$!.a2h'\n");
+    writeFile(shell,
+              "#!/bin/sh\n"
+              "printf '%s|' \"$@\" > interpreter-args\n"
+              "cp prepared-listing '!$temp$!.a2h'\n");
     chmod(shell.c_str(), 0755);
     if (const char* old = std::getenv("COMSPEC")) saved_ = old;
     setenv("COMSPEC", shell.c_str(), 1);

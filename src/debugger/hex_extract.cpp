@@ -2,16 +2,13 @@
 
 #include <cctype>
 
-#include "debugger/capture.h"
+#include "debugger/exchange_files.h"
 #include "runtime/files.h"
 #include "runtime/strings.h"
 
 namespace hexweld {
 
 namespace {
-
-constexpr int kHexChannel = 2;
-constexpr int kInstructionChannel = 5;
 
 constexpr long kByteColumn = 11;
 constexpr long kByteColumnWidth = 14;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "debugger/scratch_folder.h"
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -13,8 +13,8 @@ namespace hexweld {
 namespace {
 
 using testing::fileBytes;
-using testing::putFile;
 using testing::ScratchFolder;
+using testing::writeFile;
 
 TEST(BytePiece, TakesPositions11To24Trimmed) {
   const std::pair<const char*, const char*> cases[] = {
@@ -49,7 +49,7 @@ class ExtractHexTest : public ::testing::TestWithParam<ExtractCase> {};
 TEST_P(ExtractHexTest, JoinsLineCountPlusOnePieces) {
   const ExtractCase& c = GetParam();
   ScratchFolder folder;
-  putFile("hey!.tmp", c.instructions);
+  writeFile("hey!.tmp", c.instructions);
   openOutput(2, "whoops.tmp");
   EXPECT_EQ(extractHex(c.lineCount), std::nullopt);
   closeAll();
@@ -84,7 +84,7 @@ TEST(ExtractHex, StopsAtALineThatIsNotMachineCode) {
   for (auto [line, piece] : bad) {
     EXPECT_FALSE(isMachineCode(piece)) << piece;
     ScratchFolder folder;
-    putFile("hey!.tmp", std::string("0B3E:0000 B80100\r\n") + line + "\r\n0B3E:0004 CB\r\n");
+    writeFile("hey!.tmp", std::string("0B3E:0000 B80100\r\n") + line + "\r\n0B3E:0004 CB\r\n");
     openOutput(2, "whoops.tmp");
     EXPECT_EQ(extractHex(2), std::optional<std::string>(line));
     closeAll();
@@ -100,7 +100,7 @@ TEST(ExtractHex, FewerLinesThanNeededFailWith62) {
   };
   for (auto [instructions, lineCount] : cases) {
     ScratchFolder folder;
-    putFile("hey!.tmp", instructions);
+    writeFile("hey!.tmp", instructions);
     openOutput(2, "whoops.tmp");
     try {
       extractHex(lineCount);

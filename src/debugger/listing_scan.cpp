@@ -1,8 +1,10 @@
 #include "debugger/listing_scan.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "runtime/strings.h"
+#include "runtime/visible_text.h"
 
 namespace hexweld {
 
@@ -28,39 +30,58 @@ bool beginsWithAddress(std::string_view line) {
   return true;
 }
 
-ScanStep ListingScan::next(std::string_view line) {
+ScanStep ListingScan::next(std::string_view line, std::string_view raw) {
   bool capturing = seenUnassemble_;
   if (beginsWith(line, "-u")) {
     seenUnassemble_ = true;
     capturing = false;
   } else if (!seenUnassemble_) {
-    followAssembleEcho(line);
+    followAssembleEcho(line, raw);
   }
   if (line == "q") return ScanStep::kStop;
   return capturing ? ScanStep::kCopy : ScanStep::kSkip;
 }
 
-void ListingScan::followAssembleEcho(std::string_view line) {
+void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw) {
   if (beginsWith(line, "-a")) {
     seenAssemble_ = true;
   } else if (seenAssemble_ && beginsWithAddress(line)) {
     ++prompts_;
+    // "SSSS:OOOO " and then the line as the debugger read it.
+    promptTextColumn_ = static_cast<long>(raw.find_first_not_of(' ')) + 10;
+    promptOffset_ = std::stol(std::string(line.substr(5, 4)), nullptr, 16);
   } else if (isRejectionMarker(line)) {
-    if (rejected_.empty() || rejected_.back() != prompts_) rejected_.push_back(prompts_);
+    if (rejected_.empty() || rejected_.back() != prompts_) {
+      rejected_.push_back(prompts_);
+      StopPlace stop;
+      if (prompts_ > 0) {
+        stop.column = std::max(0L, static_cast<long>(raw.find('^')) - promptTextColumn_);
+        stop.offset = promptOffset_;
+      }
+      rejections_.push_back({prompts_, stop});
+    }
   }
 }
 
-std::vector<std::string> rejectionReport(const std::vector<long>& rejectedPrompts,
+std::vector<std::string> rejectionReport(const std::vector<Rejection>& rejections,
                                          const std::vector<KeptLine>& kept) {
   std::vector<std::string> report;
-  for (long prompt : rejectedPrompts) {
-    if (prompt >= 1 && prompt <= static_cast<long>(kept.size())) {
-      const KeptLine& line = kept[prompt - 1];
-      report.push_back("Line " + std::to_string(line.sourceLine) +
-                       " rejected by DEBUG: " + line.text);
-    } else {
+  for (const Rejection& r : rejections) {
+    if (r.prompt < 1 || r.prompt > static_cast<long>(kept.size())) {
       report.push_back("DEBUG rejected a line of its script");
+      continue;
     }
+    const KeptLine& line = kept[r.prompt - 1];
+    const std::string head = "Line " + std::to_string(line.sourceLine) + " rejected by DEBUG: ";
+    report.push_back(head + visibleText(line.text));
+    StopPlace stop = r.stop;
+    if (stop.column >= 0) {
+      stop.column = std::min(stop.column, static_cast<long>(line.text.size()));
+      const std::size_t at = visibleWidth(line.text, static_cast<std::size_t>(stop.column));
+      report.push_back(std::string(head.size() + at, ' ') + "^");
+    }
+    if (std::optional<std::string> hint = rejectionHint(line.text, stop))
+      report.push_back(visibleText(*hint));
   }
   return report;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "debugger/rejection_hint.h"
 #include "debugger/script.h"
 
 namespace hexweld {
@@ -16,38 +17,60 @@ enum class ScanStep {
   kStop,  // the line is exactly "q": the scan ends, the line is not copied
 };
 
-// Fed the trimmed listing lines in order. Nothing before the first line that
-// begins "-u" is copied, a "-u" line never is, every other line after it is.
-// Before that first "-u" line it also follows the assemble echo: every address
-// prompt ("SSSS:OOOO", after the "-a" echo) takes one script line, and a marker
-// line (starting "^" and holding "Error") says the line just prompted was
-// rejected.
+// A rejected line: its 1-based prompt number (prompt n took the n-th kept
+// line; 0 stands for a marker before any prompt) and where the debugger
+// stopped in it.
+struct Rejection {
+  long prompt;
+  StopPlace stop;
+};
+
+// Fed the trimmed listing lines in order. Nothing before the first line
+// that begins "-u" is copied, a "-u" line never is, every other line after it is. Before that first
+// "-u" line it also follows the assemble echo: every address prompt ("SSSS:OOOO", after the "-a"
+// echo) takes one script line, and a marker line (starting "^" and holding "Error") says the line
+// just prompted was rejected.
 class ListingScan {
  public:
-  ScanStep next(std::string_view line);
+  ScanStep next(std::string_view line) { return next(line, line); }
+  // The same, given also the line as the debugger wrote it (`line` is it
+  // trimmed), from which a marker's caret column is read.
+  ScanStep next(std::string_view line, std::string_view raw);
 
   // The rejected lines as 1-based prompt numbers, in order, each once. Prompt n
   // took the n-th kept line; 0 stands for a marker before any prompt.
   const std::vector<long>& rejectedPrompts() const { return rejected_; }
+  // The same rejections with where the debugger stopped: the marker's caret
+  // column less that of the text after the prompt ("SSSS:OOOO "), and the
+  // prompt's offset.
+  const std::vector<Rejection>& rejections() const { return rejections_; }
   // The address prompts of the assemble echo; 0 when the debugger shows none.
   long prompts() const { return prompts_; }
 
  private:
-  void followAssembleEcho(std::string_view line);
+  void followAssembleEcho(std::string_view line, std::string_view raw);
 
   bool seenUnassemble_ = false;
   bool seenAssemble_ = false;
   long prompts_ = 0;
   std::vector<long> rejected_;
+  std::vector<Rejection> rejections_;
+  long promptTextColumn_ = -1;  // where the echoed text starts in the last prompt line
+  long promptOffset_ = -1;      // the last prompt's offset
 };
 
 // True when `line` begins with an address prompt: four hexadecimal digits, ":",
 // four hexadecimal digits.
 bool beginsWithAddress(std::string_view line);
 
-// One console line per rejected prompt, naming the source line and its text,
-// e.g. "Line 12 rejected by DEBUG: mov ax,bx,cx".
-std::vector<std::string> rejectionReport(const std::vector<long>& rejectedPrompts,
+// The console lines for the rejected prompts. Each rejected source line gets
+// its number and text (bytes outside printable ASCII shown as <XX>), a caret
+// under the place the debugger stopped (when known) and, when a common cause
+// fits, one hint line:
+//   Line 12 rejected by DEBUG: inc [bx]
+//                                  ^
+//   Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]
+std::vector<std::string> rejectionReport(const std::vector<Rejection>& rejections,
                                          const std::vector<KeptLine>& kept);
 
 // The assemble echo prompts each kept line once, and the empty line that ends

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/strings.h"
+
 namespace hexweld {
 namespace {
 
@@ -133,18 +135,68 @@ TEST(ListingScan, AddressPrompts) {
   for (auto [line, isPrompt] : cases) EXPECT_EQ(beginsWithAddress(line), isPrompt) << line;
 }
 
-TEST(RejectionReport, NamesSourceLineNumberAndText) {
-  const std::vector<KeptLine> kept = {{2, "nop"}, {5, "mov ax,bx,cx"}, {9, "\tpush ax ; save"}};
-  EXPECT_EQ(rejectionReport({2}, kept),
-            (std::vector<std::string>{"Line 5 rejected by DEBUG: mov ax,bx,cx"}));
-  EXPECT_EQ(rejectionReport({1, 3}, kept),
-            (std::vector<std::string>{"Line 2 rejected by DEBUG: nop",
-                                      "Line 9 rejected by DEBUG: \tpush ax ; save"}));
+TEST(RejectionReport, NamesSourceLineNumberTextCaretAndHint) {
+  const std::vector<KeptLine> kept = {
+      {2, "nop"}, {5, "mov ax,bx,cx"}, {9, "\tinc [bx] ; count"}, {11, "\tpusha"}, {12, "mov ax,"}};
+  const StopPlace unknown;
+  EXPECT_EQ(rejectionReport({{2, {9, 0}}}, kept),
+            (std::vector<std::string>{"Line 5 rejected by DEBUG: mov ax,bx,cx",
+                                      "                                   ^"}));
+  // Hidden bytes take four columns each, before the caret too.
+  EXPECT_EQ(rejectionReport({{1, {0, 0}}, {3, {5, 7}}, {4, {1, 9}}}, kept),
+            (std::vector<std::string>{
+                "Line 2 rejected by DEBUG: nop",
+                "                          ^",
+                "Line 9 rejected by DEBUG: <09>inc [bx] ; count",
+                "                                  ^",
+                "Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]",
+                "Line 11 rejected by DEBUG: <09>pusha",
+                "                               ^",
+                "Hint: PUSHA needs an 80186; DEBUG assembles 8086 instructions only",
+            }));
+  // No caret when the place is not known; a caret past the end of the text
+  // stands just after it.
+  EXPECT_EQ(rejectionReport({{2, unknown}, {5, {40, 0}}}, kept),
+            (std::vector<std::string>{"Line 5 rejected by DEBUG: mov ax,bx,cx",
+                                      "Line 12 rejected by DEBUG: mov ax,",
+                                      "                                  ^"}));
   // Prompts that no kept line took (before the first, or the closing empty line).
-  EXPECT_EQ(rejectionReport({0, 4}, kept),
+  EXPECT_EQ(rejectionReport({{0, unknown}, {6, {0, 0}}}, kept),
             (std::vector<std::string>{"DEBUG rejected a line of its script",
                                       "DEBUG rejected a line of its script"}));
   EXPECT_TRUE(rejectionReport({}, kept).empty());
+}
+
+TEST(ListingScan, ReadsTheCaretColumnAndOffsetOfEachRejection) {
+  ListingScan scan;
+  for (std::string_view line : {
+           "-a0",
+           "0B3C:0000 nop",
+           "0B3C:0001 inc [bx]",
+           "              ^ Error",
+           "0B3C:0001 jz 200",
+           "             ^ Error",
+           "             ^ Error",  // a second marker for the same line counts once
+           "  0B3C:0001 foo",       // blanks before the prompt move the text too
+           "            ^ Error",
+           "0B3C:0001",
+           "^ Error",  // the closing empty line; the caret left of the text is 0
+           "-u0",
+       })
+    scan.next(trim(line), line);
+  ASSERT_EQ(scan.rejections().size(), 4u);
+  EXPECT_EQ(scan.rejectedPrompts(), (std::vector<long>{2, 3, 4, 5}));
+  const std::pair<long, long> expected[] = {{4, 1}, {3, 1}, {0, 1}, {0, 1}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(scan.rejections()[i].stop.column, expected[i].first) << i;
+    EXPECT_EQ(scan.rejections()[i].stop.offset, expected[i].second) << i;
+  }
+  // A marker before any prompt says nothing about a place.
+  ListingScan early;
+  early.next("^ Error", "   ^ Error");
+  ASSERT_EQ(early.rejections().size(), 1u);
+  EXPECT_EQ(early.rejections()[0].prompt, 0);
+  EXPECT_EQ(early.rejections()[0].stop.column, -1);
 }
 
 TEST(ListingScan, CountsThePromptsOfTheAssembleEchoOnly) {

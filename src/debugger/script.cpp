@@ -8,13 +8,13 @@ namespace hexweld {
 
 namespace {
 
-constexpr int kSourceChannel = 1;
-constexpr int kHexChannel = 2;
-constexpr int kScriptChannel = 3;
-
 // One more "u" after "u0" for every full 31 kept lines, so that a debugger
 // listing 32 instructions per unassembly command lists lineCount + 1 of them.
 constexpr long kLinesPerUnassemble = 31;
+
+// Many editors save UTF-8 text with these bytes first; they are no part of the
+// first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -25,16 +25,6 @@ std::optional<std::string> scriptLine(std::string_view sourceLine) {
 }
 
 long extraUnassembleCommands(long lineCount) { return lineCount / kLinesPerUnassemble; }
-
-std::vector<std::string> lineFeedReport(const std::vector<KeptLine>& kept) {
-  std::vector<std::string> report;
-  for (const KeptLine& line : kept) {
-    if (line.text.find('\n') != std::string::npos)
-      report.push_back("Line " + std::to_string(line.sourceLine) +
-                       " has line ends of LF alone: save the source with CR LF line ends");
-  }
-  return report;
-}
 
 Script writeScript() {
   openOutput(kHexChannel, kHexFile, Links::kRefuse);
@@ -47,8 +37,8 @@ Script writeScript() {
   // The end test follows each line, so the first line is always read (and a
   // source that starts with Ctrl-Z fails here with 62).
   do {
-    const std::string raw = readLine(kSourceChannel);
-    ++sourceLine;
+    std::string raw = readSourceLine(kSourceChannel);
+    if (++sourceLine == 1 && raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
     if (std::optional<std::string> line = scriptLine(raw)) {
       writeLine(kScriptChannel, *line);
       ++script.lineCount;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/temp_files.h"  // kScriptFile, kHexFile
+#include "debugger/exchange_files.h"
 
 namespace hexweld {
 
@@ -35,14 +35,10 @@ std::optional<std::string> scriptLine(std::string_view sourceLine);
 // listing reaches past the last assembled instruction.
 long extraUnassembleCommands(long lineCount);
 
-// One console line for every kept line that holds a lone LF, the mark of a
-// source with Unix line ends: such a line reads as one line here, while the
-// debugger takes each LF as a line end, so its listing would no longer match
-// the source lines. Empty when there is none.
-std::vector<std::string> lineFeedReport(const std::vector<KeptLine>& kept);
-
 // Creates the hex file (left open on channel 2 for the hex phase), reads the
 // source from channel 1 and writes the script file on channel 3, which it closes.
+// A source line ends at CR LF, CR or LF (see readSourceLine), so a file reads
+// as its editor shows it; a UTF-8 byte-order mark at the start is skipped.
 Script writeScript();
 
 }  // namespace hexweld

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/scratch_folder.h"
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -14,8 +14,8 @@ namespace hexweld {
 namespace {
 
 using testing::fileBytes;
-using testing::putFile;
 using testing::ScratchFolder;
+using testing::writeFile;
 
 TEST(ScriptLine, KeepsTrimmedLinesThatDoNotStartWithSemicolon) {
   struct Case {
@@ -34,7 +34,6 @@ TEST(ScriptLine, KeepsTrimmedLinesThatDoNotStartWithSemicolon) {
       {"\t; after a tab", "\t; after a tab"},
       {"\t\t", "\t\t"},
       {"  nop\t ", "nop\t"},
-      {"nop\nret\n", "nop\nret\n"},
       {"x", "x"},
   };
   for (const Case& c : cases) {
@@ -76,7 +75,7 @@ class WriteScriptTest : public ::testing::TestWithParam<ScriptCase> {};
 TEST_P(WriteScriptTest, WritesScriptAndNumbersKeptLines) {
   const ScriptCase& c = GetParam();
   ScratchFolder folder;
-  putFile("prog.asm", c.source);
+  writeFile("prog.asm", c.source);
   openInput(1, "prog.asm");
 
   const Script script = writeScript();
@@ -122,10 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "nop\r\n;c\r\n retf",
                    crlfLines(scriptOf({"nop", "retf"}, 0)),
                    {1, 3}},
-        ScriptCase{"LfOnlyIsOneLine",
-                   "nop\nnop\nretf\n",
-                   crlfLines(scriptOf({"nop\nnop\nretf\n"}, 0)),
-                   {1}},
+        ScriptCase{"LfOnlyLines",
+                   "; a Unix file\nnop\n\nretf\n",
+                   crlfLines(scriptOf({"nop", "retf"}, 0)),
+                   {2, 4}},
+        ScriptCase{
+            "CrOnlyLines", ";c\rnop\r\rretf", crlfLines(scriptOf({"nop", "retf"}, 0)), {2, 4}},
+        ScriptCase{"MixedLineEnds",
+                   "; dos\r\nnop\n; stray LF next\r\n\naaa\r\r\nretf\r\n",
+                   crlfLines(scriptOf({"nop", "aaa", "retf"}, 0)),
+                   {2, 5, 7}},
+        ScriptCase{"ByteOrderMarkSkipped",
+                   "\xEF\xBB\xBFnop\r\nretf\r\n",
+                   crlfLines(scriptOf({"nop", "retf"}, 0)),
+                   {1, 2}},
+        ScriptCase{"ByteOrderMarkBeforeAComment",
+                   "\xEF\xBB\xBF; c\nretf\n",
+                   crlfLines(scriptOf({"retf"}, 0)),
+                   {2}},
+        ScriptCase{"ByteOrderMarkOnlyAtTheStart",
+                   "nop\r\n\xEF\xBB\xBFretf\r\n",
+                   crlfLines(scriptOf({"nop", "\xEF\xBB\xBFretf"}, 0)),
+                   {1, 2}},
         ScriptCase{"CtrlZEndsTheSource",
                    "nop\r\nre\x1atf\r\nnop\r\n",
                    crlfLines(scriptOf({"nop", "re"}, 0)),
@@ -142,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteScript, SourceStartingWithCtrlZFailsWith62) {
   ScratchFolder folder;
-  putFile("prog.asm", "\x1anop\r\n");
+  writeFile("prog.asm", "\x1anop\r\n");
   openInput(1, "prog.asm");
   try {
     writeScript();
@@ -154,23 +171,12 @@ TEST(WriteScript, SourceStartingWithCtrlZFailsWith62) {
 
 TEST(WriteScript, KeptTextsAreWhatTheScriptHolds) {
   ScratchFolder folder;
-  putFile("prog.asm", ";x\r\n  mov ax,bx ;c \r\n\tnop\r\n");
+  writeFile("prog.asm", ";x\r\n  mov ax,bx ;c \r\n\tnop\r\n");
   openInput(1, "prog.asm");
   const Script script = writeScript();
   ASSERT_EQ(script.kept.size(), 2u);
   EXPECT_EQ(script.kept[0].text, "mov ax,bx ;c");
   EXPECT_EQ(script.kept[1].text, "\tnop");
-}
-
-// Lines that hold a lone LF are named by their source line number: the
-// whole Unix-style file, and a stray LF before or after a line.
-TEST(LineFeedReport, NamesEveryKeptLineHoldingALoneLineFeed) {
-  const std::string message = " has line ends of LF alone: save the source with CR LF line ends";
-  EXPECT_TRUE(lineFeedReport({{1, "mov ax,1"}, {2, "\tnop"}}).empty());
-  EXPECT_EQ(lineFeedReport({{1, "mov ax,1\nmov bx,2\nretf\n"}}),
-            (std::vector<std::string>{"Line 1" + message}));
-  EXPECT_EQ(lineFeedReport({{1, "mov ax,1"}, {2, "\naaa"}, {3, "retf"}, {5, "nop\n"}}),
-            (std::vector<std::string>{"Line 2" + message, "Line 5" + message}));
 }
 
 }  // namespace

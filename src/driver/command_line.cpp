@@ -32,9 +32,22 @@ FileNames scanFileNames(std::string_view text) {
           withDefaultExtension(trim(words[2]), ".bas")};
 }
 
+std::optional<std::string> argumentWithInnerBlank(const std::vector<std::string>& args) {
+  constexpr std::string_view kSpace = " \t";
+  for (const std::string& arg : args) {
+    const std::size_t first = arg.find_first_not_of(kSpace);
+    if (first == std::string::npos) continue;
+    const std::size_t last = arg.find_last_not_of(kSpace);
+    if (arg.find_first_of(kSpace, first) < last) return arg;
+  }
+  return std::nullopt;
+}
+
 bool isHelpRequest(std::string_view tail) {
   std::string word = trimRight(tail);
   return word == "-H" || word == "--HELP" || word == "/?";
 }
+
+bool isVersionRequest(std::string_view tail) { return trimRight(tail) == "--VERSION"; }
 
 }  // namespace hexweld

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/command_tail.h"
 #include "runtime/strings.h"
@@ -45,6 +47,32 @@ TEST(ScanFileNames, WorksOnTheScannedCommandTail) {
   EXPECT_EQ(n.dest, "OUT.bas");
 }
 
+TEST(ArgumentWithInnerBlank, NamesTheFirstArgumentWithABlankOrTabInside) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    Args args;
+    std::optional<std::string> named;
+  };
+  const Case cases[] = {
+      {{"prog", "out"}, std::nullopt},
+      {{}, std::nullopt},
+      {{"  prog  ", "\tout\t", ""}, std::nullopt},  // blanks and tabs around a name
+      {{" ", "\t \t"}, std::nullopt},
+      {{"prog out"}, "prog out"},
+      {{"my prog", "out"}, "my prog"},
+      {{"prog", "my out"}, "my out"},
+      {{"prog\tout"}, "prog\tout"},
+      {{"  a  b  "}, "  a  b  "},
+      {{"prog", "out", "c d"}, "c d"},
+      {{"a b", "c d"}, "a b"},
+      {{"dir name\\prog.asm", "out"}, "dir name\\prog.asm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(argumentWithInnerBlank(c.args), c.named);
+  }
+}
+
 TEST(HelpRequest, OnlyTheWholeTailAsksForHelp) {
   struct Case {
     std::string tail;
@@ -56,6 +84,15 @@ TEST(HelpRequest, OnlyTheWholeTailAsksForHelp) {
       {"\t-H", false}, {"PROG", false},  {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isHelpRequest(c.tail), c.help) << c.tail;
+}
+
+TEST(VersionRequest, OnlyTheWholeTailAsksForTheVersion) {
+  const std::pair<const char*, bool> cases[] = {
+      {"--VERSION", true}, {"--VERSION  ", true}, {"--VERSION X", false},
+      {"-V", false},       {"VERSION", false},    {"\t--VERSION", false},
+      {"", false},
+  };
+  for (auto [tail, version] : cases) EXPECT_EQ(isVersionRequest(tail), version) << tail;
 }
 
 }  // namespace

@@ -11,15 +11,12 @@
 #include "loader/loader.h"
 #include "runtime/console.h"
 #include "runtime/strings.h"
+#include "runtime/visible_text.h"
 
 namespace hexweld {
 
-ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& destName) {
+ExitStatus runConversion(const std::string& destName) {
   const Script script = writeScript();
-  if (std::vector<std::string> report = lineFeedReport(script.kept); !report.empty()) {
-    for (const std::string& line : report) printLine(line);
-    return kExitFailure;
-  }
 
   // Bytes of a rejected line are missing from the listing (or replaced by
   // others), so a loader written from it would run the wrong code.
@@ -27,14 +24,14 @@ ExitStatus runConversion(const std::string& /*sourceName*/, const std::string& d
   // instructions that no longer match the source lines.
   const AssembleEcho echo = runDebugger();
   std::vector<std::string> report = promptCountReport(echo.prompts, script.kept);
-  if (report.empty()) report = rejectionReport(echo.rejectedPrompts, script.kept);
+  if (report.empty()) report = rejectionReport(echo.rejections, script.kept);
   if (!report.empty()) {
     for (const std::string& line : report) printLine(line);
     return kExitFailure;
   }
 
   if (std::optional<std::string> bad = extractHex(script.lineCount)) {
-    printLine(concat("DEBUG listed no machine code in: ", *bad));
+    printLine(concat("DEBUG listed no machine code in: ", visibleText(*bad)));
     return kExitFailure;
   }
   return writeLoader(destName) ? kExitSuccess : kExitFailure;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/errors.h"
+#include "driver/exit_status.h"
 
 namespace hexweld {
 
@@ -13,6 +13,6 @@ namespace hexweld {
 // was written, kExitFailure when the debugger rejected source lines (each is
 // named on the console and no loader is written) or the user refused to
 // overwrite the destination.
-ExitStatus runConversion(const std::string& sourceName, const std::string& destName);
+ExitStatus runConversion(const std::string& destName);
 
 }  // namespace hexweld

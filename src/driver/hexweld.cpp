@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "debugger/exchange_files.h"
 #include "driver/command_line.h"
 #include "driver/conversion.h"
-#include "driver/temp_files.h"
+#include "driver/exit_status.h"
 #include "runtime/command_tail.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
@@ -15,11 +16,17 @@
 #include "runtime/folder_lock.h"
 #include "runtime/keyboard.h"
 #include "runtime/last_resort.h"
+#include "runtime/names.h"
+#include "runtime/program_end.h"
 #include "runtime/startup.h"
 #include "runtime/strings.h"
+#include "runtime/visible_text.h"
 
 #ifndef HEXWELD_CONTACT
 #error "HEXWELD_CONTACT must be defined by the build"
+#endif
+#ifndef HEXWELD_VERSION
+#error "HEXWELD_VERSION must be defined by the build"
 #endif
 
 namespace hexweld {
@@ -27,6 +34,16 @@ namespace hexweld {
 namespace {
 
 constexpr std::string_view kBanner = "VoRTAK's   HEX-WELD    ver 1.0 (the first and last one...)";
+
+// Input that runs out while a key is awaited ends the run like any other failure.
+static_assert(kInputUsedUpStatus == kExitFailure);
+
+// The module the last-resort report names.
+constexpr std::string_view kModuleName = "HEXWELD";
+
+// Printed while another run in the same folder holds the lock.
+constexpr std::string_view kWaitingLine =
+    "Waiting for another HEXWELD run in this folder to end...";
 
 constexpr std::string_view kUsage[] = {
     kBanner,
@@ -82,6 +99,10 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
 // One run from the command tail to the clean-up; always ends by ProgramExit.
 [[noreturn]] void runSession() {
   std::string tail = commandTail();
+  if (isVersionRequest(tail)) {
+    printLine("hexweld " HEXWELD_VERSION);
+    endProgram(kExitSuccess);
+  }
   if (tail.empty() || isHelpRequest(tail)) {
     for (std::string_view line : kUsage) printLine(line);
     endProgram(kExitSuccess);
@@ -89,6 +110,10 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
   FileNames names = scanFileNames(trimRight(tail));
   printLine(kBanner);
   printLine("");
+  if (std::optional<std::string> arg = argumentWithInnerBlank(arguments())) {
+    printLine(concat(concat("A DOS name holds no blank or tab: \"", visibleText(*arg)), "\""));
+    endProgram(kExitFailure);
+  }
   if (names.dest.empty()) {
     printLine("Destination missing!");
     endProgram(kExitFailure);
@@ -106,12 +131,12 @@ std::optional<std::string_view> temporaryFileOf(const std::string& name) {
   }
   // The temporary files have fixed names: a second run in this folder waits
   // until this one has cleaned up.
-  lockCurrentFolder();
-  openInput(1, names.source);
-  cleanUp(runConversion(names.source, names.dest));
+  lockCurrentFolder(kWaitingLine);
+  openInput(kSourceChannel, names.source);
+  cleanUp(runConversion(names.dest));
 }
 
-RuntimeError raisedHere(int code, std::source_location where = std::source_location::current()) {
+RuntimeError raisedHere(int code, SourcePlace where = SourcePlace::here()) {
   ErrorLocation at = locationOf(where);
   return {code, at.segment, at.offset};
 }
@@ -134,11 +159,14 @@ int runHexweld(int argc, char** argv) {
   } catch (const ProgramExit& exit) {
     status = exit.status;
   } catch (const RuntimeError& e) {
-    status = lastResortReport(e);
+    lastResortReport(e, kModuleName);
+    status = kExitFailure;
   } catch (const std::bad_alloc&) {
-    status = lastResortReport(raisedHere(kOutOfStringSpace));
+    lastResortReport(raisedHere(kOutOfStringSpace), kModuleName);
+    status = kExitFailure;
   } catch (const std::length_error&) {
-    status = lastResortReport(raisedHere(kIllegalFunctionCall));
+    lastResortReport(raisedHere(kIllegalFunctionCall), kModuleName);
+    status = kExitFailure;
   }
   flushConsole();
   return status;

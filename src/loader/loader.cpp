@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "debugger/script.h"
+#include "debugger/exchange_files.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
@@ -11,9 +11,6 @@
 namespace hexweld {
 
 namespace {
-
-constexpr int kDestChannel = 1;
-constexpr int kHexChannel = 2;
 
 constexpr long kDigitsPerLine = 70;
 constexpr std::string_view kQuote = "\"";

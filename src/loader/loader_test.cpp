@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "debugger/scratch_folder.h"
+#include "loader_text.h"
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -16,8 +17,8 @@ namespace hexweld {
 namespace {
 
 using testing::fileBytes;
-using testing::putFile;
 using testing::ScratchFolder;
+using testing::writeFile;
 
 // "0123456789ABCDEF0123..." cut to `n` digits.
 std::string digits(std::size_t n) {
@@ -59,21 +60,12 @@ TEST(CodeLines, SeventyDigitsPerLine) {
 }
 
 // The whole loader for a two-byte routine, as the file must hold it.
-const std::string kLoaderFor90CB =
-    "CLS\r\n"
-    "asm$ = \"90CB\"\r\n"
-    "a$ = \"\"\r\n"
-    "FOR a = 1 TO LEN(asm$) STEP 2\r\n"
-    "     b$ = MID$(asm$, a, 2)\r\n"
-    "     b$ = CHR$(VAL(\"&H\" + b$))\r\n"
-    "     a$ = a$ + b$\r\n"
-    "NEXT\r\n"
-    "asm$ = a$\r\n"
-    "\r\n"
-    "'If your asm proc has some calling parameters, put them before 'SADD(asm$)'\r\n"
-    "DEF SEG = VARSEG(asm$)\r\n"
-    "     CALL ABSOLUTE(SADD(asm$))\r\n"
-    "DEF SEG\r\n";
+std::string loaderFor90CB() {
+  std::string text = "CLS\r\nasm$ = \"90CB\"\r\n";
+  for (std::string_view line : testing::kLoaderTail) text += std::string(line) + "\r\n";
+  return text;
+}
+const std::string kLoaderFor90CB = loaderFor90CB();
 
 TEST(LoaderLines, FourteenLinesAroundTheCode) {
   std::string text;
@@ -125,7 +117,7 @@ std::vector<std::string> filesHere() {
 
 TEST(WriteLoader, WritesNewDestination) {
   ScratchFolder folder;
-  putFile("whoops.tmp", "90CB");
+  writeFile("whoops.tmp", "90CB");
   openInput(2, "whoops.tmp");  // closed by the phase itself
   EXPECT_TRUE(writeLoader("OUT.bas"));
   closeAll();
@@ -135,8 +127,8 @@ TEST(WriteLoader, WritesNewDestination) {
 
 TEST(WriteLoader, EmptyDestinationReplacedWithoutQuestionKeepingItsMode) {
   ScratchFolder folder;
-  putFile("whoops.tmp", "90CB");
-  putFile("out.bas", "");
+  writeFile("whoops.tmp", "90CB");
+  writeFile("out.bas", "");
   ASSERT_EQ(chmod("out.bas", 0640), 0);
   EXPECT_TRUE(writeLoader("out.bas"));
   closeAll();
@@ -159,8 +151,8 @@ TEST(WriteLoader, BadHexStringLeavesDestinationAlone) {
   for (const Case& c : cases) {
     for (bool destExists : {false, true}) {
       ScratchFolder folder;
-      putFile("whoops.tmp", c.hex);
-      if (destExists) putFile("out.bas", "");
+      writeFile("whoops.tmp", c.hex);
+      if (destExists) writeFile("out.bas", "");
       try {
         writeLoader("out.bas");
         ADD_FAILURE() << c.what << ": no error";

@@ -11,6 +11,11 @@ std::string& rawTail() {
   return raw;
 }
 
+std::vector<std::string>& recordedArguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
 }  // namespace
 
 std::string scanCommandTail(std::string_view raw) {
@@ -24,12 +29,17 @@ std::string scanCommandTail(std::string_view raw) {
 
 void setArguments(int argc, char** argv) {
   std::string raw;
+  std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) raw += ' ';
     raw += argv[i];
+    args.emplace_back(argv[i]);
   }
   rawTail() = std::move(raw);
+  recordedArguments() = std::move(args);
 }
+
+const std::vector<std::string>& arguments() { return recordedArguments(); }
 
 std::string commandTail() {
   std::string tail = scanCommandTail(rawTail());

@@ -39,18 +39,18 @@ std::string_view baseName(const char* path) {
 
 }  // namespace
 
-ErrorLocation locationOf(const std::source_location& where) {
+ErrorLocation locationOf(const SourcePlace& where) {
   // FNV-1a of the file's base name gives the segment; the line is the offset.
   std::uint32_t hash = 2166136261u;
-  for (unsigned char c : baseName(where.file_name())) {
+  for (unsigned char c : baseName(where.file)) {
     hash ^= c;
     hash *= 16777619u;
   }
   return {static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
-          static_cast<std::uint16_t>(where.line())};
+          static_cast<std::uint16_t>(where.line)};
 }
 
-void raiseError(int code, std::source_location where) {
+void raiseError(int code, SourcePlace where) {
   ErrorLocation at = locationOf(where);
   throw RuntimeError{code, at.segment, at.offset};
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace hexweld {
@@ -36,15 +35,17 @@ struct RuntimeError {
   std::uint16_t offset;
 };
 
-// Thrown to end the program at once (endProgram); only main catches it.
-struct ProgramExit {
-  int status;
-};
+// A place in the source: the file and line of the call that takes `here()` as
+// a default argument. The compiler's builtins are evaluated at that call, so
+// this works the same with every compiler and standard library in use.
+struct SourcePlace {
+  const char* file;
+  unsigned line;
 
-// Exit statuses of the hexweld program.
-enum ExitStatus : int {
-  kExitSuccess = 0,  // the loader was written, or the usage screen was shown
-  kExitFailure = 1,  // every other end
+  static constexpr SourcePlace here(const char* file = __builtin_FILE(),
+                                    unsigned line = __builtin_LINE()) noexcept {
+    return {file, line};
+  }
 };
 
 // Where an error was raised, as the last-resort report prints it: the segment
@@ -53,11 +54,10 @@ struct ErrorLocation {
   std::uint16_t segment;
   std::uint16_t offset;
 };
-ErrorLocation locationOf(const std::source_location& where);
+ErrorLocation locationOf(const SourcePlace& where);
 
 // Raises `code`; the location comes from the caller's file and line.
-[[noreturn]] void raiseError(int code,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void raiseError(int code, SourcePlace where = SourcePlace::here());
 
 // The table text of a code ("File not found"); "Unprintable error" for others.
 std::string_view errorText(int code);

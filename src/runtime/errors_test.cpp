@@ -39,19 +39,19 @@ TEST(ErrorLocation, IsStableForOnePlaceAndDiffersBetweenPlaces) {
   EXPECT_EQ(a.segment, b.segment);
   EXPECT_EQ(a.offset, b.offset);
   EXPECT_EQ(b.code, 62);
-  std::source_location here = std::source_location::current();
+  SourcePlace here = SourcePlace::here();
   ErrorLocation at = locationOf(here);
   EXPECT_EQ(at.segment, a.segment);  // same file
-  EXPECT_EQ(at.offset, here.line());
+  EXPECT_EQ(at.offset, here.line);
   EXPECT_NE(at.offset, a.offset);
 }
 
 TEST(LastResort, TheLineNamesTextModuleFieldAndAddress) {
-  EXPECT_EQ(lastResortLine({53, 0x1A2B, 0x0040}),
+  EXPECT_EQ(lastResortLine({53, 0x1A2B, 0x0040}, "HEXWELD"),
             "File not found in line 0 of module HEXWELD  at address 1A2B:0040");
-  EXPECT_EQ(lastResortLine({75, 0xFFFF, 0x0}),
+  EXPECT_EQ(lastResortLine({75, 0xFFFF, 0x0}, "HEXWELD"),
             "Path/File access error in line 0 of module HEXWELD  at address FFFF:0000");
-  EXPECT_EQ(lastResortLine({99, 1, 2}),
+  EXPECT_EQ(lastResortLine({99, 1, 2}, "HEXWELD"),
             "Unprintable error in line 0 of module HEXWELD  at address 0001:0002");
 }
 

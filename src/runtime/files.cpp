@@ -5,6 +5,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/file_host.h"
+#include "runtime/names.h"
 #include "runtime/strings.h"
 
 namespace hexweld {
@@ -150,7 +151,11 @@ std::optional<long long> existingLength(std::string_view name) {
   return host::lengthOf(resolveName(name, false));
 }
 
-std::string readLine(int ch) {
+namespace {
+
+// Reads to CR (one LF after it consumed); with `lineFeedEnds` a lone LF ends
+// the line too, otherwise it stays in it.
+std::string readLineEndingAt(int ch, bool lineFeedEnds) {
   Channel& c = openChannel(ch);
   if (c.output || inputAtEnd(c)) raiseError(kInputPastEndOfFile);
   std::string line;
@@ -162,6 +167,10 @@ std::string readLine(int ch) {
       if (peekByte(c) == '\n') ++c.readPos;
       break;
     }
+    if (b == '\n' && lineFeedEnds) {
+      ++c.readPos;
+      break;
+    }
     if (b == 0) {
       ++c.readPos;
       continue;
@@ -170,7 +179,8 @@ std::string readLine(int ch) {
     const char* start = c.readBuffer.data() + c.readPos;
     const char* end = c.readBuffer.data() + c.readBuffer.size();
     const char* p = start;
-    while (p < end && *p != '\r' && *p != '\0' && *p != kCtrlZ) ++p;
+    while (p < end && *p != '\r' && *p != '\0' && *p != kCtrlZ && !(lineFeedEnds && *p == '\n'))
+      ++p;
     const std::size_t n = static_cast<std::size_t>(p - start);
     if (line.size() + n > kMaxString) raiseError(kIllegalFunctionCall);
     line.append(start, n);
@@ -178,6 +188,12 @@ std::string readLine(int ch) {
   }
   return line;
 }
+
+}  // namespace
+
+std::string readLine(int ch) { return readLineEndingAt(ch, false); }
+
+std::string readSourceLine(int ch) { return readLineEndingAt(ch, true); }
 
 bool atEnd(int ch) {
   Channel& c = openChannel(ch);

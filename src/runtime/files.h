@@ -1,5 +1,5 @@
 // Text files on numbered channels (1 to 255). Names keep DOS meaning on a
-// case-sensitive file system: see resolveName.
+// case-sensitive file system: see resolveName in runtime/names.h.
 #pragma once
 
 #include <optional>
@@ -36,6 +36,9 @@ std::optional<long long> existingLength(std::string_view name);
 // Reads to CR (one LF after it consumed); a lone LF stays in the line; NULs are
 // dropped; Ctrl-Z ends the line and the file. Raises 62 when nothing is left.
 std::string readLine(int ch);
+// Reads one line of an assembler source: CR LF, CR alone and LF alone each end
+// it (so CR CR LF is a line and an empty line); otherwise as readLine.
+std::string readSourceLine(int ch);
 // True when nothing is left or the next character is Ctrl-Z. Raises 54 on output.
 bool atEnd(int ch);
 void writeLine(int ch, std::string_view s);  // s and CR LF
@@ -46,16 +49,4 @@ void closeAll();
 
 // Raises 53 when there is no such file, 55 when it is open, 75 when read-only.
 void deleteFile(std::string_view name);
-
-// The host path a DOS-style name stands for: "\" and "/" separate components,
-// each looked up exactly, else case-insensitively; a component that matches
-// nothing keeps its spelling except that, for `forCreate`, the last one is
-// lower-cased. Raises 64 for a name with forbidden characters, 52 when empty.
-std::string resolveName(std::string_view name, bool forCreate);
-
-// True when the two names stand for the same file: after any links are
-// followed, the same existing file, or the same folder and a last component
-// equal without regard to letter case. False when either name is refused.
-bool sameFileName(std::string_view a, std::string_view b);
-
 }  // namespace hexweld

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/strings.h"
-#include "runtime/test_folder.h"
 
 namespace hexweld {
 namespace {
@@ -54,6 +54,39 @@ TEST_F(Files, ReadLineFollowsTheCrLfNulAndCtrlZRules) {
     EXPECT_EQ(got, c.lines);
     EXPECT_EQ(codeOf([] { readLine(3); }), kInputPastEndOfFile);
     EXPECT_TRUE(atEnd(3));
+    closeChannel(3);
+  }
+}
+
+TEST_F(Files, ReadSourceLineEndsALineAtCrLfCrOrLf) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "ab\r\ncd", {"ab", "cd"}},
+      {"LF alone", "ab\ncd\n", {"ab", "cd"}},
+      {"CR alone", "ab\rcd\r", {"ab", "cd"}},
+      {"LF after CR LF is an empty line", "ab\r\n\ncd", {"ab", "", "cd"}},
+      {"CR CR LF is a line and an empty line", "a\r\r\nb", {"a", "", "b"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"every mix", "a\nb\r\nc\rd", {"a", "b", "c", "d"}},
+      {"LF first", "\nab", {"", "ab"}},
+      {"NULs dropped", std::string("a\0b\n\0", 6), {"ab", ""}},
+      {"Ctrl-Z ends line and file", "ab\x1a\ncd", {"ab"}},
+      {"LF-only lines across read buffers",
+       std::string(5000, 'x') + "\n" + std::string(5000, 'y') + "\n",
+       {std::string(5000, 'x'), std::string(5000, 'y')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("in.txt", c.bytes);
+    openInput(3, "in.txt");
+    std::vector<std::string> got;
+    while (!atEnd(3)) got.push_back(readSourceLine(3));
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(codeOf([] { readSourceLine(3); }), kInputPastEndOfFile);
     closeChannel(3);
   }
 }

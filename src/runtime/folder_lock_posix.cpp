@@ -20,7 +20,7 @@ bool lockOrFail(int fd, int operation) {
 
 }  // namespace
 
-void lockCurrentFolder() {
+void lockCurrentFolder(std::string_view waitingLine) {
   // The folder itself is locked, so no lock file is left behind. The
   // descriptor stays open until the process ends and is not inherited by the
   // debugger (the lock would outlive a run that ended first otherwise).
@@ -29,7 +29,7 @@ void lockCurrentFolder() {
   fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // the first file operation reports the folder's trouble
   if (lockOrFail(fd, LOCK_EX | LOCK_NB) || errno != EWOULDBLOCK) return;
-  printLine("Waiting for another HEXWELD run in this folder to end...");
+  printLine(waitingLine);
   flushConsole();
   lockOrFail(fd, LOCK_EX);
 }

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime/test_folder.h"
+#include "runtime/channel_test_support.h"
 
 namespace hexweld {
 namespace {
@@ -27,7 +27,7 @@ TEST_F(FolderLock, WaitsForTheRunHoldingTheFolder) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     close(done[0]);
-    lockCurrentFolder();
+    lockCurrentFolder("waiting for the folder");
     char c = 'x';
     _exit(write(done[1], &c, 1) == 1 ? 0 : 1);
   }
@@ -44,7 +44,7 @@ TEST_F(FolderLock, WaitsForTheRunHoldingTheFolder) {
   close(holder);
 
   // Held by this process now, another open of the folder cannot take it.
-  lockCurrentFolder();
+  lockCurrentFolder("waiting for the folder");
   int other = open(".", O_RDONLY | O_DIRECTORY);
   EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
   close(other);

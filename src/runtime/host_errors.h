@@ -2,7 +2,7 @@
 // code of the table, as DOS would have reported the same condition.
 #pragma once
 
-#include <source_location>
+#include "runtime/errors.h"
 
 namespace hexweld {
 
@@ -23,7 +23,6 @@ enum class HostOp {
 int hostErrorCode(HostOp op, int err);
 
 // Raises hostErrorCode(op, err) with the caller's location.
-[[noreturn]] void raiseHostError(HostOp op, int err,
-                                 std::source_location where = std::source_location::current());
+[[noreturn]] void raiseHostError(HostOp op, int err, SourcePlace where = SourcePlace::here());
 
 }  // namespace hexweld

@@ -80,7 +80,7 @@ int hostErrorCode(HostOp op, int err) {
   return kDeviceIoError;
 }
 
-void raiseHostError(HostOp op, int err, std::source_location where) {
+void raiseHostError(HostOp op, int err, SourcePlace where) {
   raiseError(hostErrorCode(op, err), where);
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/file_host.h"
 #include "runtime/files.h"
 #include "runtime/interpreter.h"
+#include "runtime/names.h"
 #include "runtime/process_host.h"
 
 namespace hexweld {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/process.h"
-#include "runtime/test_folder.h"
 
 namespace hexweld {
 namespace {

@@ -11,6 +11,7 @@
 #include "runtime/errors.h"
 #include "runtime/key_decode.h"
 #include "runtime/keyboard.h"
+#include "runtime/program_end.h"
 
 namespace hexweld {
 
@@ -129,7 +130,7 @@ std::string pollRedirected() {
     if (n == 1) return std::string(1, b);
     if (n < 0 && errno == EINTR) continue;
     // The input is used up: the program ends at once, without a word.
-    endProgram(kExitFailure);
+    endProgram(kInputUsedUpStatus);
   }
 }
 
@@ -142,7 +143,7 @@ std::string pollKey() {
   RawTerminal raw;
   flushConsole();
   if (pendingBytes().empty()) {
-    if (!readAvailable(kPollMillis)) endProgram(kExitFailure);
+    if (!readAvailable(kPollMillis)) endProgram(kInputUsedUpStatus);
     if (pendingBytes().empty()) return std::string();
   }
   return takeKey();

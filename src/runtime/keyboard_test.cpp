@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "runtime/errors.h"
+#include "runtime/program_end.h"
 
 namespace hexweld {
 namespace {
@@ -48,7 +49,7 @@ TEST(PollKey, RedirectedInputGivesOneByteEachThenEndsTheProgram) {
     pollKey();
     ADD_FAILURE() << "no end";
   } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status, kExitFailure);
+    EXPECT_EQ(e.status, 1);
   }
   std::fclose(f);
 }
@@ -135,7 +136,7 @@ TEST_F(OnTerminal, AHangUpEndsTheProgram) {
     nextKey();
     ADD_FAILURE() << "no end";
   } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status, kExitFailure);
+    EXPECT_EQ(e.status, 1);
   }
 }
 

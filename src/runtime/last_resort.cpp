@@ -6,26 +6,29 @@
 #include "runtime/console_host.h"
 #include "runtime/files.h"
 #include "runtime/keyboard.h"
+#include "runtime/program_end.h"
 
 namespace hexweld {
 
 namespace {
 
-constexpr const char* kModuleField = "HEXWELD ";  // the module name in eight places
+constexpr std::size_t kModuleFieldWidth = 8;
 
 }  // namespace
 
-std::string lastResortLine(const RuntimeError& e) {
+std::string lastResortLine(const RuntimeError& e, std::string_view moduleName) {
+  std::string field(moduleName);
+  if (field.size() < kModuleFieldWidth) field.resize(kModuleFieldWidth, ' ');
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(e.segment),
                 static_cast<unsigned>(e.offset));
-  return std::string(errorText(e.code)) + " in line 0 of module " + kModuleField + " at address " +
+  return std::string(errorText(e.code)) + " in line 0 of module " + field + " at address " +
          address;
 }
 
-int lastResortReport(const RuntimeError& e) {
+void lastResortReport(const RuntimeError& e, std::string_view moduleName) {
   printLine("");
-  printLine(lastResortLine(e));
+  printLine(lastResortLine(e, moduleName));
   try {
     closeAll();
   } catch (const RuntimeError&) {
@@ -41,7 +44,6 @@ int lastResortReport(const RuntimeError& e) {
     printLine("");
   }
   flushConsole();
-  return kExitFailure;
 }
 
 }  // namespace hexweld

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/errors.h"
 #include "runtime/file_host.h"
 #include "runtime/files.h"
+#include "runtime/names.h"
 #include "runtime/names_host.h"
 #include "runtime/strings.h"
 
@@ -134,21 +136,17 @@ bool sameFileName(std::string_view a, std::string_view b) {
   } catch (const RuntimeError&) {
     return false;
   }
-  auto split = [](const std::string& p, std::string& dir, std::string& base) {
+  // The folder and the last component of a path; a name in the root folder
+  // keeps its "/" as the folder.
+  auto split = [](const std::string& p) -> std::pair<std::string, std::string> {
     auto slash = p.find_last_of('/');
-    if (slash == std::string::npos) {
-      dir = ".";
-      base = p;
-    } else {
-      dir = slash == 0 ? "/" : p.substr(0, slash);
-      base = p.substr(slash + 1);
-    }
+    if (slash == std::string::npos) return {".", p};
+    return {p.substr(0, slash == 0 ? 1 : slash), p.substr(slash + 1)};
   };
   auto ia = host::idOfPath(pa, Links::kFollow);
   if (ia && ia == host::idOfPath(pb, Links::kFollow)) return true;
-  std::string da, ba, db, bb;
-  split(pa, da, ba);
-  split(pb, db, bb);
+  const auto [da, ba] = split(pa);
+  const auto [db, bb] = split(pb);
   if (!equalIgnoringCase(ba, bb)) return false;
   struct stat sa, sb;
   if (stat(da.c_str(), &sa) != 0 || stat(db.c_str(), &sb) != 0) return false;

@@ -1,8 +1,10 @@
+#include "runtime/names.h"
+
 #include <string>
 
+#include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "runtime/test_folder.h"
 
 namespace hexweld {
 namespace {

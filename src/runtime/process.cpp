@@ -6,6 +6,7 @@
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/interpreter.h"
+#include "runtime/names.h"
 #include "runtime/process_host.h"
 
 namespace hexweld {

@@ -1,7 +1,10 @@
-// Every routine in examples/ is run in the emulator twice: as assembled by
-// nasm from its twin in examples/nasm/, and as the loader that hexweld writes
-// with the project's debug. Both must leave what the fixture expects, and the
-// same registers and memory as each other.
+// Every routine in tests/routines/ (one or more instruction groups each, with
+// data at fixed offsets of their own segments) is run in the emulator twice:
+// as assembled by nasm from its twin in tests/routines/nasm/, and as the
+// loader that hexweld writes with the project's debug. Both must leave what
+// the fixture expects, and the same registers and memory as each other. The
+// routines of examples/, called as QuickBASIC calls them, are in
+// qbasic_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kExamples = EXAMPLES_DIR;
+const fs::path kExamples = ROUTINES_DIR;
+const fs::path kBasicExamples = EXAMPLES_DIR;
 
 std::vector<std::string> exampleNames() {
   std::vector<std::string> names;
@@ -117,7 +121,7 @@ TEST_P(Example, LoaderWrittenByHexweldLeavesTheSameAsTheTwin) {
   EXPECT_EQ(lines(compareOutcomes(out, nasmOut, std::max(code.size(), twin.size()))), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Example, testing::ValuesIn(exampleNames()),
+INSTANTIATE_TEST_SUITE_P(Routines, Example, testing::ValuesIn(exampleNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            return info.param;
                          });
@@ -211,8 +215,12 @@ struct SourceWords {
 SourceWords sourceWords() {
   SourceWords s;
   const std::set<std::string> prefixes = {"REP", "REPE", "REPZ", "REPNE", "REPNZ", "LOCK"};
-  for (const auto& name : exampleNames()) {
-    std::istringstream in(readText(kExamples / (name + ".asm")));
+  std::vector<fs::path> sources;
+  for (const auto& name : exampleNames()) sources.push_back(kExamples / (name + ".asm"));
+  for (const auto& e : fs::directory_iterator(kBasicExamples))
+    if (e.path().extension() == ".asm") sources.push_back(e.path());
+  for (const auto& path : sources) {
+    std::istringstream in(readText(path));
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -246,7 +254,7 @@ TEST(ExampleSet, EveryExampleHasTwinFixtureHeaderAndReadmeEntry) {
     EXPECT_TRUE(fs::exists(kExamples / (name + ".expect")));
     std::string source = readText(kExamples / (name + ".asm"));
     EXPECT_TRUE(source.starts_with("; " + name + ".asm")) << "header comment line";
-    // hexweld reads DOS lines: a bare LF would join lines into one.
+    // DOS text files, as they would be kept beside a QuickBASIC program.
     size_t bareLf = 0;
     for (size_t k = 0; k < source.size(); ++k)
       if (source[k] == '\n' && (k == 0 || source[k - 1] != '\r')) ++bareLf;

@@ -189,9 +189,12 @@ Fixture parseFixture(const std::string& text) {
 std::string describePorts(const std::vector<PortWrite>& writes) {
   if (writes.empty()) return "none";
   std::string s;
-  for (const auto& w : writes)
-    s += (s.empty() ? "" : " ") + (w.port > 0xFF ? hex4(w.port) : hex2(w.port)) + "=" +
-         (w.word ? hex4(w.value) : hex2(w.value));
+  for (const auto& w : writes) {
+    if (!s.empty()) s += ' ';
+    s += w.port > 0xFF ? hex4(w.port) : hex2(w.port);
+    s += '=';
+    s += w.word ? hex4(w.value) : hex2(w.value);
+  }
   return s;
 }
 
@@ -278,11 +281,12 @@ std::vector<std::string> compareOutcomes(const Outcome& a, const Outcome& b, siz
   // The stack scratch is compared too: both routines push the same things.
   int shown = 0;
   size_t total = 0;
-  if (a.loadOffset != b.loadOffset) out.push_back("the two runs loaded the code apart");
+  if (a.loadOffset != b.loadOffset || a.codeSeg != b.codeSeg)
+    out.push_back("the two runs loaded the code apart");
   if (a.portWrites != b.portWrites)
     out.push_back("OUT: " + describePorts(a.portWrites) + " against " +
                   describePorts(b.portWrites));
-  uint32_t code = linear(kCodeSeg, a.loadOffset);
+  uint32_t code = linear(a.codeSeg, a.loadOffset);
   for (uint32_t k = 0; k < kMemorySize; ++k) {
     if ((k >= code && k < code + codeSize) || a.memory[k] == b.memory[k]) continue;
     ++total;

@@ -1,7 +1,8 @@
 #include "loader_reader.h"
 
-#include <array>
 #include <stdexcept>
+
+#include "loader_text.h"
 
 namespace emu {
 
@@ -10,21 +11,7 @@ namespace {
 constexpr std::string_view kFirstCode = "asm$ = \"";
 constexpr std::string_view kMoreCode = "asm$ = asm$ + \"";
 
-// The lines after the code lines, exactly as the loader carries them.
-constexpr std::array<std::string_view, 12> kTail = {
-    "a$ = \"\"",
-    "FOR a = 1 TO LEN(asm$) STEP 2",
-    "     b$ = MID$(asm$, a, 2)",
-    "     b$ = CHR$(VAL(\"&H\" + b$))",
-    "     a$ = a$ + b$",
-    "NEXT",
-    "asm$ = a$",
-    "",
-    "'If your asm proc has some calling parameters, put them before 'SADD(asm$)'",
-    "DEF SEG = VARSEG(asm$)",
-    "     CALL ABSOLUTE(SADD(asm$))",
-    "DEF SEG",
-};
+using hexweld::testing::kLoaderTail;
 
 std::vector<std::string> splitCrLf(const std::string& text) {
   std::vector<std::string> lines;
@@ -75,10 +62,10 @@ std::string loaderDigits(const std::string& text) {
     bad(i - 1, "last code line holds 70 digits or more; an empty code line must follow 70");
   std::string digits;
   for (const auto& piece : pieces) digits += piece;
-  for (size_t k = 0; k < kTail.size(); ++k, ++i) {
+  for (size_t k = 0; k < kLoaderTail.size(); ++k, ++i) {
     if (i >= lines.size()) bad(i, "loader ends early");
-    if (lines[i] != kTail[k])
-      bad(i, "expected '" + std::string(kTail[k]) + "', got '" + lines[i] + "'");
+    if (lines[i] != kLoaderTail[k])
+      bad(i, "expected '" + std::string(kLoaderTail[k]) + "', got '" + lines[i] + "'");
   }
   if (i != lines.size()) bad(i, "text after DEF SEG");
   return digits;

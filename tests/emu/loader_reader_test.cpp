@@ -6,30 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "loader_text.h"
+
 namespace emu {
 namespace {
-
-const char* const kTailLines[] = {
-    "a$ = \"\"",
-    "FOR a = 1 TO LEN(asm$) STEP 2",
-    "     b$ = MID$(asm$, a, 2)",
-    "     b$ = CHR$(VAL(\"&H\" + b$))",
-    "     a$ = a$ + b$",
-    "NEXT",
-    "asm$ = a$",
-    "",
-    "'If your asm proc has some calling parameters, put them before 'SADD(asm$)'",
-    "DEF SEG = VARSEG(asm$)",
-    "     CALL ABSOLUTE(SADD(asm$))",
-    "DEF SEG",
-};
 
 // A loader around the given code lines (each a literal's contents).
 std::string loader(const std::vector<std::string>& pieces) {
   std::string s = "CLS\r\n";
   for (size_t k = 0; k < pieces.size(); ++k)
     s += std::string(k == 0 ? "asm$ = \"" : "asm$ = asm$ + \"") + pieces[k] + "\"\r\n";
-  for (const char* l : kTailLines) s += std::string(l) + "\r\n";
+  for (std::string_view l : hexweld::testing::kLoaderTail) s += std::string(l) + "\r\n";
   return s;
 }
 

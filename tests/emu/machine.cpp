@@ -115,26 +115,32 @@ Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   for (uint32_t a = 0; a < kMemorySize; ++a) image[a] = patternByte(a);
   for (const auto& w : setup.memory)
     for (size_t k = 0; k < w.bytes.size(); ++k) image[(w.address + k) % kMemorySize] = w.bytes[k];
-  std::copy(code.begin(), code.end(), image.begin() + linear(kCodeSeg, setup.loadOffset));
+  const CallFrame& frame = setup.frame;
+  std::copy(code.begin(), code.end(), image.begin() + linear(frame.codeSeg, setup.loadOffset));
+  out.codeSeg = frame.codeSeg;
   out.loadOffset = setup.loadOffset;
   // The caller: a HLT at the return address, and the far call's return CS:IP.
   image[linear(kReturnSeg, kReturnOff)] = 0xF4;
-  uint32_t ret = linear(kStackSeg, kEntrySp);
-  image[ret] = kReturnOff & 0xFF;
-  image[ret + 1] = kReturnOff >> 8;
-  image[ret + 2] = kReturnSeg & 0xFF;
-  image[ret + 3] = kReturnSeg >> 8;
+  uint16_t sp = frame.stackTop;
+  auto push = [&](uint16_t word) {
+    sp = static_cast<uint16_t>(sp - 2);
+    image[linear(frame.stackSeg, sp)] = word & 0xFF;
+    image[linear(frame.stackSeg, static_cast<uint16_t>(sp + 1))] = word >> 8;
+  };
+  for (uint16_t word : frame.pushed) push(word);
+  push(kReturnSeg);
+  push(kReturnOff);
   check(uc_mem_write(uc.get(), 0, image.data(), image.size()), "uc_mem_write");
   out.initialMemory = std::move(image);
 
   Registers regs = entryRegisters();
   for (const auto& [name, value] : setup.registers) regs[name] = value;
-  regs["CS"] = kCodeSeg;
+  regs["CS"] = frame.codeSeg;
   regs["IP"] = setup.loadOffset;
-  regs["DS"] = kDataSeg;
-  regs["ES"] = kDataSeg;
-  regs["SS"] = kStackSeg;
-  regs["SP"] = kEntrySp;
+  regs["DS"] = frame.dataSeg;
+  regs["ES"] = frame.dataSeg;
+  regs["SS"] = frame.stackSeg;
+  regs["SP"] = sp;
   for (const auto& r : kRegs) {
     int value = regs.at(r.name);
     check(uc_reg_write(uc.get(), r.id, &value), r.name);
@@ -156,7 +162,7 @@ Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   check(uc_hook_add(uc.get(), &codeHook, UC_HOOK_CODE, reinterpret_cast<void*>(onInstruction),
                     &state, 0, kMemorySize - 1),
         "uc_hook_add");
-  uc_err err = uc_emu_start(uc.get(), linear(kCodeSeg, setup.loadOffset),
+  uc_err err = uc_emu_start(uc.get(), linear(frame.codeSeg, setup.loadOffset),
                             linear(kReturnSeg, kReturnOff), 0, setup.instructionLimit);
 
   for (const auto& r : kRegs) {

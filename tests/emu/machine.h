@@ -48,7 +48,21 @@ struct PortWrite {
   bool operator==(const PortWrite&) const = default;
 };
 
+// The segments and the stack of the call. The defaults give code, data and
+// stack segments of their own; CALL ABSOLUTE under QuickBASIC has all three in
+// DGROUP, with the arguments' addresses pushed before the return address.
+struct CallFrame {
+  uint16_t codeSeg = kCodeSeg;
+  uint16_t dataSeg = kDataSeg;  // DS and ES
+  uint16_t stackSeg = kStackSeg;
+  uint16_t stackTop = kExitSp;   // SP before the caller pushes anything
+  std::vector<uint16_t> pushed;  // words the caller pushes before the far call, in order
+  // SP at entry: below the pushed words and the return address.
+  uint16_t entrySp() const { return static_cast<uint16_t>(stackTop - 2 * pushed.size() - 4); }
+};
+
 struct RunSetup {
+  CallFrame frame;
   Registers registers;              // overrides of entryRegisters()
   std::vector<MemoryWrite> memory;  // written after the pattern
   uint64_t instructionLimit = 100000;
@@ -62,6 +76,7 @@ struct RunSetup {
 
 struct Outcome {
   bool returned = false;  // the far return reached the return address
+  uint16_t codeSeg = kCodeSeg;
   uint16_t loadOffset = 0;
   std::string stop;  // why the run ended otherwise
   Registers registers;

@@ -329,8 +329,14 @@ TEST_P(RandomRoutine, LoaderRunsAsNasmsBytesDo) {
   std::string nasmSrc = "bits 16\ncpu 8086\norg 0\n";
   for (int k = 0; k < kLines; ++k) {
     const Line& l = body[k];
-    nasmSrc += "L" + std::to_string(k) + ": " + l.nasm;
-    if (l.ahead) nasmSrc += " L" + std::to_string(std::min(k + l.ahead, kLines));
+    nasmSrc += 'L';
+    nasmSrc += std::to_string(k);
+    nasmSrc += ": ";
+    nasmSrc += l.nasm;
+    if (l.ahead) {
+      nasmSrc += " L";
+      nasmSrc += std::to_string(std::min(k + l.ahead, kLines));
+    }
     nasmSrc += "\n";
   }
   nasmSrc += "L" + std::to_string(kLines) + ": retf\n";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blackbox.h"
+#include "loader_text.h"
 
 namespace conversion {
 
@@ -53,12 +54,7 @@ inline std::string loaderFor(const std::string& hex) {
                     hex.substr(at, 70) + "\"");
     at += 70;
   } while (at <= hex.size() && !hex.empty());
-  for (const char* line :
-       {"a$ = \"\"", "FOR a = 1 TO LEN(asm$) STEP 2", "     b$ = MID$(asm$, a, 2)",
-        "     b$ = CHR$(VAL(\"&H\" + b$))", "     a$ = a$ + b$", "NEXT", "asm$ = a$", "",
-        "'If your asm proc has some calling parameters, put them before "
-        "'SADD(asm$)'",
-        "DEF SEG = VARSEG(asm$)", "     CALL ABSOLUTE(SADD(asm$))", "DEF SEG"}) {
+  for (std::string_view line : hexweld::testing::kLoaderTail) {
     lines.emplace_back(line);
   }
   return blackbox::crlf(lines);

@@ -1,10 +1,10 @@
+#include "runtime/console_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
-
-#include "runtime/console_layout.h"
 
 namespace hexweld {
 namespace {

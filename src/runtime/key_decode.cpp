@@ -1,7 +1,3 @@
-#include "runtime/keyboard.h"
-
-#include "runtime/errors.h"
-#include "runtime/files.h"
 #include "runtime/key_decode.h"
 
 namespace hexweld {
@@ -111,11 +107,6 @@ DecodedKey decodeKey(std::string_view bytes, bool final) {
   int scan = last == '~' ? numberScan(first) : letterScan(last);
   // A sequence of no DOS key is swallowed whole.
   return {scan ? extended(scan) : std::string(), i + 1, false};
-}
-
-void endProgram(int status) {
-  closeAll();
-  throw ProgramExit{status};
 }
 
 }  // namespace hexweld

@@ -1,0 +1,28 @@
+// Where an interactive session reads its lines from: a line editor at the
+// terminal (line_editor_posix.cpp), which shows the prompt itself.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dbg {
+
+// Thrown by a LineReader when the user cancels the line (Ctrl-C): the session
+// drops the line, and the command it belongs to, and prompts "-" again.
+struct LineCancelled {};
+
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  // Shows `prompt` and reads one line into `line`, without its line end.
+  // Returns false at the end of input (Ctrl-D at an empty line).
+  virtual bool readLine(std::string_view prompt, std::string& line) = 0;
+};
+
+// A line editor on standard input and output, which must be a terminal:
+// left/right, home/end, backspace/delete within the line, up/down through the
+// lines entered before; Ctrl-C cancels the line. Null when it cannot start.
+std::unique_ptr<LineReader> terminalLineReader();
+
+}  // namespace dbg

@@ -1,0 +1,404 @@
+#include "debugger/rejection_hint.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+namespace hexweld {
+
+namespace {
+
+// A word of the line (letters, digits, "_", "?", "@", "$"), lower-cased, with
+// its 0-based column in the line.
+struct Word {
+  std::string text;
+  long start;
+  long end() const { return start + static_cast<long>(text.size()); }
+};
+
+// The line cut into what the rules look at.
+struct Line {
+  std::string mnemonic;          // lower-case; prefixes before it skipped
+  long mnemonicStart = -1;       // column of the mnemonic, -1 when there is none
+  std::string operands;          // lower-case, after the mnemonic, comment cut off
+  long operandsStart = 0;        // column of operands[0]
+  std::vector<Word> words;       // the words of the operands, outside quotes
+  std::vector<std::string> ops;  // the operands, split at commas, trimmed
+};
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+std::string upperText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '?' || c == '@' ||
+         c == '$';
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+bool isHexDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+bool isDecimalDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+bool isOneOf(std::string_view word, std::initializer_list<std::string_view> set) {
+  return std::find(set.begin(), set.end(), word) != set.end();
+}
+
+bool isPrefix(std::string_view word) {
+  return isOneOf(word, {"rep", "repe", "repz", "repne", "repnz", "lock",
+                        "es:", "cs:", "ss:", "ds:", "wait", "fwait"});
+}
+
+bool isRegister(std::string_view w) {
+  return isOneOf(w, {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh", "ax", "cx",
+                     "dx", "bx", "sp", "bp", "si", "di", "es", "cs", "ss", "ds"});
+}
+
+bool isSizeWord(std::string_view w) {
+  return isOneOf(w, {"ptr", "byte", "word", "dword", "qword", "tbyte", "far", "near", "short"});
+}
+
+bool isShortJump(std::string_view m) {
+  return isOneOf(m, {"ja",  "jae",  "jb",   "jbe",  "jc",   "je",    "jg",    "jge",    "jl",
+                     "jle", "jna",  "jnae", "jnb",  "jnbe", "jnc",   "jne",   "jng",    "jnge",
+                     "jnl", "jnle", "jno",  "jnp",  "jns",  "jnz",   "jo",    "jp",     "jpe",
+                     "jpo", "js",   "jz",   "jcxz", "loop", "loope", "loopz", "loopne", "loopnz"});
+}
+
+bool isConditionalJump(std::string_view m) {
+  return isShortJump(m) && !m.starts_with("loop") && m != "jcxz";
+}
+
+bool isJump(std::string_view m) { return isShortJump(m) || m == "jmp" || m == "call"; }
+
+// The conditional jump taken when `m` is not: JZ and JNZ, JPE and JPO.
+std::string oppositeJump(std::string_view m) {
+  if (m == "jpe") return "jpo";
+  if (m == "jpo") return "jpe";
+  if (m.starts_with("jn")) return "j" + std::string(m.substr(2));
+  return "jn" + std::string(m.substr(1));
+}
+
+bool isKnownMnemonic(std::string_view m) {
+  static constexpr std::string_view k8086[] = {
+      "aaa",  "aad",  "aam",  "aas",   "adc",   "add",   "and",  "call",  "cbw",   "clc",   "cld",
+      "cli",  "cmc",  "cmp",  "cmpsb", "cmpsw", "cwd",   "daa",  "das",   "db",    "dec",   "div",
+      "dw",   "esc",  "hlt",  "idiv",  "imul",  "in",    "inc",  "int",   "into",  "iret",  "jmp",
+      "lahf", "lds",  "lea",  "les",   "lodsb", "lodsw", "mov",  "movsb", "movsw", "mul",   "neg",
+      "nop",  "not",  "or",   "out",   "pop",   "popf",  "push", "pushf", "rcl",   "rcr",   "ret",
+      "retf", "rol",  "ror",  "sahf",  "sal",   "sar",   "sbb",  "scasb", "scasw", "shl",   "shr",
+      "stc",  "std",  "sti",  "stosb", "stosw", "sub",   "test", "xchg",  "xlat",  "xlatb", "xor",
+      "retn", "cmps", "lods", "movs",  "scas",  "stos",
+  };
+  // The 8087's, which some debuggers assemble too.
+  static constexpr std::string_view k8087[] = {
+      "f2xm1",  "fabs",    "fadd",    "faddp",   "fbld",   "fbstp",  "fchs",    "fclex",  "fcom",
+      "fcomp",  "fcompp",  "fdecstp", "fdisi",   "fdiv",   "fdivp",  "fdivr",   "fdivrp", "feni",
+      "ffree",  "fiadd",   "ficom",   "ficomp",  "fidiv",  "fidivr", "fild",    "fimul",  "fincstp",
+      "finit",  "fist",    "fistp",   "fisub",   "fisubr", "fld",    "fld1",    "fldcw",  "fldenv",
+      "fldl2e", "fldl2t",  "fldlg2",  "fldln2",  "fldpi",  "fldz",   "fmul",    "fmulp",  "fnclex",
+      "fndisi", "fneni",   "fninit",  "fnop",    "fnsave", "fnstcw", "fnstenv", "fnstsw", "fpatan",
+      "fprem",  "fptan",   "frndint", "frstor",  "fsave",  "fscale", "fsqrt",   "fst",    "fstcw",
+      "fstenv", "fstp",    "fstsw",   "fsub",    "fsubp",  "fsubr",  "fsubrp",  "ftst",   "fxam",
+      "fxch",   "fxtract", "fyl2x",   "fyl2xp1",
+  };
+  auto in = [m](const auto& set) {
+    return std::find(std::begin(set), std::end(set), m) != std::end(set);
+  };
+  return in(k8086) || in(k8087) || isShortJump(m) || isPrefix(m);
+}
+
+// The first processor that has an instruction the 8086 lacks.
+std::optional<std::string_view> laterProcessorOf(std::string_view m) {
+  struct Entry {
+    std::string_view processor;
+    std::initializer_list<std::string_view> mnemonics;
+  };
+  static const Entry kTable[] = {
+      {"an 80186",
+       {"pusha", "popa", "enter", "leave", "bound", "ins", "insb", "insw", "outs", "outsb",
+        "outsw"}},
+      {"an 80286",
+       {"arpl", "clts", "lar", "lgdt", "lidt", "lldt", "lmsw", "lsl", "ltr", "sgdt", "sidt", "sldt",
+        "smsw", "str", "verr", "verw"}},
+      {"an 80386",
+       {"pushad", "popad", "pushfd", "popfd", "movsx", "movzx", "bsf",   "bsr",   "bt",
+        "btc",    "btr",   "bts",    "cdq",   "cwde",  "lfs",   "lgs",   "lss",   "shld",
+        "shrd",   "jecxz", "iretd",  "cmpsd", "lodsd", "movsd", "scasd", "stosd", "insd",
+        "outsd",  "seta",  "setae",  "setb",  "setbe", "setc",  "sete",  "setg",  "setge",
+        "setl",   "setle", "setna",  "setnb", "setnc", "setne", "setng", "setnl", "setno",
+        "setnp",  "setns", "setnz",  "seto",  "setp",  "setpe", "setpo", "sets",  "setz"}},
+      {"an 80486", {"bswap", "cmpxchg", "xadd", "invd", "wbinvd", "invlpg"}},
+      {"a Pentium", {"cpuid", "rdtsc", "cmpxchg8b", "rdmsr", "wrmsr"}},
+  };
+  for (const Entry& e : kTable)
+    if (std::find(e.mnemonics.begin(), e.mnemonics.end(), m) != e.mnemonics.end())
+      return e.processor;
+  return std::nullopt;
+}
+
+bool isLaterRegister(std::string_view w) {
+  return isOneOf(w, {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp", "fs", "gs", "cr0",
+                     "cr2", "cr3", "dr0", "dr7"});
+}
+
+Line parse(std::string_view text) {
+  Line line;
+  // The comment is no part of the instruction.
+  std::size_t end = text.size();
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (quote) {
+      if (text[i] == quote) quote = 0;
+    } else if (text[i] == '\'' || text[i] == '"') {
+      quote = text[i];
+    } else if (text[i] == ';') {
+      end = i;
+      break;
+    }
+  }
+  std::size_t pos = 0;
+  for (;;) {
+    while (pos < end && isSpace(text[pos])) ++pos;
+    std::size_t stop = pos;
+    while (stop < end && !isSpace(text[stop])) ++stop;
+    if (stop == pos) return line;
+    std::string word;
+    for (std::size_t i = pos; i < stop; ++i) word += lower(text[i]);
+    if (isPrefix(word) && stop < end) {
+      pos = stop;
+      continue;
+    }
+    line.mnemonic = word;
+    line.mnemonicStart = static_cast<long>(pos);
+    pos = stop;
+    break;
+  }
+  while (pos < end && isSpace(text[pos])) ++pos;
+  line.operandsStart = static_cast<long>(pos);
+  for (std::size_t i = pos; i < end; ++i) line.operands += lower(text[i]);
+  while (!line.operands.empty() && isSpace(line.operands.back())) line.operands.pop_back();
+
+  quote = 0;
+  std::string op;
+  int depth = 0;
+  for (std::size_t i = 0; i <= line.operands.size(); ++i) {
+    const char c = i < line.operands.size() ? line.operands[i] : ',';
+    if (quote) {
+      if (c == quote) quote = 0;
+      op += c;
+      continue;
+    }
+    if (c == '\'' || c == '"') quote = c;
+    if (c == '[') ++depth;
+    if (c == ']') --depth;
+    if (c == ',' && depth <= 0) {
+      std::size_t a = op.find_first_not_of(" \t");
+      std::size_t b = op.find_last_not_of(" \t");
+      line.ops.push_back(a == std::string::npos ? std::string() : op.substr(a, b - a + 1));
+      op.clear();
+      continue;
+    }
+    op += c;
+  }
+  if (line.ops.size() == 1 && line.ops[0].empty()) line.ops.clear();
+
+  quote = 0;
+  for (std::size_t i = 0; i < line.operands.size();) {
+    const char c = line.operands[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      ++i;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      ++i;
+    } else if (isWordChar(c)) {
+      std::size_t j = i;
+      while (j < line.operands.size() && isWordChar(line.operands[j])) ++j;
+      line.words.push_back(
+          {line.operands.substr(i, j - i), line.operandsStart + static_cast<long>(i)});
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return line;
+}
+
+bool startsWithDigit(std::string_view w) {
+  return !w.empty() && std::isdigit(static_cast<unsigned char>(w.front())) != 0;
+}
+
+// A word that reads as a number, or a mistyped one: all hexadecimal digits
+// (no register name is), or starting with a digit.
+bool isNumber(std::string_view w) { return isHexDigits(w) || startsWithDigit(w); }
+
+std::string hexOf(unsigned long value) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%lX", value);
+  return buffer;
+}
+
+std::optional<std::string> zeroXHint(const Line& line) {
+  for (const Word& w : line.words) {
+    if (w.text.size() > 2 && w.text.starts_with("0x"))
+      return "Hint: numbers are hexadecimal and take no 0x: write " + upperText(w.text.substr(2)) +
+             ", not 0x" + upperText(w.text.substr(2));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> laterProcessorHint(const Line& line) {
+  const std::string m = upperText(line.mnemonic);
+  if (auto processor = laterProcessorOf(line.mnemonic))
+    return "Hint: " + m + " needs " + std::string(*processor) +
+           "; DEBUG assembles 8086 instructions only";
+  for (const Word& w : line.words) {
+    if (isLaterRegister(w.text))
+      return "Hint: " + upperText(w.text) + " needs an 80386; the 8086 has 16-bit registers only";
+  }
+  const bool numberLast = !line.ops.empty() && isHexDigits(line.ops.back());
+  if (isOneOf(line.mnemonic, {"shl", "shr", "sal", "sar", "rol", "ror", "rcl", "rcr"}) &&
+      line.ops.size() == 2 && numberLast &&
+      line.ops[1].find_first_not_of('0') != std::string::npos &&
+      line.ops[1].substr(line.ops[1].find_first_not_of('0')) != "1") {
+    const std::string shift = m + " " + upperText(line.ops[0]);
+    const std::string count = upperText(line.ops[1]);
+    return "Hint: " + shift + "," + count + " needs an 80186; on the 8086: MOV CL," + count +
+           " then " + shift + ",CL";
+  }
+  if (line.mnemonic == "imul" && line.ops.size() >= 2)
+    return "Hint: IMUL of two or three operands needs an 80186; the 8086's takes one";
+  if (line.mnemonic == "push" && line.ops.size() == 1 && numberLast)
+    return "Hint: PUSH of a number needs an 80186; on the 8086 push a register";
+  return std::nullopt;
+}
+
+bool stoppedInMnemonic(const Line& line, StopPlace stop) {
+  const long end = line.mnemonicStart + static_cast<long>(line.mnemonic.size());
+  return stop.column < 0 || stop.column <= end;
+}
+
+std::optional<std::string> labelOrMnemonicHint(const Line& line, StopPlace stop) {
+  if (line.mnemonicStart < 0) return std::nullopt;
+  const std::string& m = line.mnemonic;
+  if (m.size() > 1 && m.back() == ':' && stoppedInMnemonic(line, stop)) {
+    return "Hint: " + upperText(m.substr(0, m.size() - 1)) +
+           " is no label name (it reads as a number, register, mnemonic or size word, or is "
+           "defined already); the real DEBUG takes no labels";
+  }
+  if (isJump(m) && line.operands.find('[') == std::string::npos) {
+    // One target that is neither a number nor a register: a name.
+    std::vector<const Word*> target;
+    for (const Word& w : line.words)
+      if (!isSizeWord(w.text)) target.push_back(&w);
+    if (target.size() == 1 && !isNumber(target[0]->text) && !isRegister(target[0]->text))
+      return "Hint: " + upperText(target[0]->text) +
+             " is no label defined in the routine; the real DEBUG takes no labels";
+  }
+  if (!isKnownMnemonic(m) && stoppedInMnemonic(line, stop))
+    return "Hint: DEBUG knows no instruction " + upperText(m);
+  return std::nullopt;
+}
+
+std::optional<std::string> shortJumpHint(const Line& line, StopPlace stop) {
+  const bool jmpShort =
+      line.mnemonic == "jmp" && !line.words.empty() && line.words[0].text == "short";
+  if (!isShortJump(line.mnemonic) && !jmpShort) return std::nullopt;
+  if (line.words.size() != (jmpShort ? 2u : 1u)) return std::nullopt;
+  const Word& target = line.words.back();
+  if (!isHexDigits(target.text) || target.text.size() > 4) return std::nullopt;
+  if (stop.offset >= 0) {
+    const long distance = std::stol(target.text, nullptr, 16) - (stop.offset + 2);
+    if (distance >= -128 && distance <= 127) return std::nullopt;
+  }
+  std::string hint = "Hint: " + upperText(jmpShort ? "jmp short" : line.mnemonic) +
+                     " reaches 128 bytes back or 127 on";
+  if (isConditionalJump(line.mnemonic))
+    hint += "; " + upperText(oppositeJump(line.mnemonic)) + " over a JMP reaches any offset";
+  else if (jmpShort)
+    hint += "; JMP alone reaches any offset";
+  else
+    hint += " from the next instruction";
+  return hint;
+}
+
+std::optional<std::string> memorySizeHint(const Line& line) {
+  if (!isOneOf(line.mnemonic, {"inc", "dec", "neg", "not", "mul", "imul", "div", "idiv", "mov",
+                               "add", "adc", "sub", "sbb", "cmp", "and",  "or",  "xor",  "test",
+                               "shl", "shr", "sal", "sar", "rol", "ror",  "rcl", "rcr"}))
+    return std::nullopt;
+  const std::size_t open = line.operands.find('[');
+  if (open == std::string::npos) return std::nullopt;
+  // Words outside the brackets: a register or a size word gives the size.
+  int depth = 0;
+  std::size_t i = 0;
+  for (const Word& w : line.words) {
+    const std::size_t at = static_cast<std::size_t>(w.start - line.operandsStart);
+    for (; i < at; ++i) {
+      if (line.operands[i] == '[') ++depth;
+      if (line.operands[i] == ']') --depth;
+    }
+    if (isSizeWord(w.text)) return std::nullopt;
+    if (depth == 0 && isRegister(w.text)) return std::nullopt;
+  }
+  const std::size_t close = line.operands.find(']', open);
+  const std::string memory = upperText(line.operands.substr(
+      open, close == std::string::npos ? std::string::npos : close - open + 1));
+  return "Hint: say the size of the memory operand: BYTE PTR " + memory + " or WORD PTR " + memory;
+}
+
+std::optional<std::string> numberHint(const Line& line, StopPlace stop) {
+  for (const Word& w : line.words) {
+    if (!isNumber(w.text)) continue;
+    if (stop.column >= 0 && (stop.column < w.start - 1 || stop.column > w.end())) continue;
+    const std::string n = upperText(w.text);
+    if (startsWithDigit(w.text) && w.text.back() == 'h' &&
+        isHexDigits(w.text.substr(0, w.text.size() - 1)))
+      return "Hint: numbers are hexadecimal and take no suffix: write " +
+             n.substr(0, n.size() - 1) + ", not " + n;
+    if (!isHexDigits(w.text)) continue;
+    const bool decimal = isDecimalDigits(w.text);
+    const unsigned long value = decimal && w.text.size() <= 9 ? std::stoul(w.text) : 0x10000;
+    if (w.text.size() > 4) {
+      std::string hint = "Hint: numbers are hexadecimal, four digits at most";
+      if (decimal && value <= 0xFFFF) hint += ": decimal " + n + " is " + hexOf(value);
+      return hint;
+    }
+    // A jump target is an offset, which is hard to mistake for a decimal number.
+    if (decimal && value >= 10 && !isJump(line.mnemonic))
+      return "Hint: numbers are hexadecimal: " + n + " is " +
+             std::to_string(std::stoul(n, nullptr, 16)) + " in decimal; decimal " + n + " is " +
+             hexOf(value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop) {
+  const Line line = parse(text);
+  if (auto hint = zeroXHint(line)) return hint;
+  if (auto hint = laterProcessorHint(line)) return hint;
+  if (auto hint = labelOrMnemonicHint(line, stop)) return hint;
+  if (auto hint = shortJumpHint(line, stop)) return hint;
+  if (auto hint = memorySizeHint(line)) return hint;
+  return numberHint(line, stop);
+}
+
+}  // namespace hexweld

@@ -1,0 +1,121 @@
+// Rejected source lines, end to end with the project's debug: each is named by
+// its line number (counting lines as the source's editor shows them) and text,
+// with the caret where the debugger stopped and one hint where a common cause
+// fits; no loader is written and nothing is left behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fault_support.h"
+
+namespace {
+
+using fault::World;
+namespace fs = std::filesystem;
+
+struct RejectionCase {
+  const char* name;
+  std::string source;
+  std::vector<std::string> report;  // the console lines between the phases and the clean-up
+};
+
+void PrintTo(const RejectionCase& c, std::ostream* os) { *os << c.name; }
+
+class Rejections : public ::testing::TestWithParam<RejectionCase> {};
+
+const std::string kHead =
+    "VoRTAK's   HEX-WELD    ver 1.0 (the first and last one...)\r\n\r\n"
+    "Creating temporary file for DEBUG...\r\nRunning DEBUG...\r\nGetting HEX codes from "
+    "DEBUG...\r\n";
+const std::string kTail = "Deleting temporary files...\r\nDone!\r\n\r\n";
+
+TEST_P(Rejections, AreReportedByteForByteAndNoLoaderIsWritten) {
+  const RejectionCase& c = GetParam();
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", c.source);
+  blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+
+  const auto r = w.hexweld({"prog", "out"});
+
+  EXPECT_EQ(r.out, kHead + blackbox::crlf(c.report) + kTail);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::kOldDest);
+  EXPECT_TRUE(fault::tempFilesIn(w.work()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rejections,
+    ::testing::Values(
+        RejectionCase{"MemorySize",
+                      "nop\r\ninc [bx]\r\nretf\r\n",
+                      {"Line 2 rejected by DEBUG: inc [bx]", std::string(30, ' ') + "^",
+                       "Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]"}},
+        // Line numbers count LF-only lines as lines.
+        RejectionCase{"ZeroXInAnLfOnlyFile",
+                      "; unix\nmov ax,0x10\nretf\n",
+                      {"Line 2 rejected by DEBUG: mov ax,0x10", std::string(34, ' ') + "^",
+                       "Hint: numbers are hexadecimal and take no 0x: write 10, not 0x10"}},
+        RejectionCase{"LaterProcessorsInACrOnlyFile",
+                      "pusha\rshl ax,4\r\rretf\r",
+                      {"Line 1 rejected by DEBUG: pusha", std::string(26, ' ') + "^",
+                       "Hint: PUSHA needs an 80186; DEBUG assembles 8086 instructions only",
+                       "Line 2 rejected by DEBUG: shl ax,4", std::string(33, ' ') + "^",
+                       "Hint: SHL AX,4 needs an 80186; on the 8086: MOV CL,4 then SHL AX,CL"}},
+        RejectionCase{"Numbers",
+                      "mov al,255\r\nmov ax,12345\r\nint 21h\r\nretf\r\n",
+                      {"Line 1 rejected by DEBUG: mov al,255", std::string(33, ' ') + "^",
+                       "Hint: numbers are hexadecimal: 255 is 597 in decimal; decimal 255 is FF",
+                       "Line 2 rejected by DEBUG: mov ax,12345", std::string(37, ' ') + "^",
+                       "Hint: numbers are hexadecimal, four digits at most: decimal 12345 is 3039",
+                       "Line 3 rejected by DEBUG: int 21h", std::string(32, ' ') + "^",
+                       "Hint: numbers are hexadecimal and take no suffix: write 21, not 21H"}},
+        RejectionCase{
+            "LabelsJumpsAndUnknownMnemonics",
+            "add: mov ax,1\r\njz 200\r\nloop start\r\nfoo\r\nretf\r\n",
+            {"Line 1 rejected by DEBUG: add: mov ax,1", std::string(26, ' ') + "^",
+             "Hint: ADD is no label name (it reads as a number, register, mnemonic or size word, "
+             "or is defined already); the real DEBUG takes no labels",
+             "Line 2 rejected by DEBUG: jz 200", std::string(29, ' ') + "^",
+             "Hint: JZ reaches 128 bytes back or 127 on; JNZ over a JMP reaches any offset",
+             "Line 3 rejected by DEBUG: loop start", std::string(31, ' ') + "^",
+             "Hint: START is no label defined in the routine; the real DEBUG takes no labels",
+             "Line 4 rejected by DEBUG: foo", std::string(26, ' ') + "^",
+             "Hint: DEBUG knows no instruction FOO"}},
+        // Bytes outside printable ASCII are shown, and the caret still
+        // stands under the place the debugger stopped.
+        RejectionCase{"HiddenBytes",
+                      "nop\r\n\xEF\xBB\xBFretf\r\n\tmov ax,\xE4\r\n",
+                      {"Line 2 rejected by DEBUG: <EF><BB><BF>retf", std::string(26, ' ') + "^",
+                       "Hint: DEBUG knows no instruction <EF><BB><BF>RETF",
+                       "Line 3 rejected by DEBUG: <09>mov ax,<E4>", std::string(37, ' ') + "^"}},
+        // A line no hint fits.
+        RejectionCase{"NoHint",
+                      "mov ax,bx,cx\r\nretf\r\n",
+                      {"Line 1 rejected by DEBUG: mov ax,bx,cx", std::string(36, ' ') + "^"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A listing line whose byte column is no machine code is named with its
+// hidden bytes shown.
+TEST(NoMachineCode, TheListingLineIsShownWithHiddenBytesVisible) {
+  fault::World w;
+  w.listingDebugger(
+      "-a0\r\n0B3C:0000 retf\r\n0B3C:0001\r\n-u0\r\n"
+      "0B3C:0000 C\tB\xE4          RETF\r\n0B3C:0001 0000          ADD     [BX+SI],AL\r\n-q\r\n");
+  blackbox::writeFile(w.work() / "prog.asm", "retf\r\n");
+
+  const auto r = w.hexweld({"prog", "out"});
+
+  EXPECT_NE(r.out.find("\r\nDEBUG listed no machine code in: 0B3C:0000 C<09>B<E4>          RETF\r\n"
+                       "Deleting temporary files...\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(w.work() / "out.bas"));
+}
+
+}  // namespace
