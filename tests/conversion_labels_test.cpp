@@ -11,6 +11,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string dosText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -97,6 +99,27 @@ TEST(Labels, RejectedLabelLinesAreNamedWithTheMarkerUnderTheName) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
   EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), fault::kOldDest);
+}
+
+// The README shows examples/upper.asm written with labels (every label
+// before an instruction): it converts to the very same loader.
+TEST(Labels, TheReadmesRoutineWithLabelsIsUpperAsmWithOffsets) {
+  const std::string readme = blackbox::readFile(fs::path(SOURCE_DIR) / "README.md").value_or("");
+  const std::size_t start = readme.find("    ; CALL ABSOLUTE(text$, SADD(asm$))");
+  const std::size_t end = readme.find("    retf 2\n", start);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::vector<std::string> source;
+  for (std::size_t at = start; at <= end; at = readme.find('\n', at) + 1) {
+    source.push_back(readme.substr(at + 4, readme.find('\n', at) - at - 4));
+  }
+  ASSERT_EQ(source.size(), 20u);
+  const std::string upper =
+      blackbox::readFile(fs::path(SOURCE_DIR) / "examples" / "upper.asm").value_or("");
+  fault::World w;
+  blackbox::writeFile(w.work() / "upper.asm", upper);
+  ASSERT_EQ(w.hexweld({"upper", "upper"}).status, 0);
+  EXPECT_EQ(convert(source), blackbox::readFile(w.work() / "upper.bas").value_or("none"));
 }
 
 }  // namespace
