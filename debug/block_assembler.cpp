@@ -1,5 +1,6 @@
 #include "block_assembler.h"
 
+#include <deque>
 #include <map>
 
 namespace dbg {
@@ -16,8 +17,11 @@ using Values = std::map<std::string, uint16_t, std::less<>>;
 
 // Passes before every label-dependent line takes its long form. After that,
 // sizes depend on no value, so the passes end once the rejected lines stop
-// changing: at most one more pass per line.
+// changing. A block that has not settled after kMaxPasses (only contrived
+// ones: labels defined twice whose first definition is rejected late) is
+// assembled line by line instead, which always gives consistent bytes.
 constexpr int kPassesBeforeLongForms = 32;
+constexpr int kMaxPasses = kPassesBeforeLongForms + 16;
 
 // Names during one pass over a block: the session's labels, those defined
 // earlier in this pass, and those the previous pass found further on; in the
@@ -27,15 +31,18 @@ class PassNames : public NameResolver {
   PassNames(const LabelTable& session, const Values& current, const Values* previous)
       : session_(session), current_(current), previous_(previous) {}
 
-  void startLine(uint16_t address, bool longForm) {
+  void startLine(uint16_t address, bool longForm, std::vector<std::string>* uses) {
     address_ = address;
     longForm_ = longForm;
     usedStandIn_ = false;
+    uses_ = uses;
+    uses_->clear();
   }
   bool usedStandIn() const { return usedStandIn_; }
 
   NameValue resolve(std::string_view name) override {
     if (const uint16_t* v = session_.find(name)) return {true, *v, longForm_, false};
+    uses_->emplace_back(name);
     if (auto it = current_.find(name); it != current_.end()) {
       return {true, it->second, longForm_, false};
     }
@@ -55,22 +62,81 @@ class PassNames : public NameResolver {
   uint16_t address_ = 0;
   bool longForm_ = false;
   bool usedStandIn_ = false;
+  std::vector<std::string>* uses_ = nullptr;
 };
 
 // What the passes remember of a line.
 struct LineState {
   int length = 0;
-  bool longForm = false;  // its labels take their long forms from now on
-  bool rejected = false;  // rejected for good: it stays so in later passes
+  bool longForm = false;          // its labels take their long forms from now on
+  bool rejected = false;          // rejected for good: it stays so in later passes
+  std::vector<std::string> uses;  // the block's labels it used in the last pass
 };
 
+// The labels of `defined` that the next pass will not define: those of lines
+// that use a label no line defines any more (a rejected line defines
+// nothing), and so on down every chain of such lines, all taken out at once
+// rather than one link per pass.
+void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<LineState>& state,
+                         Values& defined) {
+  std::map<std::string, std::vector<size_t>, std::less<>> usedBy;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].result.ok) continue;
+    for (const std::string& name : state[i].uses) usedBy[name].push_back(i);
+  }
+  std::deque<std::string> missing;
+  for (const auto& entry : usedBy) {
+    if (!defined.count(entry.first)) missing.push_back(entry.first);
+  }
+  std::vector<bool> dropped(lines.size());
+  while (!missing.empty()) {
+    auto users = usedBy.find(missing.front());
+    missing.pop_front();
+    if (users == usedBy.end()) continue;
+    for (size_t i : users->second) {
+      if (dropped[i]) continue;
+      dropped[i] = true;
+      const std::string& label = lines[i].result.label;
+      if (!label.empty() && defined.erase(label)) missing.push_back(label);
+    }
+  }
+}
+
 }  // namespace
+
+uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels) {
+  LineAssembler assembler(labels);
+  std::map<uint16_t, size_t> lineAt;  // the line whose item starts at an address
+  std::vector<LateLine> late;
+  auto fillIn = [&] {
+    for (LateLine& l : late) {
+      auto it = lineAt.find(l.address);
+      if (it == lineAt.end()) continue;
+      AssembleResult& r = lines[it->second].result;
+      r = l.result.ok ? std::move(l.result) : rejected(l.result.errorColumn);
+    }
+    late.clear();
+  };
+  uint16_t address = start;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    BlockLine& line = lines[i];
+    line.address = address;
+    line.result = assembler.assemble(line.text, address, late);
+    if (line.result.ok && line.result.length > 0) {
+      lineAt[address] = i;
+      address = static_cast<uint16_t>(address + line.result.length);
+    }
+    fillIn();
+  }
+  assembler.finish(late);
+  fillIn();
+  return address;
+}
 
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels) {
   std::vector<LineState> state(lines.size());
   Values previous;
   uint16_t end = start;
-  const int maxPasses = kPassesBeforeLongForms + static_cast<int>(lines.size()) + 2;
   for (int pass = 1;; ++pass) {
     const bool allLong = pass > kPassesBeforeLongForms;
     Values current;
@@ -84,13 +150,13 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       line.address = address;
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
       if (allLong) st.longForm = true;
-      names.startLine(address, st.longForm);
+      names.startLine(address, st.longForm, &st.uses);
       AssembleResult r = assembleLine(line.text, address, &names);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
       if (r.ok && pass > 1 && !st.longForm && r.length < st.length) {
         st.longForm = true;
-        names.startLine(address, true);
+        names.startLine(address, true, &st.uses);
         r = assembleLine(line.text, address, &names);
       }
       standIns |= names.usedStandIn();
@@ -111,10 +177,12 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       address = static_cast<uint16_t>(address + length);
     }
     end = address;
+    dropUndefinedChains(lines, state, current);
     changed |= current != previous;
     previous = std::move(current);
     const bool settled = pass == 1 ? !standIns : !changed;
-    if (settled || pass >= maxPasses) break;
+    if (settled) break;
+    if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels);
   }
   for (const auto& [name, value] : previous) labels.define(name, value);
   return end;

@@ -31,6 +31,12 @@ struct BlockLine {
 // address after the block.
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels);
 
+// The same block assembled line by line, as at a terminal: a label defined
+// further on takes the long form, filled in when it is defined; a line that
+// the label does not fit then, or whose label stays undefined, is rejected
+// (its place stays taken).
+uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels);
+
 // A line whose bytes changed after it was assembled, or a line that a label
 // defined later does not fit, or one whose label was never defined.
 struct LateLine {

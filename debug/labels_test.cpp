@@ -310,6 +310,58 @@ TEST(LabelTest, UndefinedAndDuplicateLabelsAreErrorsUnderTheName) {
   }
 }
 
+TEST(LabelTest, ARejectedLineRejectsEveryLineThatNeedsItsLabel) {
+  // A chain of 100 labels, each line jumping to the next one's label (or,
+  // the other way, the one before), whose end is a JZ out of reach: the
+  // chain is rejected whole, each line with the marker under the name it
+  // jumps to, and what follows stands where the chain began.
+  for (bool forward : {true, false}) {
+    std::vector<std::string> lines;
+    if (forward) {
+      for (int i = 0; i < 100; ++i) {
+        lines.push_back("k" + std::to_string(i) + ": jmp k" + std::to_string(i + 1));
+      }
+      lines.push_back("k100: jz far1");
+    } else {
+      lines.push_back("k0: jz far1");
+      for (int i = 1; i <= 100; ++i) {
+        lines.push_back("k" + std::to_string(i) + ": jmp k" + std::to_string(i - 1));
+      }
+    }
+    for (const std::string& f : filler(0x80)) lines.push_back(f);
+    lines.push_back("far1: nop");
+    Block b = assemble(lines);
+    for (int i = 0; i <= 100; ++i) {
+      const std::string& text = lines[static_cast<size_t>(i)];
+      EXPECT_EQ(b.errors[static_cast<size_t>(i)], static_cast<int>(text.rfind(' ') + 1)) << text;
+    }
+    EXPECT_EQ(b.addresses[101], 0x100) << forward;
+    EXPECT_EQ(b.hex, zeros(0x80) + "90") << forward;
+  }
+}
+
+TEST(LabelTest, LineByLineAssemblyTakesLongFormsAndFillsThemIn) {
+  LabelTable labels;
+  std::vector<BlockLine> lines;
+  for (const char* text :
+       {"start:", "jmp done", "mov al,len-start", "jz done", "jmp nowhere", "len:", "done: ret"}) {
+    lines.push_back({text, 0, {}});
+  }
+  EXPECT_EQ(assembleLineByLine(lines, 0x100, labels), 0x10B);
+  std::string hex;
+  for (const BlockLine& line : lines) {
+    for (int i = 0; i < line.result.length; ++i) appendHex2(hex, line.result.bytes[i]);
+  }
+  // A near JMP to 010A, MOV AL,0A, JZ 010A; the JMP to NOWHERE rejected at
+  // the end, its place (0107-0109) kept, so LEN and DONE are 010A.
+  EXPECT_EQ(hex, "E90700B00A7403C3");
+  EXPECT_FALSE(lines[4].result.ok);
+  EXPECT_EQ(lines[4].result.errorColumn, 4);
+  EXPECT_EQ(lines[6].address, 0x10A);
+  ASSERT_NE(labels.find("DONE"), nullptr);
+  EXPECT_EQ(*labels.find("DONE"), 0x10A);
+}
+
 TEST(LabelTest, TheSameRoutineWithOffsetsAndWithLabelsGivesTheSameBytes) {
   // The length of a $-terminated string at DS:SI, counted into CX, then
   // upper-cased in place.
