@@ -1,11 +1,35 @@
 #include "assembler.h"
 
+#include <algorithm>
+
 #include "encoder.h"
 #include "parser.h"
 
 namespace dbg {
+namespace {
 
-AssembleResult assembleLine(std::string_view line, uint16_t address, NameResolver* names) {
+bool takesJumpTarget(std::string_view mnemonic) {
+  for (const OpcodeEntry* row : rowsForMnemonic(mnemonic)) {
+    if (formInfo(row->op1).slot == Slot::kRelative) return true;
+  }
+  return false;
+}
+
+// A jump or call to SEG:OFF in `segment` goes to OFF: near or short.
+void nearInSegment(Instruction& inst, std::optional<uint16_t> segment) {
+  Operand& target = inst.operands[0];
+  if (!segment || target.type != OperandType::kFarPointer || target.segment != *segment ||
+      target.distance == Distance::kFar || !takesJumpTarget(inst.mnemonic)) {
+    return;
+  }
+  target.type = OperandType::kImmediate;
+  target.segment = 0;
+}
+
+}  // namespace
+
+AssembleResult assembleLine(std::string_view line, uint16_t address,
+                            std::optional<uint16_t> segment, NameResolver* names) {
   AssembleResult result;
   ParseResult parsed = parseLine(line, names);
   if (!parsed.ok) {
@@ -19,6 +43,7 @@ AssembleResult assembleLine(std::string_view line, uint16_t address, NameResolve
     result.empty = true;
     return result;
   }
+  nearInSegment(parsed.instruction, segment);
   EncodeResult encoded = encode(parsed.instruction, address);
   if (encoded.error != EncodeError::kNone) {
     result.errorColumn =
@@ -31,7 +56,7 @@ AssembleResult assembleLine(std::string_view line, uint16_t address, NameResolve
   }
   result.ok = true;
   result.kind = parsed.instruction.kind;
-  result.bytes = encoded.bytes;
+  std::copy_n(encoded.bytes.begin(), encoded.length, result.bytes.begin());
   result.length = encoded.length;
   return result;
 }

@@ -255,6 +255,78 @@ const LineVector kLines[] = {
     {"DB 'IT''S'", 0, "4954 2753"},
     {"DB \"\"\"\"", 0, "22"},
     {"DW 1234,5", 0, "34120500"},
+    // As the real DEBUG assembles them: the 81 form for OR, AND, XOR;
+    // written displacements, also 0; H suffixes; a trailing comma; several
+    // prefixes; the other spellings of old scripts.
+    {"XOR CX,0003", 0, "81F10300"},
+    {"OR SI,-1", 0, "81CEFFFF"},
+    {"AND WORD PTR [BX],7F", 0, "81277F00"},
+    {"ADD CX,3", 0, "83C103"},
+    {"OR CX,+0005", 0, "83C905"},  // the plus asks for the sign-extended byte
+    {"OR CX,+FFFF", 0, "83C9FF"},
+    {"OR CX,+1234", 0, "81C93412"},
+    {"XOR CX,-1", 0, "81F1FFFF"},
+    {"MOV CX,[BX+SI+0]", 0, "8B4800"},
+    {"MOV AX,[BX+0000]", 0, "8B4700"},
+    {"MOV AX,[SI+7F-7F]", 0, "8B4400"},
+    {"MOV AX,0[DI]", 0, "8B4500"},
+    {"MOV AX,[BX]", 0, "8B07"},
+    {"INT 21h", 0, "CD21"},
+    {"RETF 0008H", 0, "CA0800"},
+    {"MOV AX,0FFFFh", 0, "B8FFFF"},
+    {"MOV AL,0AH", 0, "B00A"},
+    {"MOV AH,0", 0, "B400"},
+    {"MOV AX,[12h]", 0, "A11200"},
+    {"PUSH AX,", 0, "50"},
+    {"MOV AX,BX,", 0, "89D8"},
+    {"INT3", 0, "CC"},
+    {"RETN", 0, "C3"},
+    {"POP CS", 0, "0F"},
+    {"ES: CS: NOP", 0, "262E90"},
+    {"ES: ES:", 0, "2626"},
+    {"ES: MOV AX,CS:[BX]", 0, "262E8B07"},
+    {"CS: LOCK REP MOVSB", 0, "2EF0F3A4"},
+    {"LOCK ES: MOV WORD PTR [BX+SI+1234],5678", 0, "F026C78034127856"},
+    {"MOV [WORD BP-04],0001", 0, "C746FC0100"},
+    {"MOV [BYTE PTR BX],1", 0, "C60701"},
+    {"DB 1,2,3,4,5,6,7,8", 0, "0102030405060708"},
+    {"DB 'Hello, world!',0D,0A,'$'", 0, "48656C6C6F2C20776F726C64210D0A24"},
+    {"DW 1,2,3,4", 0, "0100020003000400"},
+    {"DW 'AB'", 0, "4142"},
+    {"DW 'A'", 0, "41"},
+    {"DW 1234,'X'", 0, "341258"},
+    // The 8087, without WAIT.
+    {"FINIT", 0, "DBE3"},
+    {"FNINIT", 0, "DBE3"},
+    {"FLD ST(1)", 0, "D9C1"},
+    {"FLD ST", 0, "D9C0"},
+    {"FLD DWORD PTR [BX]", 0, "D907"},
+    {"FLD QWORD PTR [BP-04]", 0, "DD46FC"},
+    {"FLD TBYTE PTR [1234]", 0, "DB2E3412"},
+    {"FSTP ST(1)", 0, "D9D9"},
+    {"FST ST(1)", 0, "DDD1"},
+    {"FADD", 0, "DEC1"},
+    {"FADD ST(1)", 0, "DCC1"},
+    {"FADD ST,ST(2)", 0, "D8C2"},
+    {"FADD ST(0),ST", 0, "DCC0"},
+    {"FSUB ST(3),ST", 0, "DCEB"},
+    {"FSUBR ST,ST(2)", 0, "D8EA"},
+    {"FDIVRP ST(4)", 0, "DEF4"},
+    {"FCOM", 0, "D8D1"},
+    {"FCOMP ST(3),ST", 0, "D8DB"},
+    {"FCOMPP", 0, "DED9"},
+    {"FXCH", 0, "D9C9"},
+    {"FFREE ST(2)", 0, "DDC2"},
+    {"FILD WORD PTR [BX]", 0, "DF07"},
+    {"FIST DWORD PTR [DI]", 0, "DB15"},
+    {"FISTP QWORD PTR [BX]", 0, "DF3F"},
+    {"FIADD WORD PTR [BX]", 0, "DE07"},
+    {"FIDIVR DWORD PTR [1234]", 0, "DA3E3412"},
+    {"FBSTP TBYTE PTR [SI]", 0, "DF34"},
+    {"FSTSW [BX]", 0, "DD3F"},
+    {"FNSTCW WORD PTR [BX]", 0, "D93F"},
+    {"FLDENV [BP+SI]", 0, "D922"},
+    {"ES: FLD DWORD PTR [BX]", 0, "26D907"},
     // Blanks, tabs, case and comments.
     {"  mov\tax , bx ; copy", 0, "89D8"},
     {"Mov Ax,Word Ptr [Bx]", 0, "8B07"},
@@ -415,55 +487,58 @@ struct ErrorVector {
 };
 
 const ErrorVector kErrors[] = {
-    {"FOO AX,1", 0, 0},                                 // unknown mnemonic
-    {"  FOO", 0, 2},                                    //
-    {"MOV AX", 0, 6},                                   // missing operand: the end of the text
-    {"MOV AX,", 0, 7},                                  // nothing after the comma
-    {"MOV AX,BL", 0, 7},                                // sizes differ
-    {"MOV AL,100", 0, 7},                               // a byte cannot hold it
-    {"MOV AX,12345", 0, 11},                            // five digits
-    {"MOV AX,1G", 0, 8},                                // not a hex digit
-    {"MOV AX,ZZ", 0, 7},                                // not a register, not a number
-    {"MOV [BX],5", 0, 4},                               // size left open
-    {"INC [BX]", 0, 4},                                 //
-    {"SHL [BX],1", 0, 4},                               //
-    {"NOT [BX]", 0, 4},                                 //
-    {"MOV AX,[BX+BP]", 0, 11},                          // two base registers
-    {"MOV AX,[SI+DI]", 0, 11},                          // two index registers
-    {"MOV AX,[BX-SI]", 0, 11},                          // a register subtracted
-    {"MOV AX,[AX]", 0, 8},                              // not an address register
-    {"MOV AX,[BX", 0, 10},                              // bracket not closed
-    {"MOV AX,BX,CX", 0, 10},                            // three operands
-    {"NOP AX", 0, 4},                                   // an operand too many
-    {"SHL AX,2", 0, 7},                                 // only 1 or CL
-    {"JZ 100", 0x16, 3},                                // conditional jumps reach -128..+127 only
-    {"JZ 82", 0, 3},                                    //
-    {"LOOP 200", 0, 5},                                 //
-    {"JCXZ 92", 0x10, 5},                               //
-    {"JMP SHORT 100", 0, 4},                            // SHORT beyond reach
-    {"JZ NEAR 100", 0, 3},                              // no near conditional jumps on the 8086
-    {"JMP FAR 100", 0, 4},                              // FAR wants SEG:OFF
-    {"CALL SHORT 100", 0, 5},                           //
-    {"CALL FAR BX", 0, 5},                              //
-    {"LEA AX,BX", 0, 7},                                // LEA wants memory
-    {"POP CS", 0, 4},                                   //
-    {"MOV ES,5", 0, 7},                                 //
-    {"PUSH 5", 0, 5},                                   // no immediate pushes on the 8086
-    {"ESC 40,[BX]", 0, 4},                              // six bits only
-    {"ES: ES: NOP", 0, 4},                              // two overrides
-    {"ES: MOV AX,CS:[BX]", 0, 11},                      //
-    {"REP REPNZ MOVSB", 0, 4},                          // two repeat prefixes
-    {"ES: DB 1", 0, 4},                                 // prefixes before data
-    {"DB 100", 0, 3},                                   // a byte cannot hold it
-    {"DB 'ABC", 0, 7},                                  // string not closed
-    {"DB", 0, 2},                                       // nothing to store
-    {"DB 1,2,3,4,5,6,7,8", 0, 17},                      // more than one listing item holds
-    {"DB 'ABCDEFGH'", 0, 11},                           //
-    {"DW 1,2,3,4", 0, 9},                               //
-    {"DW 'AB'", 0, 3},                                  //
-    {"LOCK ES: MOV WORD PTR [BX+SI+1234],5678", 0, 9},  // eight bytes
-    {"MOV AX,1", 0xFFFE, 0},                            // runs past the end of the segment
-    {"DB 1,2", 0xFFFF, 0},                              //
+    {"FOO AX,1", 0, 0},             // unknown mnemonic
+    {"  FOO", 0, 2},                //
+    {"MOV AX", 0, 6},               // missing operand: the end of the text
+    {"MOV AX,", 0, 7},              // nothing after the comma
+    {"MOV AX,BL", 0, 7},            // sizes differ
+    {"MOV AL,100", 0, 7},           // a byte cannot hold it
+    {"MOV AX,12345", 0, 11},        // five digits
+    {"MOV AX,1G", 0, 8},            // not a hex digit
+    {"MOV AX,ZZ", 0, 7},            // not a register, not a number
+    {"MOV [BX],5", 0, 4},           // size left open
+    {"INC [BX]", 0, 4},             //
+    {"SHL [BX],1", 0, 4},           //
+    {"NOT [BX]", 0, 4},             //
+    {"MOV AX,[BX+BP]", 0, 11},      // two base registers
+    {"MOV AX,[SI+DI]", 0, 11},      // two index registers
+    {"MOV AX,[BX-SI]", 0, 11},      // a register subtracted
+    {"MOV AX,[AX]", 0, 8},          // not an address register
+    {"MOV AX,[BX", 0, 10},          // bracket not closed
+    {"MOV AX,BX,CX", 0, 10},        // three operands
+    {"NOP AX", 0, 4},               // an operand too many
+    {"SHL AX,2", 0, 7},             // only 1 or CL
+    {"JZ 100", 0x16, 3},            // conditional jumps reach -128..+127 only
+    {"JZ 82", 0, 3},                //
+    {"LOOP 200", 0, 5},             //
+    {"JCXZ 92", 0x10, 5},           //
+    {"JMP SHORT 100", 0, 4},        // SHORT beyond reach
+    {"JZ NEAR 100", 0, 3},          // no near conditional jumps on the 8086
+    {"JMP FAR 100", 0, 4},          // FAR wants SEG:OFF
+    {"CALL SHORT 100", 0, 5},       //
+    {"CALL FAR BX", 0, 5},          //
+    {"LEA AX,BX", 0, 7},            // LEA wants memory
+    {"MOV ES,5", 0, 7},             //
+    {"PUSH 5", 0, 5},               // no immediate pushes on the 8086
+    {"ESC 40,[BX]", 0, 4},          // six bits only
+    {"REP REPNZ MOVSB", 0, 4},      // two repeat prefixes
+    {"ES: DB 1", 0, 4},             // prefixes before data
+    {"DB 100", 0, 3},               // a byte cannot hold it
+    {"DB 'ABC", 0, 7},              // string not closed
+    {"DB", 0, 2},                   // nothing to store
+    {"RETN 2", 0, 5},               // DEBUG's RETN takes no operand
+    {"MOV AX,100000H", 0, 11},      // five digits after the zeros
+    {"PUSH AX,,", 0, 8},            // one trailing comma only
+    {"FLD [BX]", 0, 4},             // the 8087 wants the size
+    {"FILD [BX]", 0, 5},            //
+    {"FLD WORD PTR [BX]", 0, 4},    // no 16-bit reals
+    {"FSAVE WORD PTR [BX]", 0, 6},  // a state area has no size
+    {"FADD ST(1),ST(0)", 0, 11},    // the stack top is written ST
+    {"FADDP ST,ST(1)", 0, 9},       // FADDP pops into ST(i)
+    {"FLD ST(8)", 0, 7},            // ST(0) to ST(7)
+    {"FLD ST(1", 0, 8},             //
+    {"MOV AX,1", 0xFFFE, 0},        // runs past the end of the segment
+    {"DB 1,2", 0xFFFF, 0},          //
 };
 
 TEST(AssemblerTest, BadLinesFailAtTheFirstCharacterNotTaken) {

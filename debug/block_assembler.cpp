@@ -104,8 +104,9 @@ void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<
 
 }  // namespace
 
-uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels) {
-  LineAssembler assembler(labels);
+uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
+                            std::optional<uint16_t> segment) {
+  LineAssembler assembler(labels, segment);
   std::map<uint16_t, size_t> lineAt;  // the line whose item starts at an address
   std::vector<LateLine> late;
   auto fillIn = [&] {
@@ -133,7 +134,8 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
   return address;
 }
 
-uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels) {
+uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
+                       std::optional<uint16_t> segment) {
   std::vector<LineState> state(lines.size());
   Values previous;
   uint16_t end = start;
@@ -151,13 +153,13 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
       if (allLong) st.longForm = true;
       names.startLine(address, st.longForm, &st.uses);
-      AssembleResult r = assembleLine(line.text, address, &names);
+      AssembleResult r = assembleLine(line.text, address, segment, &names);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
       if (r.ok && pass > 1 && !st.longForm && r.length < st.length) {
         st.longForm = true;
         names.startLine(address, true, &st.uses);
-        r = assembleLine(line.text, address, &names);
+        r = assembleLine(line.text, address, segment, &names);
       }
       standIns |= names.usedStandIn();
       if (r.ok && !r.label.empty() && (labels.find(r.label) || current.count(r.label))) {
@@ -182,7 +184,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     previous = std::move(current);
     const bool settled = pass == 1 ? !standIns : !changed;
     if (settled) break;
-    if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels);
+    if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels, segment);
   }
   for (const auto& [name, value] : previous) labels.define(name, value);
   return end;
@@ -232,7 +234,7 @@ class LateNames : public NameResolver {
 AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address,
                                        std::vector<LateLine>& late) {
   TypedNames names(labels_);
-  AssembleResult r = assembleLine(text, address, &names);
+  AssembleResult r = assembleLine(text, address, segment_, &names);
   if (!r.ok) return r;
   if (!r.label.empty()) {
     if (!labels_.define(r.label, address)) return rejected(r.labelColumn);
@@ -254,7 +256,7 @@ void LineAssembler::settle(const std::string& defined, std::vector<LateLine>& la
       continue;
     }
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, &names);
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names);
     LateLine line{w.text, w.address, std::move(r), {}, false};
     if (line.result.ok && line.result.length != w.length) {
       line.result = rejected(0);
@@ -268,7 +270,7 @@ void LineAssembler::settle(const std::string& defined, std::vector<LateLine>& la
 void LineAssembler::finish(std::vector<LateLine>& late) {
   for (const Waiting& w : waiting_) {
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, &names);
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names);
     late.push_back({w.text, w.address, std::move(r), names.firstUndefined, true});
   }
   waiting_.clear();

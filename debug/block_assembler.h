@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,14 +29,17 @@ struct BlockLine {
 // the labels in `labels` and those the block defines, and fills in each
 // line's address and result. A rejected line assembles nothing and defines
 // nothing. The labels the block defines are added to `labels`. Returns the
-// address after the block.
-uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels);
+// address after the block. `segment` is the segment assembled in (see
+// assembleLine).
+uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
+                       std::optional<uint16_t> segment = std::nullopt);
 
 // The same block assembled line by line, as at a terminal: a label defined
 // further on takes the long form, filled in when it is defined; a line that
 // the label does not fit then, or whose label stays undefined, is rejected
 // (its place stays taken).
-uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels);
+uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
+                            std::optional<uint16_t> segment = std::nullopt);
 
 // A line whose bytes changed after it was assembled, or a line that a label
 // defined later does not fit, or one whose label was never defined.
@@ -50,7 +54,8 @@ struct LateLine {
 // Line-by-line assembly with labels into one session's table.
 class LineAssembler {
  public:
-  explicit LineAssembler(LabelTable& labels) : labels_(labels) {}
+  explicit LineAssembler(LabelTable& labels, std::optional<uint16_t> segment = std::nullopt)
+      : labels_(labels), segment_(segment) {}
 
   // Assembles `text` at `address`; a label the line defines is defined. Lines
   // assembled before that waited for this label are re-assembled into `late`.
@@ -71,6 +76,7 @@ class LineAssembler {
   void settle(const std::string& defined, std::vector<LateLine>& late);
 
   LabelTable& labels_;
+  std::optional<uint16_t> segment_;
   std::vector<Waiting> waiting_;
 };
 

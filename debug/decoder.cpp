@@ -106,12 +106,18 @@ class BodyReader {
       case Slot::kNone:
         break;
       case Slot::kFixed:
-        if (form.reg != T::kNone) return registerOperand(form.reg, form.fixed);
+        if (form.reg != T::kNone) {
+          op = registerOperand(form.reg, form.fixed);
+          // The implied stack top is ST, as the assembler reads it.
+          op.stackTop = form.reg == T::kSt && form.fixed == 0;
+          return op;
+        }
         op.type = T::kImmediate;
         op.value = static_cast<uint16_t>(form.fixed);
         break;
       case Slot::kRegField:
-        return registerOperand(form.reg, reg);
+        // The 8086 reads segment registers 4 to 7 as 0 to 3 (8C E0 is MOV AX,ES).
+        return registerOperand(form.reg, form.reg == T::kSreg ? reg & 3 : reg);
       case Slot::kOpcodeLow:
         return registerOperand(form.reg, at(0) & 7);
       case Slot::kRmField:
@@ -171,6 +177,11 @@ int decodeBody(const CodeBytes& bytes, uint16_t address, Decoding decoding, Inst
   for (int i = 0; i < 2; ++i) {
     const FormInfo& form = formInfo(forms[i]);
     inst.operands[i] = body.operand(form, tail);
+    // ESC's register operand is named as DEBUG names it: a byte register
+    // under an even opcode (DA, DE), a word register under an odd one.
+    if (forms[i] == Form::kRMAny && inst.operands[i].type == T::kReg16 && !(body.at(0) & 1)) {
+      inst.operands[i].type = T::kReg8;
+    }
     // Jump targets are relative to the end of the whole item, prefixes included.
     if (form.slot == Slot::kRelative) {
       inst.operands[i].value =
@@ -233,6 +244,19 @@ Instruction decodeItem(const CodeBytes& bytes, uint16_t address, ItemKind kind, 
   if (kind == ItemKind::kPrefixes) return prefixesOnly(bytes, address, length);
   if (kind == ItemKind::kBytes || kind == ItemKind::kWords) {
     return dataItem(bytes, address, kind, length);
+  }
+  // An assembled line may hold any prefixes (ES: CS: NOP): all of them
+  // before an instruction that ends where the item does.
+  Instruction inst;
+  inst.address = address;
+  while (inst.prefixCount < length - 1 && inst.prefixCount < kMaxPrefixes) {
+    auto rows = rowsForOpcode(bytes[inst.prefixCount]);
+    if (rows.empty() || !(rows[0]->flags & kPrefix)) break;
+    inst.prefixes[static_cast<size_t>(inst.prefixCount++)] = rows[0]->opcode;
+  }
+  if (decodeBody(bytes, address, Decoding::kListing, inst) == length - inst.prefixCount) {
+    inst.length = length;
+    return inst;
   }
   return decode(bytes, address);
 }

@@ -123,12 +123,26 @@ const DecodeVector kDecodes[] = {
     {"E421", 0, 2, "IN AL,21"},
     {"ED", 0, 1, "IN AX,DX"},
     {"E721", 0, 2, "OUT 21,AX"},
-    {"DF3F", 0, 2, "ESC 3F,[BX]"},
-    {"D8C1", 0, 2, "ESC 00,CX"},
+    {"83C905", 0, 3, "OR CX,+0005"},  // a form DEBUG never assembles, marked
+    {"8321FF", 0, 3, "AND WORD PTR [BX+DI],+FFFF"},
+    {"83C105", 0, 3, "ADD CX,+05"},
+    {"DF3F", 0, 2, "FISTP QWORD PTR [BX]"},
+    {"D8C1", 0, 2, "FADD ST,ST(1)"},
+    {"DCC1", 0, 2, "FADD ST(1),ST"},
+    {"DED9", 0, 2, "FCOMPP ST(1)"},
+    {"DB2E3412", 0, 4, "FLD TBYTE PTR [1234]"},
+    {"DE07", 0, 2, "FIADD WORD PTR [BX]"},
+    {"DD3F", 0, 2, "FSTSW [BX]"},
+    {"DCD1", 0, 2, "FCOM ST(1)"},   // an alias: DEBUG lists it so
+    {"D90F", 0, 2, "ESC 09,[BX]"},  // no 8087 instruction
+    {"DAE0", 0, 2, "ESC 14,AL"},    // byte registers under an even opcode
+    {"D9E2", 0, 2, "ESC 0C,DX"},    // word registers under an odd one
+    {"0F", 0, 1, "POP CS"},
+    {"8CE0", 0, 2, "MOV AX,ES"},  // segment register 4 is ES again
+    {"8EF8", 0, 2, "MOV DS,AX"},  //
     {"D7", 0, 1, "XLAT"},
     {"9B", 0, 1, "WAIT"},
     // Bytes that start no 8086 instruction are one-byte DB items.
-    {"0F", 0, 1, "DB 0F"},
     {"60", 0, 1, "DB 60"},
     {"C0", 0, 1, "DB C0"},
     {"D6", 0, 1, "DB D6"},
@@ -140,10 +154,9 @@ const DecodeVector kDecodes[] = {
     {"8DC0", 0, 1, "DB 8D"},    // LEA of a register
     {"C4C0", 0, 1, "DB C4"},    //
     {"FFD8", 0, 1, "DB FF"},    // CALL FAR of a register
-    {"8CE0", 0, 1, "DB 8C"},    // segment register 4
     {"D4", 0, 2, "AAM 00"},     // followed by zero memory
     // A prefix that starts no instruction stands alone.
-    {"F30F", 0, 1, "REPZ"},
+    {"F360", 0, 1, "REPZ"},
     {"2626A4", 0, 1, "ES:"},
     {"F3F3A4", 0, 1, "REPZ"},
     // Items never exceed the byte column: the first prefix goes alone.

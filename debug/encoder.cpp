@@ -1,5 +1,7 @@
 #include "encoder.h"
 
+#include <algorithm>
+
 namespace dbg {
 namespace {
 
@@ -51,11 +53,12 @@ bool immediateFits(const FormInfo& form, const Operand& op) {
 }
 
 // The displacement bytes a memory operand takes: none for [BX] (but [BP]
-// needs one), one where a signed byte holds it, else two; always two for a
-// label defined further on.
+// needs one, and so does a displacement written as 0, as DEBUG assembles
+// it), one where a signed byte holds it, else two; always two for a label
+// defined further on.
 uint8_t displacementSize(const Operand& rm) {
   if (rm.base == Base::kDirect || rm.forward) return 2;
-  if (rm.disp == 0 && rm.base != Base::kBp) return 0;
+  if (rm.disp == 0 && rm.base != Base::kBp && !rm.dispWritten) return 0;
   return fitsSigned8(rm.disp) ? 1 : 2;
 }
 
@@ -147,7 +150,7 @@ bool emitTail(const FormInfo& form, const Operand& op, uint16_t address, Emitter
 
 // Encodes one row whose forms `inst` matches; false if a short jump target
 // is out of reach or the row's r/m operand is missing.
-bool encodeRow(const OpcodeEntry& row, const Instruction& inst, uint16_t address, Emitter& out) {
+bool emitRow(const OpcodeEntry& row, const Instruction& inst, uint16_t address, Emitter& out) {
   for (int i = 0; i < inst.prefixCount; ++i) out.byte(inst.prefixes[static_cast<size_t>(i)]);
   const OpcodeFields fields = opcodeFields(row, inst);
   out.byte(fields.opcode);
@@ -188,7 +191,6 @@ EncodeResult encodeData(const Instruction& inst) {
   const uint8_t* src = inst.kind == ItemKind::kPrefixes ? inst.prefixes.data() : inst.data.data();
   result.length = inst.kind == ItemKind::kPrefixes ? inst.prefixCount : inst.dataCount;
   for (int i = 0; i < result.length; ++i) result.bytes[static_cast<size_t>(i)] = src[i];
-  if (result.length > kMaxItemBytes) result.error = EncodeError::kTooLong;
   return result;
 }
 
@@ -239,9 +241,13 @@ bool formMatches(Form f, const Operand& op) {
     case T::kReg8:
     case T::kReg16:
     case T::kSreg:
-    case T::kSt:
       return (form.regTypes & typeBit(op.type)) && (form.fixed < 0 || op.reg == form.fixed) &&
              (form.regDistances & distance);
+    case T::kSt:
+      // The implied stack top is written ST, as DEBUG has it: FADD ST(0),ST
+      // is DC C0, FADD ST,ST(0) D8 C0. ST(i) may be written ST for ST(0).
+      if (!(form.regTypes & typeBit(op.type)) || !(form.regDistances & distance)) return false;
+      return form.fixed < 0 || (op.reg == form.fixed && op.stackTop == (form.fixed == 0));
     case T::kMemory:
       return (form.memSizes & sizeBit(op.size)) && (form.memDistances & distance) &&
              (form.slot != Slot::kDirect || op.base == Base::kDirect);
@@ -266,16 +272,20 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
   SizesSeen sizes;
   Emitter best;
   const OpcodeEntry* bestRow = nullptr;
+  // A form the assembler passes over (the 83 form of OR) is taken when the
+  // line asks for it: an immediate written with a plus sign, as its listing
+  // writes it (OR CX,+0005).
+  const bool plus = inst.operands[0].plus || inst.operands[1].plus;
   // An operand with a label defined further on takes a form that holds any
   // value when the mnemonic has one (a near JMP), else the short one (Jcc).
   const bool forward = inst.operands[0].forward || inst.operands[1].forward;
   for (int attempt = forward ? 0 : 1; attempt < 2 && !bestRow; ++attempt) {
     for (const OpcodeEntry* row : rows) {
-      if (!rowMatches(*row, inst)) continue;
+      if (((row->flags & kListOnly) && !plus) || !rowMatches(*row, inst)) continue;
       sizes.add(*row);
       if (forward && !rowSuitsForward(*row, inst, attempt == 0)) continue;
       Emitter out;
-      if (!encodeRow(*row, inst, address, out)) {
+      if (!emitRow(*row, inst, address, out)) {
         outOfRange = true;
         continue;
       }
@@ -295,14 +305,27 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
     result.operand = outOfRange ? 0 : unmatchedOperand(rows, inst);
     return result;
   }
-  result.bytes = best.bytes();
+  std::copy(best.bytes().begin(), best.bytes().end(), result.bytes.begin());
   result.length = best.length();
   result.entry = bestRow;
-  if (result.length > kMaxItemBytes) {
-    result.error = EncodeError::kTooLong;
+  recordEncoding(inst, *bestRow, address, result.length);
+  return result;
+}
+
+EncodeResult encodeWithRow(const Instruction& inst, const OpcodeEntry& row, uint16_t address) {
+  EncodeResult result;
+  Emitter out;
+  if (!rowMatches(row, inst)) {
+    result.error = EncodeError::kOperands;
     return result;
   }
-  recordEncoding(inst, *bestRow, address, result.length);
+  if (!emitRow(row, inst, address, out)) {
+    result.error = EncodeError::kOutOfRange;
+    return result;
+  }
+  std::copy(out.bytes().begin(), out.bytes().end(), result.bytes.begin());
+  result.length = out.length();
+  result.entry = &row;
   return result;
 }
 

@@ -15,14 +15,15 @@ enum class EncodeError {
   kOperands,    // no form of the mnemonic takes these operands
   kNoSize,      // a memory operand needs BYTE PTR or WORD PTR
   kOutOfRange,  // a short jump target beyond -128..+127
-  kTooLong,     // more than one listing item's worth of bytes
 };
 
 struct EncodeResult {
   EncodeError error = EncodeError::kNone;
   // The operand the error is about (0 or 1), or -1 for the whole line.
   int operand = -1;
-  std::array<uint8_t, 16> bytes{};
+  // An instruction with its prefixes, or a DB or DW line: `length` of them
+  // are set.
+  std::array<uint8_t, kMaxDataBytes> bytes;
   int length = 0;
   const OpcodeEntry* entry = nullptr;  // the row used, for instructions
 };
@@ -33,6 +34,10 @@ struct EncodeResult {
 // error), its address and length, its memory operands' displacement sizes;
 // data and prefix items carry no row.
 EncodeResult encode(Instruction& inst, uint16_t address);
+
+// Encodes `inst` with `row` alone, whether or not encode() would pick it:
+// the bytes of a listed alias or of a form the assembler passes over.
+EncodeResult encodeWithRow(const Instruction& inst, const OpcodeEntry& row, uint16_t address);
 
 // True if `op` can stand in an operand position of form `form`, leaving
 // aside jump reach.

@@ -60,6 +60,11 @@ void appendValue(std::string& out, const Instruction& inst, const FormInfo& form
                  const Operand& op) {
   if (form.slot == Slot::kFixed) {
     out += static_cast<char>('0' + form.fixed);  // shift count 1, INT 3
+  } else if (form.imm == ImmRange::kSignedByte && (inst.entry->flags & kListOnly)) {
+    // A form DEBUG never assembles (the 83 form of OR, AND, XOR): the plus
+    // sign asks for it again, with the word the byte stands for.
+    out += '+';
+    appendHex4(out, op.value);
   } else if (form.imm == ImmRange::kSignedByte) {
     appendSigned8(out, op.value);
   } else if (form.slot == Slot::kEscField || (form.slot == Slot::kImmediate && form.bytes == 1)) {
@@ -87,6 +92,11 @@ void appendOperand(std::string& out, const Instruction& inst, int pos, const cha
       out += kSregNames[op.reg];
       return;
     case T::kSt:
+      // The stack top implied by the row is ST; any other register ST(i).
+      if (form.slot == Slot::kFixed && op.reg == 0) {
+        out += "ST";
+        return;
+      }
       out += "ST(";
       out += static_cast<char>('0' + op.reg);
       out += ')';
@@ -98,6 +108,9 @@ void appendOperand(std::string& out, const Instruction& inst, int pos, const cha
       appendMemory(out, op, override);
       return;
     case T::kFarPointer:
+      // A far target in the listing's own segment says FAR, so that it
+      // assembles far again.
+      if (op.distance == Distance::kFar) out += "FAR ";
       appendHex4(out, op.segment);
       out += ':';
       appendHex4(out, op.value);

@@ -11,6 +11,11 @@
 
 namespace dbg {
 
+// The most prefixes one line may write before its instruction.
+inline constexpr int kMaxPrefixes = 8;
+// The most bytes one DB or DW line may give.
+inline constexpr int kMaxDataBytes = 256;
+
 // A jump or call distance written before the operand.
 enum class Distance : uint8_t { kDefault, kShort, kNear, kFar };
 
@@ -22,11 +27,16 @@ struct Operand {
   uint8_t reg = 0;   // register number of kReg8, kReg16, kSreg, kSt
   uint8_t size = 0;  // memory: 0 not given, else its bytes (4 also a far pointer)
   Base base = Base::kDirect;
-  uint16_t disp = 0;      // memory displacement or direct address
-  uint8_t dispSize = 0;   // decoded memory: 0, 1 or 2 displacement bytes
+  uint16_t disp = 0;     // memory displacement or direct address
+  uint8_t dispSize = 0;  // decoded memory: 0, 1 or 2 displacement bytes
+  // Parsed memory: a displacement was written, which is assembled even when
+  // it is 0 ([BX+SI+0] takes a displacement byte, as in DEBUG).
+  bool dispWritten = false;
   uint16_t value = 0;     // immediate, jump target, or far pointer offset
   uint16_t segment = 0;   // far pointer segment
   bool negative = false;  // immediate written with a minus sign
+  bool plus = false;      // immediate written with a plus sign: a sign-extended byte
+  bool stackTop = false;  // parsed kSt: written as ST, not ST(0) to ST(7)
   // Parsed: the value names a label defined further on, so the encoder takes
   // the long form (near jump, 16-bit immediate or displacement) that any
   // value fits; with `placeholder` the value is a stand-in and the checks of
@@ -50,10 +60,10 @@ struct Instruction {
   int operandCount = 0;
   // Prefix bytes in the order they come before the opcode. A segment override
   // written inside a memory operand is the last one.
-  std::array<uint8_t, 4> prefixes{};
+  std::array<uint8_t, kMaxPrefixes> prefixes{};
   int prefixCount = 0;
   // DB and DW items: their bytes; DW words are stored low byte first.
-  std::array<uint8_t, 8> data{};
+  std::array<uint8_t, kMaxDataBytes> data;  // `dataCount` of them are set
   int dataCount = 0;
   // Decoded items: where they stand and their length in bytes.
   uint16_t address = 0;

@@ -39,10 +39,24 @@ bool isNumberWord(std::string_view upper) {
   return true;
 }
 
+uint8_t sizeOfWord(std::string_view upper) {
+  if (upper.size() > 3 && upper.ends_with("PTR")) upper.remove_suffix(3);
+  struct Size {
+    const char* word;
+    uint8_t bytes;
+  };
+  static const Size kSizes[] = {{"BY", 1},  {"BYTE", 1},  {"WO", 2}, {"WORD", 2},
+                                {"DW", 4},  {"DWORD", 4}, {"QW", 8}, {"QWORD", 8},
+                                {"TB", 10}, {"TBYTE", 10}};
+  for (const Size& s : kSizes) {
+    if (upper == s.word) return s.bytes;
+  }
+  return 0;
+}
+
 bool isSizeWord(std::string_view upper) {
-  static const char* const kWords[] = {"BY",    "BYTE", "WO",    "WORD", "DW",    "DWORD", "QW",
-                                       "QWORD", "TB",   "TBYTE", "PTR",  "SHORT", "NEAR",  "FAR"};
-  return inList(kWords, static_cast<int>(std::size(kWords)), upper);
+  static const char* const kWords[] = {"PTR", "SHORT", "NEAR", "FAR"};
+  return sizeOfWord(upper) != 0 || inList(kWords, 4, upper);
 }
 
 const char* refusedNameReason(std::string_view upper) {

@@ -20,8 +20,11 @@ int nameLength(std::string_view text, int at);
 // True for a word (in upper case) that DEBUG reads as a number: hex digits,
 // optionally followed by an H (FFH, 0FFFFH).
 bool isNumberWord(std::string_view upper);
-// True for a word DEBUG reads as a size or distance: BY, BYTE, WO, WORD, DW,
-// DWORD, QW, QWORD, TB, TBYTE, PTR, SHORT, NEAR, FAR. Whole words only.
+// The memory size a size word gives: BY or BYTE 1, WO or WORD 2, DW or DWORD
+// 4, QW or QWORD 8, TB or TBYTE 10, also with PTR written on (WORDPTR, as
+// DEBUG takes it); 0 for any other word. Whole words only: BYTES is none.
+uint8_t sizeOfWord(std::string_view upper);
+// True for a size word or a distance word: PTR, SHORT, NEAR, FAR.
 bool isSizeWord(std::string_view upper);
 // Why a label name (in upper case) is refused, or nullptr for a good name: a
 // number, a register, a mnemonic or prefix, DB/DW, or a size or distance word.

@@ -42,8 +42,9 @@ constexpr Row plain(const char* m, uint8_t opcode, uint8_t flags = 0) {
 // ADD OR ADC SBB AND SUB XOR CMP: operation `op` (0-7) is opcodes 8*op to
 // 8*op+5 and the extension op of 80, 81 and 83. The accumulator forms come
 // first, then register to register with the destination in r/m, as DEBUG
-// assembles them.
-constexpr auto arith(const char* m, int op) {
+// assembles them. DEBUG assembles OR, AND and XOR with a word immediate in
+// the 81 form always (`logic`): their 83 form is listed, never assembled.
+constexpr auto arith(const char* m, int op, bool logic = false) {
   const auto b = static_cast<uint8_t>(op * 8);
   const auto b1 = uint8_t(b + 1), b2 = uint8_t(b + 2), b3 = uint8_t(b + 3), b4 = uint8_t(b + 4),
              b5 = uint8_t(b + 5);
@@ -55,7 +56,7 @@ constexpr auto arith(const char* m, int op) {
               Row{m, F::kR8,   F::kRM8,   b2,   R, 0},
               Row{m, F::kR16,  F::kRM16,  b3,   R, 0},
               Row{m, F::kRM8,  F::kImm8,  0x80, x, 0},
-              Row{m, F::kRM16, F::kSImm8, 0x83, x, 0},
+              Row{m, F::kRM16, F::kSImm8, 0x83, x, logic ? kListOnly : uint8_t{0}},
               Row{m, F::kRM16, F::kImm16, 0x81, x, 0});
 }
 
@@ -129,6 +130,134 @@ constexpr auto kJccNames = rows(
     jump("JNP", 0x7B, kAsmOnly), jump("JNGE", 0x7C, kAsmOnly), jump("JNL", 0x7D, kAsmOnly),
     jump("JNG", 0x7E, kAsmOnly), jump("JNLE", 0x7F, kAsmOnly));
 
+// ---- The 8087, as DEBUG assembles and lists it: no WAIT before it.
+
+// An 8087 row whose second byte is fixed (FLD1 is D9 E8).
+constexpr Row fixed87(const char* m, uint8_t opcode, uint8_t second, uint8_t flags = 0) {
+  return {m, F::kNone, F::kNone, opcode, N, static_cast<uint8_t>(kSecondByte | flags), second};
+}
+
+// A row whose operand sits in the r/m field, with extension `ext`.
+constexpr Row rm87(const char* m, Form a, Form b, uint8_t opcode, int ext, uint8_t flags = 0) {
+  return {m, a, b, opcode, static_cast<int8_t>(ext), flags};
+}
+
+// The second byte of the register form with extension `ext` and ST(`i`).
+constexpr uint8_t stReg(int ext, int i) { return static_cast<uint8_t>(0xC0 | ext << 3 | i); }
+
+// FADD FMUL FSUB FSUBR FDIV FDIVR: extension `ext` of D8 (32-bit real, and
+// ST,ST(i)) and DC (64-bit real); DC's register forms ST(i),ST swap the
+// extensions of the subtractions and divisions (`dc`). ST(i) alone is
+// ST(i),ST; no operand is the popping form DE with ST(1),ST.
+constexpr auto arith87(const char* m, int ext) {
+  const int dc = ext >= 4 ? ext ^ 1 : ext;
+  return rows(rm87(m, F::kMem32, F::kNone, 0xD8, ext),
+              rm87(m, F::kMem64, F::kNone, 0xDC, ext),
+              rm87(m, F::kST,    F::kSTi,  0xD8, ext),
+              rm87(m, F::kSTi,   F::kST,   0xDC, dc),
+              rm87(m, F::kSTi,   F::kNone, 0xDC, dc, kAsmOnly),
+              fixed87(m, 0xDE, stReg(dc, 1), kAsmOnly));
+}
+
+// FADDP FMULP FSUBRP FSUBP FDIVRP FDIVP: extension `ext` of DE, ST(i),ST.
+constexpr auto pop87(const char* m, int ext) {
+  return rows(rm87(m, F::kSTi, F::kST,   0xDE, ext),
+              rm87(m, F::kSTi, F::kNone, 0xDE, ext, kAsmOnly),
+              fixed87(m, 0xDE, stReg(ext, 1), kAsmOnly));
+}
+
+// FCOM FCOMP: extension `ext` of D8 and DC; DC lists its register forms too.
+// DEBUG takes ST(i) with or without ST before or after it, and ST(1) when
+// none is written.
+constexpr auto compare87(const char* m, int ext) {
+  return rows(rm87(m, F::kMem32, F::kNone, 0xD8, ext),
+              rm87(m, F::kMem64, F::kNone, 0xDC, ext),
+              rm87(m, F::kSTi,   F::kNone, 0xD8, ext),
+              rm87(m, F::kST,    F::kSTi,  0xD8, ext, kAsmOnly),
+              rm87(m, F::kSTi,   F::kST,   0xD8, ext, kAsmOnly),
+              fixed87(m, 0xD8, stReg(ext, 1), kAsmOnly),
+              rm87(m, F::kSTi,   F::kNone, 0xDC, ext));
+}
+
+// FIADD FIMUL FICOM FICOMP FISUB FISUBR FIDIV FIDIVR: extension `ext` of DA
+// (32-bit integer) and DE (16-bit integer).
+constexpr auto integer87(const char* m, int ext) {
+  return rows(rm87(m, F::kMem32, F::kNone, 0xDA, ext),
+              rm87(m, F::kMem16, F::kNone, 0xDE, ext));
+}
+
+// Loads, stores, exchanges and the control instructions. Where DEBUG lists
+// an alias encoding (DD C8 as FXCH) its row follows the one DEBUG assembles.
+// The no-wait spellings assemble to the same bytes, there being no WAIT.
+constexpr auto kFpu = join(
+    arith87("FADD", 0), arith87("FMUL", 1), arith87("FSUB", 4), arith87("FSUBR", 5),
+    arith87("FDIV", 6), arith87("FDIVR", 7),
+    pop87("FADDP", 0), pop87("FMULP", 1), pop87("FSUBRP", 4), pop87("FSUBP", 5),
+    pop87("FDIVRP", 6), pop87("FDIVP", 7),
+    compare87("FCOM", 2), compare87("FCOMP", 3),
+    integer87("FIADD", 0), integer87("FIMUL", 1), integer87("FICOM", 2), integer87("FICOMP", 3),
+    integer87("FISUB", 4), integer87("FISUBR", 5), integer87("FIDIV", 6), integer87("FIDIVR", 7),
+    rows(rm87("FCOMP",   F::kSTi,      F::kNone, 0xDE, 2),  // DE D0+i lists as FCOMP
+         rm87("FLD",     F::kMem32,    F::kNone, 0xD9, 0),
+         rm87("FLD",     F::kMem64,    F::kNone, 0xDD, 0),
+         rm87("FLD",     F::kMem80,    F::kNone, 0xDB, 5),
+         rm87("FLD",     F::kSTi,      F::kNone, 0xD9, 0),
+         rm87("FST",     F::kMem32,    F::kNone, 0xD9, 2),
+         rm87("FST",     F::kMem64,    F::kNone, 0xDD, 2),
+         rm87("FST",     F::kSTi,      F::kNone, 0xDD, 2),
+         rm87("FST",     F::kSTi,      F::kNone, 0xDF, 2),
+         rm87("FSTP",    F::kMem32,    F::kNone, 0xD9, 3),
+         rm87("FSTP",    F::kMem64,    F::kNone, 0xDD, 3),
+         rm87("FSTP",    F::kMem80,    F::kNone, 0xDB, 7),
+         rm87("FSTP",    F::kSTi,      F::kNone, 0xD9, 3),
+         rm87("FSTP",    F::kSTi,      F::kNone, 0xDD, 3),
+         rm87("FSTP",    F::kSTi,      F::kNone, 0xDF, 3),
+         rm87("FXCH",    F::kSTi,      F::kNone, 0xD9, 1),
+         fixed87("FXCH", 0xD9, 0xC9, kAsmOnly),
+         rm87("FXCH",    F::kSTi,      F::kNone, 0xDD, 1),
+         rm87("FXCH",    F::kSTi,      F::kNone, 0xDF, 1),
+         rm87("FFREE",   F::kSTi,      F::kNone, 0xDD, 0),
+         rm87("FFREE",   F::kSTi,      F::kNone, 0xDF, 0),
+         rm87("FILD",    F::kMem16,    F::kNone, 0xDF, 0),
+         rm87("FILD",    F::kMem32,    F::kNone, 0xDB, 0),
+         rm87("FILD",    F::kMem64,    F::kNone, 0xDF, 5),
+         rm87("FIST",    F::kMem16,    F::kNone, 0xDF, 2),
+         rm87("FIST",    F::kMem32,    F::kNone, 0xDB, 2),
+         rm87("FISTP",   F::kMem16,    F::kNone, 0xDF, 3),
+         rm87("FISTP",   F::kMem32,    F::kNone, 0xDB, 3),
+         rm87("FISTP",   F::kMem64,    F::kNone, 0xDF, 7),
+         rm87("FBLD",    F::kMem80,    F::kNone, 0xDF, 4),
+         rm87("FBSTP",   F::kMem80,    F::kNone, 0xDF, 6),
+         rm87("FLDENV",  F::kMemNoSize, F::kNone, 0xD9, 4),
+         rm87("FLDCW",   F::kMemWord,  F::kNone, 0xD9, 5),
+         rm87("FSTENV",  F::kMemNoSize, F::kNone, 0xD9, 6),
+         rm87("FNSTENV", F::kMemNoSize, F::kNone, 0xD9, 6, kAsmOnly),
+         rm87("FSTCW",   F::kMemWord,  F::kNone, 0xD9, 7),
+         rm87("FNSTCW",  F::kMemWord,  F::kNone, 0xD9, 7, kAsmOnly),
+         rm87("FRSTOR",  F::kMemNoSize, F::kNone, 0xDD, 4),
+         rm87("FSAVE",   F::kMemNoSize, F::kNone, 0xDD, 6),
+         rm87("FNSAVE",  F::kMemNoSize, F::kNone, 0xDD, 6, kAsmOnly),
+         rm87("FSTSW",   F::kMemWord,  F::kNone, 0xDD, 7),
+         rm87("FNSTSW",  F::kMemWord,  F::kNone, 0xDD, 7, kAsmOnly),
+         // DEBUG lists FCOMPP with the register it compares with.
+         Row{"FCOMPP", F::kST1, F::kNone, 0xDE, N, kSecondByte, 0xD9},
+         fixed87("FCOMPP", 0xDE, 0xD9, kAsmOnly)),
+    rows(fixed87("FNOP", 0xD9, 0xD0), fixed87("FCHS", 0xD9, 0xE0), fixed87("FABS", 0xD9, 0xE1),
+         fixed87("FTST", 0xD9, 0xE4), fixed87("FXAM", 0xD9, 0xE5), fixed87("FLD1", 0xD9, 0xE8),
+         fixed87("FLDL2T", 0xD9, 0xE9), fixed87("FLDL2E", 0xD9, 0xEA),
+         fixed87("FLDPI", 0xD9, 0xEB), fixed87("FLDLG2", 0xD9, 0xEC),
+         fixed87("FLDLN2", 0xD9, 0xED), fixed87("FLDZ", 0xD9, 0xEE),
+         fixed87("F2XM1", 0xD9, 0xF0), fixed87("FYL2X", 0xD9, 0xF1),
+         fixed87("FPTAN", 0xD9, 0xF2), fixed87("FPATAN", 0xD9, 0xF3),
+         fixed87("FXTRACT", 0xD9, 0xF4), fixed87("FDECSTP", 0xD9, 0xF6),
+         fixed87("FINCSTP", 0xD9, 0xF7), fixed87("FPREM", 0xD9, 0xF8),
+         fixed87("FYL2XP1", 0xD9, 0xF9), fixed87("FSQRT", 0xD9, 0xFA),
+         fixed87("FRNDINT", 0xD9, 0xFC), fixed87("FSCALE", 0xD9, 0xFD),
+         fixed87("FENI", 0xDB, 0xE0), fixed87("FDISI", 0xDB, 0xE1),
+         fixed87("FCLEX", 0xDB, 0xE2), fixed87("FINIT", 0xDB, 0xE3),
+         fixed87("FNENI", 0xDB, 0xE0, kAsmOnly), fixed87("FNDISI", 0xDB, 0xE1, kAsmOnly),
+         fixed87("FNCLEX", 0xDB, 0xE2, kAsmOnly), fixed87("FNINIT", 0xDB, 0xE3, kAsmOnly)));
+
 constexpr Row prefix(const char* m, uint8_t opcode, uint8_t flags = 0) {
   return {m, F::kNone, F::kNone, opcode, N, static_cast<uint8_t>(kPrefix | flags)};
 }
@@ -139,8 +268,8 @@ constexpr Row prefix(const char* m, uint8_t opcode, uint8_t flags = 0) {
 // equal length the first row wins.
 constexpr auto kTable = join(
     rows(plain("NOP", 0x90)),
-    arith("ADD", 0), arith("OR", 1), arith("ADC", 2), arith("SBB", 3),
-    arith("AND", 4), arith("SUB", 5), arith("XOR", 6), arith("CMP", 7),
+    arith("ADD", 0), arith("OR", 1, true), arith("ADC", 2), arith("SBB", 3),
+    arith("AND", 4, true), arith("SUB", 5), arith("XOR", 6, true), arith("CMP", 7),
     rows(Row{"MOV",    F::kAL,       F::kMoffs8,   0xA0,  N,  0},
          Row{"MOV",    F::kAX,       F::kMoffs16,  0xA1,  N,  0},
          Row{"MOV",    F::kMoffs8,   F::kAL,       0xA2,  N,  0},
@@ -188,6 +317,9 @@ constexpr auto kTable = join(
          Row{"POP",    F::kES,       F::kNone,     0x07,  N,  0},
          Row{"POP",    F::kSS,       F::kNone,     0x17,  N,  0},
          Row{"POP",    F::kDS,       F::kNone,     0x1F,  N,  0},
+         // POP CS: only the 8086 and 8088 run it; later processors read 0F
+         // as the first byte of a longer instruction.
+         Row{"POP",    F::kCS,       F::kNone,     0x0F,  N,  0},
          Row{"POP",    F::kRM16,     F::kNone,     0x8F,  0,  0}),
     shift("ROL", 0), shift("ROR", 1), shift("RCL", 2), shift("RCR", 3),
     shift("SHL", 4), shift("SHR", 5), shift("SAR", 7), shift("SAL", 4, kAsmOnly),
@@ -204,11 +336,13 @@ constexpr auto kTable = join(
          Row{"CALL",   F::kRM16,     F::kNone,     0xFF,  2,  0},
          Row{"CALL",   F::kMemFar,   F::kNone,     0xFF,  3,  0},
          plain("RET", 0xC3),
+         plain("RETN", 0xC3, kAsmOnly),
          Row{"RET",    F::kImm16,    F::kNone,     0xC2,  N,  0},
          plain("RETF", 0xCB),
          Row{"RETF",   F::kImm16,    F::kNone,     0xCA,  N,  0},
          Row{"INT",    F::kThree,    F::kNone,     0xCC,  N,  0},
          Row{"INT",    F::kImm8,     F::kNone,     0xCD,  N,  0},
+         plain("INT3", 0xCC, kAsmOnly),
          plain("INTO", 0xCE),
          plain("IRET", 0xCF),
          Row{"IN",     F::kAL,       F::kImm8,     0xE4,  N,  0},
@@ -237,6 +371,7 @@ constexpr auto kTable = join(
          Row{"AAD",    F::kNone,     F::kNone,     0xD5,  N,  kSecondByte, 0x0A},
          Row{"AAD",    F::kImm8,     F::kNone,     0xD5,  N,  0},
          Row{"ESC",    F::kEscNum,   F::kRMAny,    0xD8,  E,  0}),
+    kFpu,
     rows(prefix("LOCK", 0xF0), prefix("REPNZ", 0xF2), prefix("REPZ", 0xF3),
          prefix("REPNE", 0xF2, kAsmOnly), prefix("REPE", 0xF3, kAsmOnly),
          prefix("REP", 0xF3, kAsmOnly), prefix("ES:", 0x26, kSegPrefix),
@@ -281,7 +416,6 @@ constexpr bool fitsBytes(const Row& row, uint8_t opcode, uint8_t next) {
     if (info.slot == Slot::kRmField && (mod == 3 ? info.regTypes == 0 : info.memSizes == 0)) {
       return false;
     }
-    if (info.slot == Slot::kRegField && info.reg == OperandType::kSreg && reg > 3) return false;
   }
   return true;
 }
@@ -335,7 +469,7 @@ constexpr bool shapeRulesHold() {
     if (opcodeSpan(row) == 8 && (row.opcode & 7) != 0) return false;
     if ((row.flags & kSecondByte) && row.modrm != kNoModrm) return false;
     if ((row.flags & kPrefix) && operandCount(row) != 0) return false;
-    if ((row.flags & kAsmOnly) && (row.flags & kDecodeOnly)) return false;
+    if ((row.flags & kAsmOnly) && (row.flags & (kDecodeOnly | kListOnly))) return false;
     const size_t length = mnemonicLength(row.mnemonic);
     if (length == 0 || length > 8) return false;
   }
@@ -384,34 +518,40 @@ constexpr std::span<const Row* const> opcodeRows(uint8_t byte) {
 // Exactly one row is preferred for each encoding: among the rows that fit
 // the same first two bytes, one is more specific than all others. Checked
 // for the listing's rows and for the processor's (with kDecodeOnly rows).
-// Where no row fixes a second byte or takes a stack register, the ModRM
-// byte's reg field and whether it is memory are all that matter.
+// Only the ModRM byte's reg field and whether it is memory tell rows apart
+// (a stack register in the r/m field takes any), except where a row fixes
+// the whole second byte (the 8087's D9 E8): there that byte is checked too.
+constexpr bool onePreferredAt(uint8_t opcode, uint8_t next, bool execution) {
+  int best = -1, atBest = 0;
+  for (const Row* row : opcodeRows(opcode)) {
+    if (!decodable(*row, execution) || !fitsBytes(*row, opcode, next)) continue;
+    const int level = specificity(*row);
+    if (level > best) {
+      best = level;
+      atBest = 1;
+    } else if (level == best) {
+      ++atBest;
+    }
+  }
+  return atBest <= 1;
+}
+
 constexpr bool oneRowPreferred(bool execution) {
   for (int b = 0; b < 256; ++b) {
-    const auto candidates = opcodeRows(static_cast<uint8_t>(b));
-    bool everyByte = false, modrm = false;
+    const auto opcode = static_cast<uint8_t>(b);
+    const auto candidates = opcodeRows(opcode);
+    bool modrm = false;
     for (const Row* row : candidates) {
       modrm |= row->modrm != kNoModrm || (row->flags & kSecondByte);
-      everyByte |= (row->flags & kSecondByte) || formInfo(row->op1).reg == OperandType::kSt ||
-                   formInfo(row->op2).reg == OperandType::kSt;
-    }
-    const int nexts = everyByte ? 256 : modrm ? 16 : 1;
-    for (int n = 0; n < nexts; ++n) {
-      const auto next = static_cast<uint8_t>(everyByte ? n : (n & 8 ? 0xC0 : 0) | (n & 7) << 3);
-      int best = -1, atBest = 0;
-      for (const Row* row : candidates) {
-        if (!decodable(*row, execution) || !fitsBytes(*row, static_cast<uint8_t>(b), next)) {
-          continue;
-        }
-        const int level = specificity(*row);
-        if (level > best) {
-          best = level;
-          atBest = 1;
-        } else if (level == best) {
-          ++atBest;
-        }
+      if ((row->flags & kSecondByte) && !onePreferredAt(opcode, row->second, execution)) {
+        return false;
       }
-      if (atBest > 1) return false;
+    }
+    for (int n = 0; n < (modrm ? 16 : 1); ++n) {
+      if (!onePreferredAt(opcode, static_cast<uint8_t>((n & 8 ? 0xC0 : 0) | (n & 7) << 3),
+                          execution)) {
+        return false;
+      }
     }
   }
   return true;

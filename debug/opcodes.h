@@ -51,14 +51,18 @@ enum class Form : uint8_t {
   kRel16,
   kFarPtr,  // SEG:OFF
   // Coprocessor operands: the stack top, a stack register in the r/m field,
-  // and memory of 32, 64 and 80 bits (also 16 for the integer forms: kRM16).
+  // and memory of 32, 64 and 80 bits, always written with its size.
   kST,
   kSTi,
   kMem32,
   kMem64,
   kMem80,
+  kST1,        // ST(1), implied (FCOMPP)
+  kMem16,      // a 16-bit integer in memory, always written with WORD PTR
+  kMemWord,    // a control or status word in memory: [BX] or WORD PTR [BX]
+  kMemNoSize,  // a coprocessor state area in memory, written without a size
 };
-inline constexpr int kFormCount = static_cast<int>(Form::kMem80) + 1;
+inline constexpr int kFormCount = static_cast<int>(Form::kMemNoSize) + 1;
 
 // Where an operand form sits in the encoding.
 enum class Slot : uint8_t {
@@ -222,9 +226,13 @@ inline constexpr std::array<FormInfo, kFormCount> kForms = [] {
       imm(F::kFarPtr, S::kFarPointer, R::kNone, kDef | kFarDistance, 4),
       fixedReg(F::kST, kBSt, T::kSt, 0, 10, false),
       rm(F::kSTi, kBSt, T::kSt, kDef, 0, 0, 10, nullptr, false),
-      rm(F::kMem32, 0, T::kNone, 0, kSizeUnset | kSize4, kDef, 4, "DWORD PTR ", true),
-      rm(F::kMem64, 0, T::kNone, 0, kSizeUnset | kSize8, kDef, 8, "QWORD PTR ", true),
-      rm(F::kMem80, 0, T::kNone, 0, kSizeUnset | kSize10, kDef, 10, "TBYTE PTR ", true),
+      rm(F::kMem32, 0, T::kNone, 0, kSize4, kDef, 4, "DWORD PTR ", true),
+      rm(F::kMem64, 0, T::kNone, 0, kSize8, kDef, 8, "QWORD PTR ", true),
+      rm(F::kMem80, 0, T::kNone, 0, kSize10, kDef, 10, "TBYTE PTR ", true),
+      fixedReg(F::kST1, kBSt, T::kSt, 1, 10, false),
+      rm(F::kMem16, 0, T::kNone, 0, kSize2, kDef, 2, "WORD PTR ", true),
+      rm(F::kMemWord, 0, T::kNone, 0, kSizeUnset | kSize2, kDef, 2, nullptr, false),
+      rm(F::kMemNoSize, 0, T::kNone, 0, kSizeUnset, kDef, 0, nullptr, false),
   }};
 }();
 
@@ -274,6 +282,9 @@ inline constexpr uint8_t kSecondByte = 8;  // a fixed second byte `second` (AAM'
 // the assembler never picks it; the decoder takes it only when asked for
 // what the processor executes.
 inline constexpr uint8_t kDecodeOnly = 16;
+// An encoding the listing shows that the assembler never picks, where DEBUG
+// assembles the line another way (OR, AND, XOR with the 83 form).
+inline constexpr uint8_t kListOnly = 32;
 
 struct OpcodeEntry {
   const char* mnemonic;

@@ -92,6 +92,7 @@ Operand sampleFor(Form form) {
       break;
     case F::kST:
       reg(T::kSt, 0);
+      op.stackTop = true;
       break;
     case F::kSTi:
       reg(T::kSt, 3);
@@ -104,6 +105,16 @@ Operand sampleFor(Form form) {
       break;
     case F::kMem80:
       memory(10, Base::kBxDi);
+      break;
+    case F::kST1:
+      reg(T::kSt, 1);
+      break;
+    case F::kMem16:
+    case F::kMemWord:
+      memory(2, Base::kBxDi);
+      break;
+    case F::kMemNoSize:
+      memory(0, Base::kBxDi);
       break;
     case F::kMoffs8:
       memory(1, Base::kDirect);
@@ -147,11 +158,27 @@ TEST(OpcodesTest, EveryShownRowEncodesAndDecodesToItself) {
     inst.operandCount = operandCount(row);
     EncodeResult encoded = encode(inst, 0x1000);
     ASSERT_EQ(encoded.error, EncodeError::kNone) << row.mnemonic;
-    EXPECT_EQ(encoded.entry, &row) << row.mnemonic << " chose another row";
+    if (encoded.entry != &row) {
+      // Passed over: a form DEBUG never assembles (the 83 form of OR), or an
+      // alias listed as its primary row is (DC D1 lists as FCOM ST(1)),
+      // which comes first and encodes the same operands as long.
+      const OpcodeEntry& chosen = *encoded.entry;
+      const bool alias = chosen.op1 == row.op1 && chosen.op2 == row.op2 && &chosen < &row &&
+                         std::string_view(chosen.mnemonic) == row.mnemonic;
+      EXPECT_TRUE((row.flags & kListOnly) || alias) << row.mnemonic << " chose another row";
+      const int chosenLength = encoded.length;
+      encoded = encodeWithRow(inst, row, 0x1000);
+      ASSERT_EQ(encoded.error, EncodeError::kNone) << row.mnemonic;
+      if (alias) {
+        EXPECT_EQ(encoded.length, chosenLength) << row.mnemonic;
+      }
+    } else {
+      EXPECT_EQ(inst.entry, &row) << row.mnemonic << " not recorded in the instruction";
+      EXPECT_FALSE(row.flags & kListOnly) << row.mnemonic << " is assembled";
+    }
     uint8_t bytes[16] = {};
     for (int i = 0; i < encoded.length; ++i) bytes[i] = encoded.bytes[i];
     Instruction decoded = decode(bytes, 0x1000);
-    EXPECT_EQ(inst.entry, &row) << row.mnemonic << " not recorded in the instruction";
     EXPECT_EQ(decoded.entry, &row) << row.mnemonic << " decodes as " << decoded.mnemonic;
     EXPECT_EQ(decoded.length, encoded.length) << row.mnemonic;
   }
@@ -180,14 +207,22 @@ TEST(OpcodesTest, DecodeOnlyRowsDecodeOnlyForTheProcessor) {
 }
 
 TEST(OpcodesTest, AliasesShareTheirPrimaryRowsEncoding) {
-  // Each alias row has a shown row with the same opcode, extension and forms.
+  // Each alias row's bytes decode as a shown row of the same length: INT3 as
+  // INT 3, FNINIT as FINIT, FCOM without operands as FCOM ST(1).
   for (const OpcodeEntry& alias : opcodeTable()) {
-    if (!(alias.flags & kAsmOnly)) continue;
-    bool found = false;
-    for (const OpcodeEntry* row : rowsForOpcode(alias.opcode)) {
-      if (!(row->flags & kAsmOnly) && row->modrm == alias.modrm) found = true;
-    }
-    EXPECT_TRUE(found) << alias.mnemonic;
+    if (!(alias.flags & kAsmOnly) || (alias.flags & kPrefix)) continue;
+    Instruction inst;
+    inst.mnemonic = alias.mnemonic;
+    inst.operands = {sampleFor(alias.op1), sampleFor(alias.op2)};
+    inst.operandCount = operandCount(alias);
+    EncodeResult encoded = encodeWithRow(inst, alias, 0x1000);
+    ASSERT_EQ(encoded.error, EncodeError::kNone) << alias.mnemonic;
+    uint8_t bytes[16] = {};
+    for (int i = 0; i < encoded.length; ++i) bytes[i] = encoded.bytes[i];
+    Instruction decoded = decode(bytes, 0x1000);
+    ASSERT_NE(decoded.entry, nullptr) << alias.mnemonic << " decodes as no instruction";
+    EXPECT_FALSE(decoded.entry->flags & kAsmOnly) << alias.mnemonic;
+    EXPECT_EQ(decoded.length, encoded.length) << alias.mnemonic;
   }
 }
 

@@ -90,7 +90,7 @@ class LineParser {
       return;
     }
     parseMnemonic(inst, word);
-    parseOperands(result, seen.segment);
+    parseOperands(result);
   }
 
   // "name:" at the start of the line. A segment register before a colon is a
@@ -107,11 +107,12 @@ class LineParser {
     skipBlanks();
   }
 
-  // Which kinds of prefix a line has written: each kind at most once.
+  // Which prefixes a line has written: any segment overrides and LOCKs, as
+  // DEBUG takes them (ES: CS: NOP is 26 2E 90), but one repeat prefix, as
+  // two say opposite things.
   struct PrefixesSeen {
     bool segment = false;
     bool repeat = false;
-    bool lock = false;
   };
 
   // Segment overrides (ES:), LOCK and the REP family before the mnemonic.
@@ -124,7 +125,6 @@ class LineParser {
       if (word.empty()) fail(pos_);
       int sreg = findName(kSregNames, 4, word);
       if (sreg >= 0 && peekAfterWord(word) == ':') {
-        if (seen.segment) fail(start);
         seen.segment = true;
         pos_ += static_cast<int>(word.size()) + 1;
         pushPrefix(inst, 0x26 + 8 * sreg, start);
@@ -133,9 +133,10 @@ class LineParser {
       if (word != "LOCK" && !word.starts_with("REP")) return;
       auto rows = rowsForMnemonic(word);
       if (rows.empty() || !(rows[0]->flags & kPrefix)) fail(start);
-      bool& kind = word == "LOCK" ? seen.lock : seen.repeat;
-      if (kind) fail(start);
-      kind = true;
+      if (word != "LOCK") {
+        if (seen.repeat) fail(start);
+        seen.repeat = true;
+      }
       pos_ += static_cast<int>(word.size());
       pushPrefix(inst, rows[0]->opcode, start);
     }
@@ -150,21 +151,21 @@ class LineParser {
     skipBlanks();
   }
 
-  // Up to two operands separated by commas, noting where each starts.
-  void parseOperands(ParseResult& result, bool haveSeg) {
+  // Up to two operands separated by commas, noting where each starts. One
+  // comma after the last operand is ignored, as DEBUG ignores it.
+  void parseOperands(ParseResult& result) {
     Instruction& inst = result.instruction;
     int count = 0;
     while (!atEnd()) {
       if (count == 2) fail(pos_);
       result.operandColumn[static_cast<size_t>(count)] = pos_;
-      parseOperand(inst, inst.operands[static_cast<size_t>(count)], haveSeg);
+      parseOperand(inst, inst.operands[static_cast<size_t>(count)], false);
       ++count;
       skipBlanks();
       if (atEnd()) break;
       if (upper_[pos_] != ',') fail(pos_);
       ++pos_;
       skipBlanks();
-      if (atEnd()) fail(pos_);
     }
     inst.operandCount = count;
     for (int i = count; i < 3; ++i) result.operandColumn[static_cast<size_t>(i)] = end_;
@@ -183,8 +184,9 @@ class LineParser {
     while (!atEnd()) {
       char c = upper_[pos_];
       if (c == '\'' || c == '"') {
-        if (words) fail(pos_);
-        // A doubled quote inside the string stands for the quote itself.
+        // A string gives its characters as bytes, in DW as in DB (DW 'a' is
+        // the one byte 61, as DEBUG has it). A doubled quote inside the
+        // string stands for the quote itself.
         int i = pos_ + 1;
         for (;;) {
           if (i >= end_) fail(end_);
@@ -222,10 +224,12 @@ class LineParser {
     }
     // Every item takes at least one byte: empty strings alone make none.
     if (inst.dataCount == 0) fail(firstItem);
+    // Bytes that are no whole words are listed as DB.
+    if (words && inst.dataCount % 2 != 0) inst.kind = ItemKind::kBytes;
   }
 
   void pushData(Instruction& inst, int byte, int column) {
-    if (inst.dataCount == kMaxItemBytes) fail(column);
+    if (inst.dataCount == kMaxDataBytes) fail(column);
     inst.data[inst.dataCount++] = static_cast<uint8_t>(byte);
   }
 
@@ -248,6 +252,10 @@ class LineParser {
       parseRegisterOperand(inst, op, word, haveSeg);
       return;
     }
+    if (word == "ST") {
+      parseStackRegister(op);
+      return;
+    }
     if (upper_[pos_] == '[') {
       parseMemory(inst, op, haveSeg);
       return;
@@ -255,16 +263,25 @@ class LineParser {
     parseNumberOperand(inst, op, haveSeg);
   }
 
-  // The memory size a size word gives (BY or BYTE 1, WO or WORD 2, DW or
-  // DWORD 4), or 0 for another word. Whole words only: BYTES is a name.
-  static uint8_t sizeOfWord(std::string_view word) {
-    if (word == "BY" || word == "BYTE") return 1;
-    if (word == "WO" || word == "WORD") return 2;
-    if (word == "DW" || word == "DWORD") return 4;
-    return 0;
+  // A coprocessor stack register: ST (the top, ST(0)) or ST(0) to ST(7).
+  void parseStackRegister(Operand& op) {
+    op.type = OperandType::kSt;
+    op.reg = 0;
+    pos_ += 2;
+    skipBlanks();
+    op.stackTop = atEnd() || upper_[pos_] != '(';
+    if (op.stackTop) return;
+    ++pos_;
+    skipBlanks();
+    if (atEnd() || upper_[pos_] < '0' || upper_[pos_] > '7') fail(pos_);
+    op.reg = static_cast<uint8_t>(upper_[pos_] - '0');
+    ++pos_;
+    skipBlanks();
+    if (atEnd() || upper_[pos_] != ')') fail(pos_);
+    ++pos_;
   }
 
-  // BYTE, WORD, DWORD, PTR, SHORT, NEAR and FAR before an operand.
+  // BYTE, WORD, DWORD, QWORD, TBYTE, PTR, SHORT, NEAR and FAR before an operand.
   void parseSizeAndDistance(Operand& op) {
     for (;;) {
       std::string_view word = peekName();
@@ -325,12 +342,14 @@ class LineParser {
     }
     if (!atEnd() && upper_[pos_] == '[') {
       op.disp = value;
+      op.dispWritten = true;
       parseMemory(inst, op, haveSeg);
       return;
     }
     op.type = OperandType::kImmediate;
     op.value = value;
     op.negative = negative;
+    op.plus = upper_[start] == '+';
   }
 
   static bool isRegisterName(std::string_view word) {
@@ -380,6 +399,7 @@ class LineParser {
         skipBlanks();
         uint16_t v = parseTerm();
         op.disp = static_cast<uint16_t>(c == '-' ? op.disp - v : op.disp + v);
+        op.dispWritten = true;
       } else {
         break;
       }
@@ -408,6 +428,14 @@ class LineParser {
       if (atEnd()) fail(pos_);
       const int termStart = pos_;
       std::string_view word = peekWord();
+      // A size may stand first inside the brackets: [WORD BP-04].
+      if (first && !minus && sizeOfWord(word) != 0) {
+        op.size = sizeOfWord(word);
+        pos_ += static_cast<int>(word.size());
+        skipBlanks();
+        if (peekWord() == "PTR") pos_ += 3;
+        continue;
+      }
       int sreg = findName(kSregNames, 4, word);
       if (first && !minus && sreg >= 0 && peekAfterWord(word) == ':') {
         if (haveSeg) fail(termStart);
@@ -424,6 +452,7 @@ class LineParser {
         if (!word.empty() && isRegisterName(word)) fail(termStart);
         uint16_t v = parseTerm();
         op.disp = static_cast<uint16_t>(minus ? op.disp - v : op.disp + v);
+        op.dispWritten = true;
       }
       first = false;
       skipBlanks();
@@ -484,20 +513,28 @@ class LineParser {
     return v.value;
   }
 
-  // Hex digits only, at most four, and the number must end at a word boundary.
+  // Hex digits, at most four, ending at a word boundary. An H after the
+  // digits marks them as hex, as they are anyway (INT 21H is INT 21); with it
+  // leading zeros do not count (0FFFFH).
   uint16_t parseNumber() {
     if (atEnd() || !isHexDigit(upper_[pos_])) fail(pos_);
     std::string_view word = peekWord();
     if (isRegisterName(word)) fail(pos_);
+    const bool suffix = word.size() >= 2 && word.back() == 'H';
+    const int digitsEnd = pos_ + static_cast<int>(word.size()) - (suffix ? 1 : 0);
     uint32_t v = 0;
     int digits = 0;
-    while (!atEnd() && isWordChar(upper_[pos_])) {
+    while (pos_ < digitsEnd) {
       char c = upper_[pos_];
-      if (!isHexDigit(c) || digits == 4) fail(pos_);
+      if (!isHexDigit(c)) fail(pos_);
+      if (!suffix || v != 0 || c != '0') {
+        if (digits == 4) fail(pos_);
+        ++digits;
+      }
       v = v * 16 + hexValue(c);
-      ++digits;
       ++pos_;
     }
+    if (suffix) ++pos_;
     return static_cast<uint16_t>(v);
   }
 

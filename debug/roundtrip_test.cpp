@@ -2,6 +2,7 @@
 // compare the bytes, decode again, compare the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -41,7 +42,10 @@ bool sameMeaning(const Instruction& a, const Instruction& b) {
   if (a.kind != b.kind || a.prefixCount != b.prefixCount || a.prefixes != b.prefixes) {
     return false;
   }
-  if (a.kind != ItemKind::kInstruction) return a.data == b.data && a.length == b.length;
+  if (a.kind != ItemKind::kInstruction) {
+    return a.length == b.length && a.dataCount == b.dataCount &&
+           std::equal(a.data.begin(), a.data.begin() + a.dataCount, b.data.begin());
+  }
   if (isNop(a) && isNop(b)) return true;
   if (a.mnemonic != b.mnemonic || a.operandCount != b.operandCount) return false;
   bool inOrder =
@@ -152,10 +156,17 @@ TEST(RoundTripTest, DecodedInstructionsEncodeWithoutText) {
           continue;
         }
         const OpcodeEntry* decodedRow = decoded.entry;
+        const int decodedLength = decoded.length;  // encode() records its own length
         EncodeResult once = encode(decoded, 0x2000);
         const std::string where = hex(bytes, 3) + " " + textOf(decode(bytes, 0x2000, decoding));
         ASSERT_EQ(once.error, EncodeError::kNone) << where;
-        EXPECT_LE(once.length, decoded.length) << where;
+        // OR, AND and XOR's 83 form is listed but assembled as DEBUG does, in
+        // the longer 81 form.
+        if (decodedRow->flags & kListOnly) {
+          EXPECT_LE(once.length, decodedLength + 1) << where;
+        } else {
+          EXPECT_LE(once.length, decodedLength) << where;
+        }
         EXPECT_EQ(decoded.entry, once.entry) << where << ": the row used is not recorded";
         EXPECT_EQ(decodedRow->mnemonic, std::string_view(once.entry->mnemonic)) << where;
         Instruction again = decode({once.bytes.data(), static_cast<size_t>(once.length)}, 0x2000);

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -84,10 +85,13 @@ class ArgReader {
     return number(value);
   }
 
-  // [segment:]offset, where the segment is a number or a segment register;
-  // the segment is accepted and ignored, there being only one.
-  bool address(uint16_t& offset) {
+  // [segment:]offset, where the segment is a number or a segment register
+  // (which all hold kSegment). Memory is one segment, so only the offset
+  // picks the bytes; `segment`, when given, gets the segment written, or
+  // kSegment for none.
+  bool address(uint16_t& offset, uint16_t* segment = nullptr) {
     skipBlanks();
+    if (segment) *segment = kSegment;
     if (pos_ + 2 < size() && line_[pos_ + 2] == ':') {
       char a = static_cast<char>(line_[pos_] & ~0x20),
            b = static_cast<char>(line_[pos_ + 1] & ~0x20);
@@ -99,6 +103,7 @@ class ArgReader {
     if (!offsetValue(offset)) return false;
     if (peek() == ':') {
       ++pos_;
+      if (segment) *segment = offset;
       return offsetValue(offset);
     }
     return true;
@@ -232,10 +237,12 @@ bool Session::runCommand(std::string& line) {
 bool Session::assemble(std::string_view line, int pos) {
   ArgReader args(line, pos, &labels_);
   uint16_t offset = nextAssemble_;
-  if (!args.atEnd() && (!args.address(offset) || !args.atEnd())) {
+  uint16_t segment = assembleSegment_;
+  if (!args.atEnd() && (!args.address(offset, &segment) || !args.atEnd())) {
     error(kCommandPromptWidth + args.pos());
     return true;
   }
+  assembleSegment_ = segment;
   // From a file or a pipe the block is taken whole, so that every label in
   // it is known before its lines are assembled; at a terminal each line is
   // assembled as it is typed.
@@ -274,7 +281,7 @@ bool Session::assembleHeld(uint16_t& offset, bool& more) {
       break;
     }
   }
-  offset = assembleBlock(lines, offset, labels_);
+  offset = assembleBlock(lines, offset, labels_, assembleSegment_);
   // The prompts, the echo and the error markers in line order, as the lines
   // assembled one at a time would show them.
   for (const BlockLine& line : lines) {
@@ -297,7 +304,7 @@ bool Session::assembleHeld(uint16_t& offset, bool& more) {
 }
 
 bool Session::assembleTyped(uint16_t& offset) {
-  LineAssembler assembler(labels_);
+  LineAssembler assembler(labels_, assembleSegment_);
   std::vector<LateLine> late;
   std::string source;
   bool more = true;
@@ -348,7 +355,7 @@ void Session::reportLate(std::vector<LateLine>& late) {
 
 void Session::writePrompt(uint16_t offset) {
   line_.clear();
-  appendHex4(line_, kSegment);
+  appendHex4(line_, assembleSegment_);
   line_ += ':';
   appendHex4(line_, offset);
   line_ += ' ';
@@ -358,7 +365,7 @@ void Session::writePrompt(uint16_t offset) {
 void Session::storeItem(uint16_t offset, const AssembleResult& result) {
   forgetItemsAt(offset, result.length);
   for (int i = 0; i < result.length; ++i) memory_[offset + i] = result.bytes[i];
-  recordItem(offset, result.length, result.kind);
+  recordPieces(offset, result.length, result.kind);
 }
 
 void Session::forgetItemsAt(uint16_t offset, int length) {
@@ -367,6 +374,21 @@ void Session::forgetItemsAt(uint16_t offset, int length) {
   for (int o = first; o < offset + length && o < 0x10000; ++o) {
     if (itemLength_[o] != 0 && o + itemLength_[o] > offset) itemLength_[o] = 0;
   }
+}
+
+void Session::recordPieces(uint16_t offset, int length, ItemKind kind) {
+  // One listing line shows at most kMaxItemBytes: a longer DB or DW line is
+  // listed in pieces of that many bytes (whole words for DW), a longer
+  // instruction with its leading prefixes on lines of their own.
+  const int piece = kind == ItemKind::kWords ? kMaxItemBytes - 1 : kMaxItemBytes;
+  while (length > kMaxItemBytes) {
+    const bool prefixes = kind == ItemKind::kInstruction;
+    const int first = prefixes ? std::min(length - kMaxItemBytes, kMaxItemBytes) : piece;
+    recordItem(offset, first, prefixes ? ItemKind::kPrefixes : kind);
+    offset = static_cast<uint16_t>(offset + first);
+    length -= first;
+  }
+  recordItem(offset, length, kind);
 }
 
 void Session::recordItem(uint16_t offset, int length, ItemKind kind) {
@@ -388,6 +410,13 @@ int Session::listItem(uint16_t offset) {
         inst = decodeItem(bytes, offset, ItemKind::kBytes, 1);
         break;
       }
+    }
+  }
+  // A far jump or call into the listing's own segment is written FAR: without
+  // it the text would assemble to a near one.
+  for (Operand& op : inst.operands) {
+    if (op.type == OperandType::kFarPointer && op.segment == kSegment) {
+      op.distance = Distance::kFar;
     }
   }
   formatInstruction(inst, text_);

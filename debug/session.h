@@ -77,6 +77,8 @@ class Session {
   // Lists one item at `offset` and returns its length.
   int listItem(uint16_t offset);
   void recordItem(uint16_t offset, int length, ItemKind kind);
+  // Records an assembled line as listing items of at most kMaxItemBytes.
+  void recordPieces(uint16_t offset, int length, ItemKind kind);
   void forgetItemsAt(uint16_t offset, int length);
 
   bool readLine(std::string& line);
@@ -102,6 +104,8 @@ class Session {
   // The labels defined so far: they live as long as the session.
   LabelTable labels_;
   uint16_t nextAssemble_ = kStartOffset;
+  // The segment "a" assembles in: the one its address names, else the last.
+  uint16_t assembleSegment_ = kSegment;
   uint16_t nextUnassemble_ = kStartOffset;
   uint16_t nextDump_ = kStartOffset;
 };

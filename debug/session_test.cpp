@@ -201,9 +201,9 @@ TEST(SessionTest, UnassembleRanges) {
 }
 
 TEST(SessionTest, UndecodableBytesListAsDb) {
-  std::string out = runScript("e 0 0f 60 ff ff f3\nu0 l5\nq\n");
+  std::string out = runScript("e 0 d6 60 ff ff f3\nu0 l5\nq\n");
   EXPECT_EQ(blockAfter(out, "-u"), (std::vector<std::string>{
-                                       "0B3C:0000 0F            DB      0F",
+                                       "0B3C:0000 D6            DB      D6",
                                        "0B3C:0001 60            DB      60",
                                        "0B3C:0002 FF            DB      FF",
                                        "0B3C:0003 FFF3          PUSH    BX",
@@ -239,15 +239,58 @@ TEST(SessionTest, EnteredBytesReplaceAssembledItems) {
   EXPECT_EQ(block[0], "0B3C:0000 01900300      ADD     [BX+SI+0003],DX");
 }
 
-TEST(SessionTest, OverLongAndOverflowingLinesAreRejected) {
+TEST(SessionTest, LongLinesAreListedInPiecesOfSevenBytes) {
   std::string out = runScript(
-      "a0\ndb 1,2,3,4,5,6,7,8\nlock es: mov word ptr [bx+si+1234],5678\ndb 1,2,3,4,5,6,7\n\n"
-      "a fffe\nmov ax,1\nnop\nnop\nnop\n\nq\n");
-  EXPECT_EQ(out, crlf({"-a0", "0B3C:0000 db 1,2,3,4,5,6,7,8", "                           ^ Error",
-                       "0B3C:0000 lock es: mov word ptr [bx+si+1234],5678",
-                       "                   ^ Error", "0B3C:0000 db 1,2,3,4,5,6,7", "0B3C:0007 ",
-                       "-a fffe", "0B3C:FFFE mov ax,1", "          ^ Error", "0B3C:FFFE nop",
+      "a0\ndb 'Hello, world!',0d,0a,'$'\nlock es: cs: mov word ptr [bx+si+1234],5678\n"
+      "dw 1,2,3,4,5\nes: cs: ss: ds: es: cs: ss: ds:\nnop\n\nu0 l2c\nq\n");
+  EXPECT_EQ(blockAfter(out, "-u"),
+            (std::vector<std::string>{
+                "0B3C:0000 48656C6C6F2C20DB      48,65,6C,6C,6F,2C,20",
+                "0B3C:0007 776F726C64210DDB      77,6F,72,6C,64,21,0D",
+                "0B3C:000E 0A24          DB      0A,24",
+                "0B3C:0010 F026          LOCK ES:",
+                "0B3C:0012 2EC78034127856MOV     WORD PTR CS:[BX+SI+1234],5678",
+                "0B3C:0019 010002000300  DW      0001,0002,0003",
+                "0B3C:001F 04000500      DW      0004,0005",
+                "0B3C:0023 262E363E262E36ES: CS: SS: DS: ES: CS: SS:",
+                "0B3C:002A 3E            DS:",
+                "0B3C:002B 90            NOP",
+            }));
+}
+
+TEST(SessionTest, LinesRunningPastTheSegmentAreRejected) {
+  std::string out = runScript("a fffe\nmov ax,1\nnop\nnop\nnop\n\nq\n");
+  EXPECT_EQ(out, crlf({"-a fffe", "0B3C:FFFE mov ax,1", "          ^ Error", "0B3C:FFFE nop",
                        "0B3C:FFFF nop", "0B3C:0000 nop", "0B3C:0001 ", "-q"}));
+}
+
+TEST(SessionTest, AssemblingInASegmentMakesJumpsIntoItNear) {
+  std::string out = runScript(
+      "a 1000:100\njmp 1000:182\njmp 1000:102\ncall 1000:182\njmp far 1000:182\n"
+      "jmp 2000:182\n\na\njz 1000:100\n\na 200\njmp 1000:300\njmp 0b3c:300\n\n"
+      "e 300 ea 00 03 3c 0b\nu300 l5\nq\n");
+  EXPECT_EQ(blockAfter(out, "-a 1000:100"),
+            (std::vector<std::string>{"1000:0100 jmp 1000:182", "1000:0103 jmp 1000:102",
+                                      "1000:0105 call 1000:182", "1000:0108 jmp far 1000:182",
+                                      "1000:010D jmp 2000:182", "1000:0112 "}));
+  // Without an address "a" goes on in the same segment; with one it takes
+  // that address's segment, the session's own when none is written.
+  EXPECT_NE(out.find("\r\n-a\r\n1000:0112 jz 1000:100\r\n1000:0114 \r\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(
+      blockAfter(out, "-a 200"),
+      (std::vector<std::string>{"0B3C:0200 jmp 1000:300", "0B3C:0205 jmp 0b3c:300", "0B3C:0208 "}));
+  std::string dump = runScript(
+      "a 1000:100\njmp 1000:182\njmp 1000:102\ncall 1000:182\njmp far 1000:182\n"
+      "jmp 2000:182\njz 1000:100\n\nd100 l14\nq\n");
+  EXPECT_EQ(blockAfter(dump, "-d100 l14"),
+            (std::vector<std::string>{
+                "0B3C:0100  E9 7F 00 EB FD E8 7A 00-EA 82 01 00 10 EA 82 01   ......z.........",
+                "0B3C:0110  00 20 74 EC                                       . t."}));
+  // A far jump into the session's own segment lists with FAR, so that the
+  // listing assembles to the same five bytes.
+  EXPECT_EQ(blockAfter(out, "-u300 l5"),
+            (std::vector<std::string>{"0B3C:0300 EA00033C0B    JMP     FAR 0B3C:0300"}));
 }
 
 TEST(SessionTest, ListingReassemblesToTheSameBytes) {

@@ -1,7 +1,9 @@
 // The assembler on single lines of arbitrary text. For every line:
 //   - a failure names a column inside the line (or just past its end);
-//   - an assembled item has 1 to kMaxItemBytes bytes (the listing's byte
-//     column holds no more) and does not run past the end of the segment;
+//   - an assembled item has at least 1 byte, at most kMaxDataBytes for a DB
+//     or DW line and kMaxPrefixes plus 6 for an instruction (the listing
+//     shows longer items in pieces), and does not run past the end of the
+//     segment;
 //   - an assembled instruction decodes to an item of the same length, and
 //     the decoded text assembles to the same bytes' listing again (the text
 //     is stable after one round).
@@ -80,9 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (r.empty) return 0;
-  if (r.length < 1 || r.length > dbg::kMaxItemBytes) {
+  const int most = r.kind == dbg::ItemKind::kBytes || r.kind == dbg::ItemKind::kWords
+                       ? dbg::kMaxDataBytes
+                       : dbg::kMaxPrefixes + 6;
+  if (r.length < 1 || r.length > most) {
     std::fprintf(stderr, "assembled length %d\n", r.length);
-    fuzz::fail("an assembled item does not fit the byte column", line);
+    fuzz::fail("an assembled item is longer than a line can give", line);
   }
   fuzz::check(address + r.length <= 0x10000, "an item runs past the end of the segment", line);
   if (names.waited) {

@@ -10,7 +10,8 @@
 //   those lines' bytes in
 //     order, followed by the byte column of one more listing line;
 //   - otherwise hexweld must refuse (a report, or the trap), never write a
-//     hex string for a loader.
+//     hex string for a loader; so it must too when a kept line's item takes
+//     more bytes than one listing line shows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,7 @@ Outcome convert(hexweld::Script& script) {
     const hexweld::AssembleEcho echo = hexweld::runDebugger();
     std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.kept);
     if (report.empty()) report = hexweld::rejectionReport(echo.rejections, script.kept);
+    if (report.empty()) report = hexweld::longItemReport(echo.promptOffsets, script.kept);
     if (!report.empty()) {
       o.why = report.front();
       return o;
@@ -99,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string expected;
   bool assembles = true;       // every line assembled
   bool oneItemPerLine = true;  // each kept line gave exactly one item
+  bool longItem = false;       // an item takes more than one listing line shows
   std::vector<dbg::BlockLine> block;
   for (const hexweld::KeptLine& line : script.kept) {
     fuzz::check(line.text.find_first_of("\r\n") == std::string::npos,
@@ -111,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const dbg::AssembleResult& r = line.result;
     if (!r.ok) assembles = false;
     if (r.empty || r.length == 0) oneItemPerLine = false;
+    if (r.length > hexweld::kMaxListedItemBytes) longItem = true;
     for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
   }
 
@@ -121,11 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(!o.hex, "a source that does not assemble gave a hex string", source);
     return 0;
   }
+  if (longItem) {
+    fuzz::check(!o.hex, "a line of more than one listing line's bytes gave a hex string", source);
+    return 0;
+  }
   if (!o.hex) {
     // A source whose first byte is Ctrl-Z has no line to read (62); every
     // other source of lines that assemble must convert.
     const bool ctrlZ = source[0] == '\x1a' && o.why == "error 62";
-    if (!ctrlZ) {
+    if (!ctrlZ && !longItem) {
       std::fprintf(stderr, "refused: %s\n", o.why.c_str());
       fuzz::fail("a source whose lines all assemble was refused", source);
     }

@@ -168,6 +168,40 @@ TEST(Conversion, RejectedLinesAreNamedAndNoLoaderIsWritten) {
   }
 }
 
+// A debugger that takes a DB item of 16 bytes lists it on more than one line;
+// its prompts tell, so the run stops before the listing is cut.
+TEST(Conversion, ItemsLongerThanOneListingLineAreRefused) {
+  for (bool destExists : {false, true}) {
+    Workspace ws;
+    ws.put("prog.asm", "mov ax,1\r\n; greeting\r\ndb \"Hello, world!\",0d,0a,\"$\"\r\nretf\r\n");
+    if (destExists) ws.put("out.bas", kOld);
+    ws.replayListing(
+        "-a0\r\n"
+        "0B3E:0000 mov ax,1\r\n"
+        "0B3E:0003 db \"Hello, world!\",0d,0a,\"$\"\r\n"
+        "0B3E:0013 retf\r\n"
+        "0B3E:0014 \r\n"
+        "-u0\r\n"
+        "0B3E:0000 B80100        MOV     AX,0001\r\n"
+        "0B3E:0003 48656C6C6F2C20 DB     48,65,6C,6C,6F,2C,20\r\n"
+        "0B3E:000A 776F726C64210D DB     77,6F,72,6C,64,21,0D\r\n"
+        "0B3E:0011 0A24          DB      0A,24\r\n"
+        "0B3E:0013 CB            RETF\r\n"
+        "-q\r\n");
+    const blackbox::RunResult r = ws.run();
+    EXPECT_EQ(r.out, consoleThrough(3) +
+                         crlf({"Line 3 takes 16 bytes; split it into items of at most 7 bytes: "
+                               "db \"Hello, world!\",0d,0a,\"$\""}) +
+                         cleanUpMessages());
+    EXPECT_EQ(r.status, 1);
+    if (destExists) {
+      EXPECT_EQ(ws.get("out.bas"), kOld);
+    } else {
+      EXPECT_EQ(ws.files(), (std::vector<std::string>{"prog.asm"}));
+    }
+  }
+}
+
 // Every failure after the source check is reported by the trap, removes the
 // temporary files and leaves an existing destination as it was.
 TEST(Conversion, FailuresNeverTouchTheDestination) {

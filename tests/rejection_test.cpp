@@ -62,14 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "Hint: PUSHA needs an 80186; DEBUG assembles 8086 instructions only",
                        "Line 2 rejected by DEBUG: shl ax,4", std::string(33, ' ') + "^",
                        "Hint: SHL AX,4 needs an 80186; on the 8086: MOV CL,4 then SHL AX,CL"}},
-        RejectionCase{"Numbers",
-                      "mov al,255\r\nmov ax,12345\r\nint 21h\r\nretf\r\n",
-                      {"Line 1 rejected by DEBUG: mov al,255", std::string(33, ' ') + "^",
-                       "Hint: numbers are hexadecimal: 255 is 597 in decimal; decimal 255 is FF",
-                       "Line 2 rejected by DEBUG: mov ax,12345", std::string(37, ' ') + "^",
-                       "Hint: numbers are hexadecimal, four digits at most: decimal 12345 is 3039",
-                       "Line 3 rejected by DEBUG: int 21h", std::string(32, ' ') + "^",
-                       "Hint: numbers are hexadecimal and take no suffix: write 21, not 21H"}},
+        RejectionCase{
+            "Numbers",
+            "mov al,255\r\nmov ax,12345\r\nint 21h\r\nretf\r\n",
+            {"Line 1 rejected by DEBUG: mov al,255", std::string(33, ' ') + "^",
+             "Hint: numbers are hexadecimal: 255 is 597 in decimal; decimal 255 is FF",
+             "Line 2 rejected by DEBUG: mov ax,12345", std::string(37, ' ') + "^",
+             // INT 21h takes the H, as the real DEBUG does there.
+             "Hint: numbers are hexadecimal, four digits at most: decimal 12345 is 3039"}},
         RejectionCase{
             "LabelsJumpsAndUnknownMnemonics",
             "add: mov ax,1\r\njz 200\r\nloop start\r\nfoo\r\nretf\r\n",

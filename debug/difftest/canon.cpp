@@ -322,6 +322,57 @@ std::string canonEsc(const Bytes& bytes, size_t at) {
   return render(p, 0, Syntax::kDebug);
 }
 
+// The 8087 as DEBUG names it, from objdump's text: the no-wait names objdump
+// uses for FSTSW and the others (no WAIT goes before them), no size on the
+// control and status words, FCOMPP with its ST(1). The 8087's alias register
+// encodings, which objdump does not name, as the instruction DEBUG lists;
+// anything the 8087 lacks (objdump's (bad), later coprocessors' instructions)
+// as ESC from the bytes.
+std::string canonFpu(const Insn& insn, size_t at) {
+  static const std::set<std::string> k8087 = {
+      "fadd",   "fmul",   "fcom",    "fcomp",   "fsub",    "fsubr",  "fdiv",    "fdivr",  "faddp",
+      "fmulp",  "fsubp",  "fsubrp",  "fdivp",   "fdivrp",  "fiadd",  "fimul",   "ficom",  "ficomp",
+      "fisub",  "fisubr", "fidiv",   "fidivr",  "fld",     "fst",    "fstp",    "fxch",   "ffree",
+      "fild",   "fist",   "fistp",   "fbld",    "fbstp",   "fldenv", "fldcw",   "fstenv", "fstcw",
+      "frstor", "fsave",  "fstsw",   "fcompp",  "fnop",    "fchs",   "fabs",    "ftst",   "fxam",
+      "fld1",   "fldl2t", "fldl2e",  "fldpi",   "fldlg2",  "fldln2", "fldz",    "f2xm1",  "fyl2x",
+      "fptan",  "fpatan", "fxtract", "fdecstp", "fincstp", "fprem",  "fyl2xp1", "fsqrt",  "frndint",
+      "fscale", "feni",   "fdisi",   "fclex",   "finit"};
+  static const std::map<std::string, std::string> kNoWait = {
+      {"fnstenv", "fstenv"}, {"fnstcw", "fstcw"}, {"fnsave", "fsave"}, {"fnstsw", "fstsw"},
+      {"fninit", "finit"},   {"fnclex", "fclex"}, {"fneni", "feni"},   {"fndisi", "fdisi"}};
+  std::string text = insn.text;
+  for (const char* note : {"(8087 only)", "(287 only)"}) {
+    if (size_t n = text.find(note); n != std::string::npos) text.erase(n, std::string(note).size());
+  }
+  Parsed p = parse(text, Syntax::kObjdump);
+  if (auto it = kNoWait.find(p.mnemonic); it != kNoWait.end()) p.mnemonic = it->second;
+  const Bytes& b = insn.bytes;
+  const uint8_t modrm = at + 1 < b.size() ? b[at + 1] : 0;
+  const int mod = modrm >> 6, reg = (modrm >> 3) & 7, rm = modrm & 7;
+  if (!k8087.count(p.mnemonic) && mod == 3) {
+    static const std::map<std::pair<int, int>, std::string> kAliasRows = {
+        {{0xD9, 3}, "fstp"}, {{0xDC, 2}, "fcom"},  {{0xDC, 3}, "fcomp"},
+        {{0xDD, 1}, "fxch"}, {{0xDE, 2}, "fcomp"}, {{0xDF, 0}, "ffree"},
+        {{0xDF, 1}, "fxch"}, {{0xDF, 2}, "fst"},   {{0xDF, 3}, "fstp"}};
+    auto alias = kAliasRows.find({b[at], reg});
+    if (alias == kAliasRows.end()) return canonEsc(b, at);
+    p = Parsed{};
+    p.mnemonic = alias->second;
+    p.operands = {Operand{"st(" + std::to_string(rm) + ")", "", false, false, false, 0}};
+  } else if (!k8087.count(p.mnemonic)) {
+    return canonEsc(b, at);
+  }
+  if (p.mnemonic == "fldcw" || p.mnemonic == "fstcw" || p.mnemonic == "fstsw") {
+    for (Operand& op : p.operands) op.size.clear();
+  }
+  if (p.mnemonic == "fcompp") {
+    p.operands = {Operand{"st(1)", "", false, false, false, 0}};
+  }
+  p.prefixes = prefixNames(b, at);
+  return render(p, 0, Syntax::kObjdump);
+}
+
 }  // namespace
 
 bool isPrefixByte(uint8_t b) {
@@ -341,9 +392,25 @@ std::string canonDebug(const std::string& text) {
 std::string canonObjdump(const Insn& insn, uint16_t origin) {
   size_t k = prefixCount(insn.bytes);
   if (k < insn.bytes.size() && insn.bytes[k] >= 0xD8 && insn.bytes[k] <= 0xDF)
-    return canonEsc(insn.bytes, k);
-  Parsed p = parse(insn.text, Syntax::kObjdump);
+    return canonFpu(insn, k);
+  Parsed p;
+  if (k < insn.bytes.size() && insn.bytes[k] == 0x0F) {
+    // POP CS, which the 8086 runs; objdump reads 0F as a longer opcode.
+    p.mnemonic = "pop";
+    p.operands = {Operand{"cs", "", false, false, false, 0}};
+  } else {
+    p = parse(insn.text, Syntax::kObjdump);
+  }
   if (startsWith(p.mnemonic, "(bad)")) return "(bad)";
+  const uint8_t op = k < insn.bytes.size() ? insn.bytes[k] : 0;
+  if ((op == 0x8C || op == 0x8E) && k + 1 < insn.bytes.size()) {
+    // The 8086 reads segment registers 4 to 7 as 0 to 3; objdump names 386 ones.
+    static const char* kSegNames[] = {"es", "cs", "ss", "ds"};
+    const char* seg = kSegNames[(insn.bytes[k + 1] >> 3) & 3];
+    for (Operand& operand : p.operands) {
+      if (operand.text == "fs" || operand.text == "gs" || operand.text == "?") operand.text = seg;
+    }
+  }
   p.prefixes = prefixNames(insn.bytes, k);
   return render(p, origin, Syntax::kObjdump);
 }

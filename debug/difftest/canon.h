@@ -20,8 +20,10 @@ std::string canonDebug(const std::string& text);
 
 // `origin` is the address of the instruction's first byte: objdump prints jump
 // targets relative to the start of the chunk it decoded, DEBUG absolute ones.
-// Prefixes come from the bytes, not from objdump's wording of them; ESC
-// (D8-DF) is described from the bytes, as objdump names 8087 instructions.
+// Prefixes come from the bytes, not from objdump's wording of them. The 8087
+// (D8-DF) is described as DEBUG lists it: objdump's name where the 8087 has
+// the instruction, its alias encodings by the instruction DEBUG lists, the
+// rest as ESC from the bytes. 0F is POP CS, as the 8086 runs it.
 std::string canonObjdump(const Insn& insn, uint16_t origin);
 
 bool isPrefixByte(uint8_t b);

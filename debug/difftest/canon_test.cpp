@@ -121,17 +121,38 @@ INSTANTIATE_TEST_SUITE_P(
         Pair{"OUT     12,AX", {0xE7, 0x12}, "out    0x12,ax", 0, true},
         Pair{"LOCK INC WORD PTR [BX]", {0xF0, 0xFF, 0x07}, "lock inc WORD PTR [bx]", 0, true},
         Pair{"INC     WORD PTR [BX]", {0xF0, 0xFF, 0x07}, "lock inc WORD PTR [bx]", 0, false},
-        Pair{"ESC     0F,[BX]", {0xD9, 0x3F}, "fnstcw WORD PTR [bx]", 0, true},
-        Pair{"ESC     0E,[BX]", {0xD9, 0x3F}, "fnstcw WORD PTR [bx]", 0, false},
-        Pair{"ESC     39,[BP+SI+12]", {0xDF, 0x4A, 0x12}, "(bad)  [bp+si+0x12]", 0, true},
-        Pair{"ESC     08,CL", {0xD9, 0xC1}, "fld    st(1)", 0, true},
+        // The 8087 as DEBUG lists it: objdump's no-wait names, no size on
+        // the control word, FCOMPP's ST(1), alias encodings by DEBUG's name,
+        // ESC for what the 8087 lacks.
+        Pair{"FSTCW   [BX]", {0xD9, 0x3F}, "fnstcw WORD PTR [bx]", 0, true},
+        Pair{"ESC     0F,[BX]", {0xD9, 0x3F}, "fnstcw WORD PTR [bx]", 0, false},
+        Pair{"FLD     ST(1)", {0xD9, 0xC1}, "fld    st(1)", 0, true},
+        Pair{"FLD     ST(2)", {0xD9, 0xC1}, "fld    st(1)", 0, false},
+        Pair{"FSUB    ST(1),ST", {0xDC, 0xE9}, "fsub   st(1),st", 0, true},
+        Pair{"FLD     TBYTE PTR [1234]",
+             {0xDB, 0x2E, 0x34, 0x12},
+             "fld    TBYTE PTR ds:0x1234",
+             0,
+             true},
+        Pair{"FCOMPP  ST(1)", {0xDE, 0xD9}, "fcompp", 0, true},
+        Pair{"FINIT", {0xDB, 0xE3}, "fninit", 0, true},
+        Pair{"FENI", {0xDB, 0xE0}, "fneni(8087 only)", 0, true},
+        Pair{"FCOM    ST(1)", {0xDC, 0xD1}, "(bad)", 0, true},
+        Pair{"FFREE   ST(2)", {0xDF, 0xC2}, "ffreep st(2)", 0, true},
+        Pair{"ESC     39,[BP+SI+12]", {0xDF, 0x4A, 0x12}, "fisttp WORD PTR [bp+si+0x12]", 0, true},
+        Pair{"ESC     10,AL", {0xDA, 0xC0}, "fcmovb st,st(0)", 0, true},
+        Pair{"ESC     0C,DX", {0xD9, 0xE2}, "(bad)", 0, true},
+        Pair{"POP     CS", {0x0F, 0xA8}, "push   gs", 0, true},
+        Pair{"MOV     AX,ES", {0x8C, 0xE0}, "mov    ax,fs", 0, true},
+        Pair{"MOV     [BX],SS", {0x8C, 0x37}, "mov    WORD PTR [bx],?", 0, true},
         Pair{"ES:", {0x26}, "es", 0, true}, Pair{"CS:", {0x26}, "es", 0, false},
         Pair{"MOV     ES,AX", {0x8E, 0xC0}, "mov    es,ax", 0, true},
         Pair{"MOV     [BX],ES", {0x8C, 0x07}, "mov    WORD PTR [bx],es", 0, true},
         Pair{"RETF    0004", {0xCA, 0x04, 0x00}, "retf   0x4", 0, true}));
 
 TEST(Classify, TellsUndefinedAndAliasOpcodes) {
-  EXPECT_EQ(classify({0x0F, 0x00}, 0), OpcodeKind::kUndefined);
+  EXPECT_EQ(classify({0x0F, 0x00}, 0), OpcodeKind::kUndocumented);  // POP CS, the 8086's only
+  EXPECT_EQ(classify({0x8C, 0xE0}, 0), OpcodeKind::kUndocumented);  // segment register 4
   EXPECT_EQ(classify({0x66, 0x40}, 0), OpcodeKind::kUndefined);
   EXPECT_EQ(classify({0xFE, 0x10}, 0), OpcodeKind::kUndefined);  // FE /2
   EXPECT_EQ(classify({0xFE, 0x08}, 0), OpcodeKind::kDefined);    // DEC r/m8

@@ -36,8 +36,9 @@ OpcodeKind classify(const Bytes& bytes, size_t at) {
   uint8_t op = bytes[at];
   uint8_t modrm = at + 1 < bytes.size() ? bytes[at + 1] : 0;
   int mod = modrm >> 6, reg = (modrm >> 3) & 7;
-  if (op == 0x0F || (op >= 0x60 && op <= 0x6F) || op == 0xC0 || op == 0xC1 || op == 0xC8 ||
-      op == 0xC9 || op == 0xD6 || op == 0xF1)
+  if (op == 0x0F) return OpcodeKind::kUndocumented;  // POP CS: the 8086 alone runs it
+  if ((op >= 0x60 && op <= 0x6F) || op == 0xC0 || op == 0xC1 || op == 0xC8 || op == 0xC9 ||
+      op == 0xD6 || op == 0xF1)
     return OpcodeKind::kUndefined;
   switch (op) {
     case 0xFE:
@@ -55,7 +56,8 @@ OpcodeKind classify(const Bytes& bytes, size_t at) {
       return mod == 3 ? OpcodeKind::kUndefined : OpcodeKind::kDefined;
     case 0x8C:
     case 0x8E:
-      if (reg >= 4) return OpcodeKind::kUndefined;
+      // Segment registers 4 to 7 are 0 to 3 again on the 8086.
+      if (reg >= 4) return OpcodeKind::kUndocumented;
       return op == 0x8E && reg == 1 ? OpcodeKind::kUndocumented : OpcodeKind::kDefined;
     case 0x82:
       return OpcodeKind::kUndocumented;
@@ -116,6 +118,8 @@ std::string checkItem(const Item& item, const Bytes& memory, const Insn& referen
     expected.text = "fwait";
   } else if (memory[k] >= 0xD8 && memory[k] <= 0xDF) {
     expected.bytes.assign(memory.begin(), memory.begin() + k + escLength(memory, k));
+  } else if (memory[k] == 0x0F) {
+    expected.bytes.assign(memory.begin(), memory.begin() + k + 1);  // POP CS
   }
   std::string want = canonObjdump(expected, item.addr);
   std::string got = canonDebug(item.text);

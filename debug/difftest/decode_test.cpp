@@ -338,7 +338,9 @@ RegionRun checkRegions(const std::vector<Region>& regions) {
       } else if (withoutZeroDisp(canonDebug(next.text)) !=
                  withoutZeroDisp(canonDebug(item->text))) {
         problem = "assembled again to " + hexBytes(next.bytes) + " \"" + next.text + "\"";
-      } else if (isDbItem(*item) || prefixCount(item->bytes) == item->bytes.size()) {
+      } else if (isDbItem(*item) || prefixCount(item->bytes) == item->bytes.size() ||
+                 item->bytes[prefixCount(item->bytes)] == 0x0F) {
+        // objdump reads POP CS (0F) as the start of a longer opcode.
         if (next.bytes != item->bytes) problem = "assembled again to " + hexBytes(next.bytes);
       } else {
         const auto& before = judged[2 * i];

@@ -375,7 +375,12 @@ TEST_P(AcceptedLines, ListsLikeObjdump) {
     if (c.rejected) return "rejected, nothing to list";
     if (c.items.empty()) return "nothing listed";
     std::string what;
-    if (c.items.size() != c.source.size())  // hexweld counts on one line per line
+    // hexweld counts on one listing line per source line; a line of more
+    // bytes than one listing line shows is listed in pieces of at most 7.
+    const bool pieces = c.source.size() == 1 && c.bytes.size() > 7 && c.items.size() > 1 &&
+                        std::all_of(c.items.begin(), c.items.end(),
+                                    [](const auto& item) { return item.bytes.size() <= 7; });
+    if (c.items.size() != c.source.size() && !pieces)
       what = std::to_string(c.source.size()) + " source lines listed as " +
              std::to_string(c.items.size()) + " items; ";
     for (const auto& p : c.listingProblems) what += p + "; ";

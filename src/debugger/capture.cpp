@@ -30,7 +30,7 @@ AssembleEcho runDebugger() {
     if (step == ScanStep::kCopy) writeLine(kInstructionChannel, line);
   } while (!atEnd(kListingChannel));
   closeChannel(kInstructionChannel);
-  return {scan.rejectedPrompts(), scan.rejections(), scan.prompts()};
+  return {scan.rejectedPrompts(), scan.rejections(), scan.prompts(), scan.promptOffsets()};
 }
 
 }  // namespace hexweld

@@ -19,6 +19,7 @@ struct AssembleEcho {
   std::vector<long> rejectedPrompts;  // empty when the debugger took every line
   std::vector<Rejection> rejections;  // the same, with where the debugger stopped
   long prompts = 0;                   // 0 when the debugger shows no prompts
+  std::vector<long> promptOffsets;    // the offset each prompt shows
 };
 
 // Runs the debugger, then scans the listing (left open on channel 4) into the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "runtime/strings.h"
 #include "runtime/visible_text.h"
@@ -50,6 +51,7 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
     // "SSSS:OOOO " and then the line as the debugger read it.
     promptTextColumn_ = static_cast<long>(raw.find_first_not_of(' ')) + 10;
     promptOffset_ = std::stol(std::string(line.substr(5, 4)), nullptr, 16);
+    offsets_.push_back(promptOffset_);
   } else if (isRejectionMarker(line)) {
     if (rejected_.empty() || rejected_.back() != prompts_) {
       rejected_.push_back(prompts_);
@@ -91,6 +93,22 @@ std::vector<std::string> promptCountReport(long prompts, const std::vector<KeptL
   if (prompts == 0 || prompts == expected) return {};
   return {"DEBUG's assembly took " + std::to_string(prompts) + (prompts == 1 ? " line" : " lines") +
           "; its script has " + std::to_string(expected)};
+}
+
+std::vector<std::string> longItemReport(const std::vector<long>& promptOffsets,
+                                        const std::vector<KeptLine>& kept) {
+  std::vector<std::string> report;
+  if (promptOffsets.size() != kept.size() + 1) return report;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    // Offsets wrap at the end of the 64 KiB segment.
+    const long length = (promptOffsets[n + 1] - promptOffsets[n]) & 0xFFFF;
+    if (length > kMaxListedItemBytes) {
+      report.push_back("Line " + std::to_string(kept[n].sourceLine) + " takes " +
+                       std::to_string(length) + " bytes; split it into items of at most " +
+                       std::to_string(kMaxListedItemBytes) + " bytes: " + kept[n].text);
+    }
+  }
+  return report;
 }
 
 }  // namespace hexweld

@@ -46,6 +46,8 @@ class ListingScan {
   const std::vector<Rejection>& rejections() const { return rejections_; }
   // The address prompts of the assemble echo; 0 when the debugger shows none.
   long prompts() const { return prompts_; }
+  // The offset each of those prompts shows ("OOOO" of "SSSS:OOOO"), in order.
+  const std::vector<long>& promptOffsets() const { return offsets_; }
 
  private:
   void followAssembleEcho(std::string_view line, std::string_view raw);
@@ -53,6 +55,7 @@ class ListingScan {
   bool seenUnassemble_ = false;
   bool seenAssemble_ = false;
   long prompts_ = 0;
+  std::vector<long> offsets_;
   std::vector<long> rejected_;
   std::vector<Rejection> rejections_;
   long promptTextColumn_ = -1;  // where the echoed text starts in the last prompt line
@@ -79,5 +82,17 @@ std::vector<std::string> rejectionReport(const std::vector<Rejection>& rejection
 // Returns nothing when the count fits or no prompts were seen; otherwise one
 // console line saying the counts differ.
 std::vector<std::string> promptCountReport(long prompts, const std::vector<KeptLine>& kept);
+
+// One listing line shows at most this many bytes of an item.
+inline constexpr long kMaxListedItemBytes = 7;
+
+// A kept line whose item takes more bytes than one listing line shows would be
+// listed on several lines, and the listing would no longer stand for the
+// source lines. The item's length is the step from its prompt to the next
+// one, which any DEBUG shows. One console line per such kept line, e.g.
+// "Line 4 takes 16 bytes; split it into items of at most 7 bytes: db ...";
+// nothing when every item fits or the prompts do not match the kept lines.
+std::vector<std::string> longItemReport(const std::vector<long>& promptOffsets,
+                                        const std::vector<KeptLine>& kept);
 
 }  // namespace hexweld

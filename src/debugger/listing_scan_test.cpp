@@ -15,6 +15,7 @@ struct ScanResult {
   int linesRead = 0;
   std::vector<long> rejected;
   long prompts = 0;
+  std::vector<long> offsets;
 };
 
 ScanResult scanAll(const std::vector<std::string>& listing) {
@@ -28,6 +29,7 @@ ScanResult scanAll(const std::vector<std::string>& listing) {
   }
   r.rejected = scan.rejectedPrompts();
   r.prompts = scan.prompts();
+  r.offsets = scan.promptOffsets();
   return r;
 }
 
@@ -218,6 +220,45 @@ TEST(PromptCountReport, SaysWhenThePromptsDoNotMatchTheScript) {
             (std::vector<std::string>{"DEBUG's assembly took 2 lines; its script has 3"}));
   EXPECT_EQ(promptCountReport(1, two),
             (std::vector<std::string>{"DEBUG's assembly took 1 line; its script has 3"}));
+}
+
+TEST(ListingScan, KeepsTheOffsetOfEveryPrompt) {
+  EXPECT_EQ(scanAll(kTypicalListing).offsets, (std::vector<long>{0, 1, 2}));
+  EXPECT_EQ(scanAll({"0B3E:0100 x", "-a0", "0b3e:00ff db 1", "0B3E:FFF0 nop", "0B3E:fff1", "-u0",
+                     "0B3E:0000 90"})
+                .offsets,
+            (std::vector<long>{0xFF, 0xFFF0, 0xFFF1}));
+}
+
+TEST(LongItemReport, NamesEveryLineWhoseItemTakesMoreThanSevenBytes) {
+  const std::vector<KeptLine> kept = {{1, "mov ax,1"},
+                                      {3, "db \"Hello, world!\",0d,0a,\"$\""},
+                                      {4, "es: cs: mov ax,[bx+1234]"},
+                                      {6, "retf"}};
+  struct Case {
+    const char* what;
+    std::vector<long> offsets;
+    std::vector<std::string> report;
+  };
+  const Case cases[] = {
+      {"every item fits", {0, 3, 10, 17, 18}, {}},
+      {"a 16-byte item",
+       {0, 3, 0x13, 0x1A, 0x1B},
+       {"Line 3 takes 16 bytes; split it into items of at most 7 bytes: "
+        "db \"Hello, world!\",0d,0a,\"$\""}},
+      {"prefixes count toward the item",
+       {0, 3, 10, 18, 19},
+       {"Line 4 takes 8 bytes; split it into items of at most 7 bytes: "
+        "es: cs: mov ax,[bx+1234]"}},
+      {"two long items, one across the end of the segment",
+       {0xFFF0, 0xFFF8, 0xFFFF, 0x0009, 0x000A},
+       {"Line 1 takes 8 bytes; split it into items of at most 7 bytes: mov ax,1",
+        "Line 4 takes 10 bytes; split it into items of at most 7 bytes: "
+        "es: cs: mov ax,[bx+1234]"}},
+      {"prompts that do not match the kept lines", {0, 20}, {}},
+      {"a debugger that shows no prompts", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(longItemReport(c.offsets, kept), c.report) << c.what;
 }
 
 }  // namespace

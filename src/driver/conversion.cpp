@@ -21,10 +21,12 @@ ExitStatus runConversion(const std::string& destName) {
   // Bytes of a rejected line are missing from the listing (or replaced by
   // others), so a loader written from it would run the wrong code.
   // A debugger that took more or fewer lines than it was given lists
-  // instructions that no longer match the source lines.
+  // instructions that no longer match the source lines, and so does an item
+  // listed on more than one line.
   const AssembleEcho echo = runDebugger();
   std::vector<std::string> report = promptCountReport(echo.prompts, script.kept);
   if (report.empty()) report = rejectionReport(echo.rejections, script.kept);
+  if (report.empty()) report = longItemReport(echo.promptOffsets, script.kept);
   if (!report.empty()) {
     for (const std::string& line : report) printLine(line);
     return kExitFailure;

@@ -141,6 +141,11 @@ class Generator {
     auto src = [&] { return std::string(word ? src16() : reg8()); };
     const char* size = word ? "WORD" : "BYTE";
     const char* nsize = word ? "word" : "byte";
+    // DEBUG assembles OR, AND and XOR with a word immediate in the 81 form
+    // (a 16-bit immediate), where nasm would take the shorter 83 form.
+    const std::string logic = mnemonic;
+    const std::string nimm =
+        word && (logic == "OR" || logic == "AND" || logic == "XOR") ? "strict word 0x" : "0x";
     switch (form) {
       case 0:
       case 1: {
@@ -162,13 +167,13 @@ class Generator {
         std::string d = reg();
         std::string i = imm(word);
         if (!immediates) return both(mnemonic, d + "," + reg(), d + "," + reg());
-        return both(mnemonic, d + "," + i, d + ",0x" + i);
+        return both(mnemonic, d + "," + i, d + "," + nimm + i);
       }
       default: {
         auto [dm, nm] = memory(true);
         std::string i = imm(word);
         return both(mnemonic, std::string(size) + " PTR " + dm + "," + i,
-                    std::string(nsize) + " " + nm + ",0x" + i);
+                    std::string(nsize) + " " + nm + "," + nimm + i);
       }
     }
   }
