@@ -61,6 +61,7 @@ TEST(LabelNameTest, NamesDebugReadsAsSomethingElseAreRefusedUnderTheName) {
       {"c0de: nop", false},
       {"a: nop", false},
       {"ffh: nop", false},
+      {"abcdh: nop", false},
       {"0ffh: nop", false},  // a digit starts no name at all
       // Registers, segment registers, the coprocessor stack.
       {"ax: nop", false},
@@ -72,12 +73,17 @@ TEST(LabelNameTest, NamesDebugReadsAsSomethingElseAreRefusedUnderTheName) {
       {"rep: nop", false},
       {"lock: nop", false},
       {"db: nop", false},
+      {"fld: nop", false},
+      {"fninit: nop", false},
       {"dw: nop", false},
       // Size and distance words, whole words only.
       {"byte: nop", false},
       {"by: nop", false},
       {"word: nop", false},
       {"dword: nop", false},
+      {"qword: nop", false},
+      {"tbyte: nop", false},
+      {"wordptr: nop", false},
       {"ptr: nop", false},
       {"short: nop", false},
       {"near: nop", false},
@@ -87,6 +93,9 @@ TEST(LabelNameTest, NamesDebugReadsAsSomethingElseAreRefusedUnderTheName) {
       {"word1: nop", true},
       {"dwell: nop", true},
       {"beefy: nop", true},
+      {"fgh: nop", true},
+      {"h: nop", true},
+      {"qwerty: nop", true},
       {"g: nop", true},
       {"_start: nop", true},
       {"@x: nop", true},
@@ -130,6 +139,18 @@ TEST(LabelNameTest, NumbersStayNumbersWhereNamesCouldStand) {
             "B8EFBEB80001"
             "89D8"
             "B80101");
+  // With an H suffix too: FFH is a number even where a label FGH is one.
+  Block h =
+      assemble({"fgh: mov ax,ffh", "mov ax,fgh", "mov al,[bx+10h]", "mov ax,fgh+10h", "int 21h"});
+  for (int e : h.errors) EXPECT_EQ(e, -1);
+  EXPECT_EQ(h.hex,
+            "B8FF00"
+            "B80001"
+            "8A4710"
+            "B81001"
+            "CD21");
+  // Size words, also glued to PTR as DEBUG takes them, are no names.
+  EXPECT_EQ(assemble({"mov ax,wordptr[bx]"}).hex, "8B07");
   EXPECT_EQ(isNumberWord("FFH"), true);
   EXPECT_EQ(isNumberWord("0FFFFH"), true);
   EXPECT_EQ(isNumberWord("H"), false);
