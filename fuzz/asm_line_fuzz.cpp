@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t address = static_cast<uint16_t>(data[0] | data[1] << 8);
   std::string_view line(reinterpret_cast<const char*>(data) + 2, size - 2);
   FuzzNames names(false);
-  dbg::AssembleResult r = dbg::assembleLine(line, address, &names);
+  dbg::AssembleResult r = dbg::assembleLine(line, address, std::nullopt, &names);
   if (!r.ok) {
     fuzz::check(r.errorColumn >= 0 && static_cast<std::size_t>(r.errorColumn) <= line.size(),
                 "the error column lies outside the line", line);
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(address + r.length <= 0x10000, "an item runs past the end of the segment", line);
   if (names.waited) {
     FuzzNames known(true);
-    dbg::AssembleResult late = dbg::assembleLine(line, address, &known);
+    dbg::AssembleResult late = dbg::assembleLine(line, address, std::nullopt, &known);
     if (late.ok && late.length != r.length) {
       std::fprintf(stderr, "assembled %d bytes, %d with the labels defined\n", r.length,
                    late.length);
