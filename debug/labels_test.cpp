@@ -499,6 +499,25 @@ TEST(LabelSessionTest, LabelsLiveForTheSessionAndServeAsCommandAddresses) {
                        "-q"}));
 }
 
+TEST(LabelSessionTest, ABlockTooLongToHoldGoesOnLineByLine) {
+  // 900 lines of 5000 characters pass the 4 MiB held: the lines after that
+  // are assembled as they come, a forward label taking the long form.
+  std::string script = "a100\nstart: nop\n";
+  const std::string padded = "nop ;" + std::string(5000, 'x') + "\n";
+  for (int i = 0; i < 900; ++i) script += padded;
+  script += "jmp start\njmp fwd\nfwd: ret\n\nu 0485 l7\nq\n";
+  const std::string out = run(script);
+  EXPECT_NE(out.find(crlf({"0B3C:0485 jmp start", "0B3C:0488 jmp fwd", "0B3C:048B fwd: ret",
+                           "0B3C:048C ", "-u 0485 l7", "0B3C:0485 E978FC        JMP     0100",
+                           "0B3C:0488 E90000        JMP     NEAR 048B",
+                           "0B3C:048B C3            RET", "-q"})),
+            std::string::npos);
+  // Every line has its prompt and echo, in order, the held ones and the rest.
+  size_t prompts = 0;
+  for (size_t at = 0; (at = out.find("\r\n0B3C:0", at)) != std::string::npos; ++at) ++prompts;
+  EXPECT_EQ(prompts, 1u + 900 + 3 + 1 + 3);
+}
+
 TEST(LabelSessionTest, AtATerminalForwardLabelsTakeLongFormsFilledInWhenDefined) {
   // Line by line: the forward JMP is near, the forward displacement 16-bit,
   // the immediate 16-bit (81, not 83); backward ones are short.
