@@ -149,6 +149,16 @@ TEST(LabelNameTest, NumbersStayNumbersWhereNamesCouldStand) {
             "8A4710"
             "B81001"
             "CD21");
+  // A name that begins with a register's letters is a name, in every place.
+  Block r = assemble({"bx_table: dw 1", "mov ax,bx_table", "mov al,[bx_table+si]",
+                      "mov al,[si+bx_table]", "mov al,es:[ds.x]", "ds.x:"});
+  for (int e : r.errors) EXPECT_EQ(e, -1);
+  EXPECT_EQ(r.hex,
+            "0100"
+            "B80001"
+            "8A840001"
+            "8A840001"
+            "26A01101");
   // Size words, also glued to PTR as DEBUG takes them, are no names.
   EXPECT_EQ(assemble({"mov ax,wordptr[bx]"}).hex, "8B07");
   EXPECT_EQ(isNumberWord("FFH"), true);

@@ -247,7 +247,7 @@ class LineParser {
   void parseOperandTerms(Instruction& inst, Operand& op, bool haveSeg) {
     parseSizeAndDistance(op);
     if (atEnd()) fail(pos_);
-    std::string_view word = peekWord();
+    std::string_view word = peekName();
     if (!word.empty() && isRegisterName(word)) {
       parseRegisterOperand(inst, op, word, haveSeg);
       return;
@@ -427,7 +427,7 @@ class LineParser {
       }
       if (atEnd()) fail(pos_);
       const int termStart = pos_;
-      std::string_view word = peekWord();
+      std::string_view word = peekName();
       // A size may stand first inside the brackets: [WORD BP-04].
       if (first && !minus && sizeOfWord(word) != 0) {
         op.size = sizeOfWord(word);
