@@ -56,6 +56,7 @@ demo: $(BUILD)/CMakeCache.txt
 # Benchmarks (not tests): debug's command loop, and hexweld end to end against nasm.
 bench: test-deps build
 	$(BUILD)/bin/debug_bench $(BUILD)/bin/debug
+	$(BUILD)/bin/cpu_bench
 	python3 bench/hexweld_bench.py $(BUILD)
 
 install: build

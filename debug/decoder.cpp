@@ -192,13 +192,15 @@ int decodeBody(const CodeBytes& bytes, uint16_t address, Decoding decoding, Inst
 }
 
 // Up to three prefixes, each kind (segment, repeat, lock) at most once.
-void readPrefixes(const CodeBytes& bytes, Instruction& inst) {
+void readPrefixes(const CodeBytes& bytes, Decoding decoding, Instruction& inst) {
   bool seg = false, rep = false, lock = false;
   while (inst.prefixCount < 3 && inst.prefixCount < bytes.size()) {
     auto rows = rowsForOpcode(bytes[inst.prefixCount]);
     if (rows.empty() || !(rows[0]->flags & kPrefix)) break;
     const OpcodeEntry& row = *rows[0];
-    bool& seen = (row.flags & kSegPrefix) ? seg : row.opcode == 0xF0 ? lock : rep;
+    if ((row.flags & kDecodeOnly) && decoding != Decoding::kExecution) break;
+    const bool isLock = row.mnemonic == std::string_view("LOCK");
+    bool& seen = (row.flags & kSegPrefix) ? seg : isLock ? lock : rep;
     if (seen) break;
     seen = true;
     inst.prefixes[static_cast<size_t>(inst.prefixCount++)] = row.opcode;
@@ -230,7 +232,7 @@ Instruction prefixesOnly(const CodeBytes& bytes, uint16_t address, int count) {
 Instruction decode(const CodeBytes& bytes, uint16_t address, Decoding decoding) {
   Instruction inst;
   inst.address = address;
-  readPrefixes(bytes, inst);
+  readPrefixes(bytes, decoding, inst);
   const int body = decodeBody(bytes, address, decoding, inst);
   if (body == 0 || inst.prefixCount + body > kMaxItemBytes) {
     if (inst.prefixCount > 0) return prefixesOnly(bytes, address, 1);

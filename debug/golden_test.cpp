@@ -53,5 +53,8 @@ void checkGolden(const std::string& name) {
 
 TEST(GoldenTest, Session) { checkGolden("session"); }
 
+// A program run with r, t, p and g: registers, flags, stops and their messages.
+TEST(GoldenTest, Run) { checkGolden("run"); }
+
 }  // namespace
 }  // namespace dbg

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <utility>
 
 namespace dbg {
 
@@ -262,6 +264,28 @@ constexpr Row prefix(const char* m, uint8_t opcode, uint8_t flags = 0) {
   return {m, F::kNone, F::kNone, opcode, N, static_cast<uint8_t>(kPrefix | flags)};
 }
 
+// More encodings the 8086 runs that DEBUG lists as DB, for the processor's
+// decoding only: FE /2-7 as FF's calls, jumps and pushes with a byte operand,
+// FF /7 as PUSH, F1 as LOCK, and 8F, C6 and C7 with reg 1-7 as with reg 0.
+constexpr int8_t ext(int n) { return static_cast<int8_t>(n); }
+constexpr uint8_t D = kDecodeOnly;
+template <size_t... I>
+constexpr auto byExtension(Row row, std::index_sequence<I...>, int first) {
+  return rows(Row{row.mnemonic, row.op1, row.op2, row.opcode, ext(first + int(I)), D}...);
+}
+constexpr auto kExecutionAliases = join(
+    rows(Row{"CALL",   F::kRM8,      F::kNone,     0xFE,  2,  D},
+         Row{"CALL",   F::kMemFar,   F::kNone,     0xFE,  3,  D},
+         Row{"JMP",    F::kRM8,      F::kNone,     0xFE,  4,  D},
+         Row{"JMP",    F::kMemFar,   F::kNone,     0xFE,  5,  D},
+         Row{"PUSH",   F::kRM8,      F::kNone,     0xFE,  6,  D},
+         Row{"PUSH",   F::kRM8,      F::kNone,     0xFE,  7,  D},
+         Row{"PUSH",   F::kRM16,     F::kNone,     0xFF,  7,  D},
+         prefix("LOCK", 0xF1, D)),
+    byExtension(Row{"POP", F::kRM16, F::kNone, 0x8F, 0, D}, std::make_index_sequence<7>(), 1),
+    byExtension(Row{"MOV", F::kRM8, F::kImm8, 0xC6, 0, D}, std::make_index_sequence<7>(), 1),
+    byExtension(Row{"MOV", F::kRM16, F::kImm16, 0xC7, 0, D}, std::make_index_sequence<7>(), 1));
+
 // Columns of a row: mnemonic, first operand, second operand, opcode byte,
 // ModRM use (N none, R register operand in the reg field, E ESC's number,
 // 0-7 an opcode extension), flags. Within a mnemonic, among encodings of
@@ -376,7 +400,8 @@ constexpr auto kTable = join(
          prefix("REPNE", 0xF2, kAsmOnly), prefix("REPE", 0xF3, kAsmOnly),
          prefix("REP", 0xF3, kAsmOnly), prefix("ES:", 0x26, kSegPrefix),
          prefix("CS:", 0x2E, kSegPrefix), prefix("SS:", 0x36, kSegPrefix),
-         prefix("DS:", 0x3E, kSegPrefix)));
+         prefix("DS:", 0x3E, kSegPrefix)),
+    kExecutionAliases);
 
 // clang-format on
 

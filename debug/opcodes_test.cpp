@@ -194,11 +194,16 @@ TEST(OpcodesTest, DecodeOnlyRowsDecodeOnlyForTheProcessor) {
                              rowsForMnemonic(row.mnemonic).end(),
                              [&](const OpcodeEntry* r) { return r == &row; }))
         << row.mnemonic << " is offered to the assembler";
-    // A register operand in r/m, with the row's extension in the reg field.
-    const auto modrm = static_cast<uint8_t>(0xC1 | (row.modrm >= 0 ? row.modrm : 0) << 3);
-    const uint8_t bytes[16] = {row.opcode, modrm};
+    // A ModRM byte with the row's extension in its reg field, memory at [BX+SI].
+    const auto second = static_cast<uint8_t>(row.modrm >= 0 ? row.modrm << 3 : 0x10);
+    const uint8_t bytes[16] = {row.opcode, second};
     Instruction executed = decode(bytes, 0x1000, Decoding::kExecution);
-    EXPECT_EQ(executed.entry, &row) << row.mnemonic;
+    if (row.flags & kPrefix) {
+      EXPECT_EQ(executed.prefixCount, 1) << row.mnemonic;
+      EXPECT_EQ(executed.prefixes[0], row.opcode);
+    } else {
+      EXPECT_EQ(executed.entry, &row) << row.mnemonic << " " << int(row.opcode);
+    }
     Instruction listed = decode(bytes, 0x1000);
     EXPECT_EQ(listed.kind, ItemKind::kBytes) << row.mnemonic << " is listed";
     EXPECT_EQ(listed.length, 1);
@@ -241,7 +246,8 @@ TEST(OpcodesTest, EveryPrefixByteIsKnown) {
   for (const OpcodeEntry& row : opcodeTable()) {
     if (row.flags & kPrefix) prefixes.insert(row.opcode);
   }
-  EXPECT_EQ(prefixes, (std::set<int>{0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}));
+  // F1 is LOCK to the processor only; the listing shows it as DB.
+  EXPECT_EQ(prefixes, (std::set<int>{0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF1, 0xF2, 0xF3}));
 }
 
 TEST(OpcodesTest, SizeSpecifierOnlyWhereOperandsLeaveItOpen) {

@@ -159,6 +159,9 @@ TEST(RoundTripTest, DecodedInstructionsEncodeWithoutText) {
         const int decodedLength = decoded.length;  // encode() records its own length
         EncodeResult once = encode(decoded, 0x2000);
         const std::string where = hex(bytes, 3) + " " + textOf(decode(bytes, 0x2000, decoding));
+        // Some encodings only the processor runs have no form the assembler
+        // writes: POP CS, FE's calls, jumps and pushes of a byte.
+        if ((decodedRow->flags & kDecodeOnly) && once.error == EncodeError::kOperands) continue;
         ASSERT_EQ(once.error, EncodeError::kNone) << where;
         // OR, AND and XOR's 83 form is listed but assembled as DEBUG does, in
         // the longer 81 form.
@@ -169,7 +172,8 @@ TEST(RoundTripTest, DecodedInstructionsEncodeWithoutText) {
         }
         EXPECT_EQ(decoded.entry, once.entry) << where << ": the row used is not recorded";
         EXPECT_EQ(decodedRow->mnemonic, std::string_view(once.entry->mnemonic)) << where;
-        Instruction again = decode({once.bytes.data(), static_cast<size_t>(once.length)}, 0x2000);
+        Instruction again =
+            decode({once.bytes.data(), static_cast<size_t>(once.length)}, 0x2000, decoding);
         EncodeResult twice = encode(again, 0x2000);
         EXPECT_EQ(hex(twice.bytes.data(), twice.length), hex(once.bytes.data(), once.length))
             << where;

@@ -7,151 +7,41 @@
 #include "assembler.h"
 #include "decoder.h"
 #include "formatter.h"
+#include "session_args.h"
 
 namespace dbg {
 namespace {
 
 // The assemble prompt "SSSS:OOOO " is this wide.
 constexpr int kPromptWidth = 10;
-// The command prompt "-" is this wide.
-constexpr int kCommandPromptWidth = 1;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Reads command arguments: addresses and ranges. A failed read leaves pos()
-// at the column it could not take. Commas separate like blanks.
-class ArgReader {
- public:
-  ArgReader(std::string_view line, int pos, const LabelTable* labels = nullptr)
-      : line_(line), pos_(pos), labels_(labels) {}
-
-  void skipBlanks() {
-    while (pos_ < size() && (isBlank(line_[pos_]) || line_[pos_] == ',')) ++pos_;
-  }
-  bool atEnd() {
-    skipBlanks();
-    return pos_ >= size();
-  }
-  int pos() const { return pos_; }
-  // True at an "L length" range with no address before it (a defined label
-  // that starts with L is an address).
-  bool startsRange() {
-    skipBlanks();
-    return (peek() | 0x20) == 'l' && !label();
-  }
-  char peek() const { return pos_ < size() ? line_[pos_] : '\0'; }
-  void advance() { ++pos_; }
-
-  // A hex number of at most `maxDigits` digits.
-  bool number(uint16_t& value, int maxDigits = 4) {
-    skipBlanks();
-    uint32_t v = 0;
-    int digits = 0;
-    while (pos_ < size() && hexValue(line_[pos_]) >= 0) {
-      if (digits == maxDigits) return false;
-      v = v * 16 + hexValue(line_[pos_]);
-      ++digits;
-      ++pos_;
-    }
-    value = static_cast<uint16_t>(v);
-    return digits > 0;
-  }
-
-  // The defined label whose name starts here, or nullptr.
-  const uint16_t* label() const {
-    if (!labels_) return nullptr;
-    const int n = nameLength(line_, pos_);
-    if (n == 0) return nullptr;
-    std::string name(line_.substr(pos_, n));
-    for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    return isNumberWord(name) ? nullptr : labels_->find(name);
-  }
-
-  // An offset: a hex number or a label.
-  bool offsetValue(uint16_t& value) {
-    skipBlanks();
-    if (const uint16_t* v = label()) {
-      value = *v;
-      pos_ += nameLength(line_, pos_);
-      return true;
-    }
-    return number(value);
-  }
-
-  // [segment:]offset, where the segment is a number or a segment register
-  // (which all hold kSegment). Memory is one segment, so only the offset
-  // picks the bytes; `segment`, when given, gets the segment written, or
-  // kSegment for none.
-  bool address(uint16_t& offset, uint16_t* segment = nullptr) {
-    skipBlanks();
-    if (segment) *segment = kSegment;
-    if (pos_ + 2 < size() && line_[pos_ + 2] == ':') {
-      char a = static_cast<char>(line_[pos_] & ~0x20),
-           b = static_cast<char>(line_[pos_ + 1] & ~0x20);
-      if (b == 'S' && (a == 'C' || a == 'D' || a == 'E' || a == 'S')) {
-        pos_ += 3;
-        return offsetValue(offset);
-      }
-    }
-    if (!offsetValue(offset)) return false;
-    if (peek() == ':') {
-      ++pos_;
-      if (segment) *segment = offset;
-      return offsetValue(offset);
-    }
-    return true;
-  }
-
-  // An end offset or "L length"; `last` is the last offset in the range.
-  bool range(uint16_t start, uint16_t& last) {
-    skipBlanks();
-    if ((peek() | 0x20) == 'l') {
-      ++pos_;
-      uint16_t length;
-      if (!number(length) || length == 0 || start + length > 0x10000) return false;
-      last = static_cast<uint16_t>(start + length - 1);
-      return true;
-    }
-    int at = pos_;
-    if (!address(last)) return false;
-    if (last >= start) return true;
-    pos_ = at;
-    return false;
-  }
-
- private:
-  int size() const { return static_cast<int>(line_.size()); }
-  std::string_view line_;
-  int pos_;
-  const LabelTable* labels_;
-};
 
 }  // namespace
 
 const Session::Command Session::kCommands[] = {
     {'a', "assemble     A [address]", &Session::assemble},
+    {'c', "compare      C range address", &Session::compare},
     {'d', "dump         D [range]", &Session::dump},
     {'e', "enter        E address [list]", &Session::enter},
+    {'f', "fill         F range list", &Session::fill},
+    {'g', "go           G [=address] [addresses]", &Session::go},
+    {'h', "hex          H value1 value2", &Session::hexArithmetic},
+    {'i', "input        I port", &Session::input},
+    {'m', "move         M range address", &Session::move},
+    {'o', "output       O port byte", &Session::output},
+    {'p', "proceed      P [=address] [number]", &Session::proceed},
     {'q', "quit         Q", &Session::quit},
+    {'r', "register     R [register]", &Session::registers},
+    {'s', "search       S range list", &Session::search},
+    {'t', "trace        T [=address] [number]", &Session::trace},
     {'u', "unassemble   U [range]", &Session::unassemble},
     {'?', "help         ?", &Session::help},
 };
 
 Session::Session(std::istream& in, std::ostream& out, bool interactive)
-    : in_(in),
-      out_(out),
-      interactive_(interactive),
-      memory_(0x10000),
-      itemLength_(0x10000),
-      itemKind_(0x10000) {
+    : in_(in), out_(out), interactive_(interactive) {
   buffer_.reserve(1 << 16);
+  resetRegisters();
+  installHooks();
 }
 
 bool Session::readLine(std::string& line) {
@@ -235,20 +125,19 @@ bool Session::runCommand(std::string& line) {
 }
 
 bool Session::assemble(std::string_view line, int pos) {
-  ArgReader args(line, pos, &labels_);
-  uint16_t offset = nextAssemble_;
-  uint16_t segment = assembleSegment_;
-  if (!args.atEnd() && (!args.address(offset, &segment) || !args.atEnd())) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at{cpu_.regs().s[kSregCS], nextAssemble_.offset};
+  if (args.atEnd()) at = nextAssemble_;
+  if (!args.atEnd() && (!args.address(at) || !args.atEnd())) {
     error(kCommandPromptWidth + args.pos());
     return true;
   }
-  assembleSegment_ = segment;
   // From a file or a pipe the block is taken whole, so that every label in
   // it is known before its lines are assembled; at a terminal each line is
   // assembled as it is typed.
   bool more = true;
-  if (interactive_ || !assembleHeld(offset, more)) more = assembleTyped(offset);
-  nextAssemble_ = offset;
+  if (interactive_ || !assembleHeld(at, more)) more = assembleTyped(at);
+  nextAssemble_ = at;
   return more;
 }
 
@@ -262,7 +151,7 @@ bool endsAssembly(std::string_view source) {
 
 }  // namespace
 
-bool Session::assembleHeld(uint16_t& offset, bool& more) {
+bool Session::assembleHeld(Address& at, bool& more) {
   std::vector<BlockLine> lines;
   size_t held = 0;
   std::string source;
@@ -281,20 +170,21 @@ bool Session::assembleHeld(uint16_t& offset, bool& more) {
       break;
     }
   }
-  offset = assembleBlock(lines, offset, labels_, assembleSegment_);
+  at.offset = assembleBlock(lines, at.offset, labels_, at.segment);
   // The prompts, the echo and the error markers in line order, as the lines
   // assembled one at a time would show them.
   for (const BlockLine& line : lines) {
-    writePrompt(line.address);
+    const Address lineAt{at.segment, line.address};
+    writePrompt(lineAt);
     echo(line.text);
     if (!line.result.ok) {
       error(kPromptWidth + line.result.errorColumn);
     } else if (!line.result.empty) {
-      storeItem(line.address, line.result);
+      storeItem(lineAt, line.result);
     }
   }
   if (full) return false;
-  writePrompt(offset);
+  writePrompt(at);
   if (more) {
     echo(source);
   } else {
@@ -303,13 +193,13 @@ bool Session::assembleHeld(uint16_t& offset, bool& more) {
   return true;
 }
 
-bool Session::assembleTyped(uint16_t& offset) {
-  LineAssembler assembler(labels_, assembleSegment_);
+bool Session::assembleTyped(Address& at) {
+  LineAssembler assembler(labels_, at.segment);
   std::vector<LateLine> late;
   std::string source;
   bool more = true;
   for (;;) {
-    writePrompt(offset);
+    writePrompt(at);
     if (!readLine(source)) {
       endLine();
       more = false;
@@ -317,35 +207,36 @@ bool Session::assembleTyped(uint16_t& offset) {
     }
     echo(source);
     if (endsAssembly(source)) break;
-    AssembleResult result = assembler.assemble(source, offset, late);
+    AssembleResult result = assembler.assemble(source, at.offset, late);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn);
     } else if (!result.empty) {
-      storeItem(offset, result);
-      offset = static_cast<uint16_t>(offset + result.length);
-      nextAssemble_ = offset;  // kept when a later line is cancelled
+      storeItem(at, result);
+      at.offset = static_cast<uint16_t>(at.offset + result.length);
+      nextAssemble_ = at;  // kept when a later line is cancelled
     }
-    reportLate(late);
+    reportLate(at.segment, late);
   }
   assembler.finish(late);
-  reportLate(late);
+  reportLate(at.segment, late);
   return more;
 }
 
 // Lines whose labels were defined after them: their bytes are stored; a line
 // a label does not fit, or whose label stayed undefined, is shown again with
 // the error marker under the place.
-void Session::reportLate(std::vector<LateLine>& late) {
+void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
   for (const LateLine& line : late) {
+    const Address lineAt{segment, line.address};
     if (line.result.ok) {
-      storeItem(line.address, line.result);
+      storeItem(lineAt, line.result);
       continue;
     }
     write(line.undefined ? "Undefined label " : "Label ");
     write(line.label);
     write(line.undefined ? ":" : " does not fit:");
     endLine();
-    writePrompt(line.address);
+    writePrompt(lineAt);
     write(line.text);
     endLine();
     error(kPromptWidth + line.result.errorColumn);
@@ -353,30 +244,33 @@ void Session::reportLate(std::vector<LateLine>& late) {
   late.clear();
 }
 
-void Session::writePrompt(uint16_t offset) {
+void Session::writePrompt(Address at) {
   line_.clear();
-  appendHex4(line_, assembleSegment_);
+  appendHex4(line_, at.segment);
   line_ += ':';
-  appendHex4(line_, offset);
+  appendHex4(line_, at.offset);
   line_ += ' ';
   write(line_);
 }
 
-void Session::storeItem(uint16_t offset, const AssembleResult& result) {
-  forgetItemsAt(offset, result.length);
-  for (int i = 0; i < result.length; ++i) memory_[offset + i] = result.bytes[i];
-  recordPieces(offset, result.length, result.kind);
+void Session::storeItem(Address at, const AssembleResult& result) {
+  forgetItemsAt(at, result.length);
+  for (int i = 0; i < result.length; ++i) {
+    memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), result.bytes[i]);
+  }
+  recordPieces(at, result.length, result.kind);
 }
 
-void Session::forgetItemsAt(uint16_t offset, int length) {
-  int first = offset - (kMaxItemBytes - 1);
+void Session::forgetItemsAt(Address at, int length) {
+  int first = at.offset - (kMaxItemBytes - 1);
   if (first < 0) first = 0;
-  for (int o = first; o < offset + length && o < 0x10000; ++o) {
-    if (itemLength_[o] != 0 && o + itemLength_[o] > offset) itemLength_[o] = 0;
+  for (int o = first; o < at.offset + length && o < 0x10000; ++o) {
+    const uint32_t linear = Memory::linear(at.segment, static_cast<uint16_t>(o));
+    if (itemLength_[linear] != 0 && o + itemLength_[linear] > at.offset) itemLength_[linear] = 0;
   }
 }
 
-void Session::recordPieces(uint16_t offset, int length, ItemKind kind) {
+void Session::recordPieces(Address at, int length, ItemKind kind) {
   // One listing line shows at most kMaxItemBytes: a longer DB or DW line is
   // listed in pieces of that many bytes (whole words for DW), a longer
   // instruction with its leading prefixes on lines of their own.
@@ -384,29 +278,33 @@ void Session::recordPieces(uint16_t offset, int length, ItemKind kind) {
   while (length > kMaxItemBytes) {
     const bool prefixes = kind == ItemKind::kInstruction;
     const int first = prefixes ? std::min(length - kMaxItemBytes, kMaxItemBytes) : piece;
-    recordItem(offset, first, prefixes ? ItemKind::kPrefixes : kind);
-    offset = static_cast<uint16_t>(offset + first);
+    recordItem(at, first, prefixes ? ItemKind::kPrefixes : kind);
+    at.offset = static_cast<uint16_t>(at.offset + first);
     length -= first;
   }
-  recordItem(offset, length, kind);
+  recordItem(at, length, kind);
 }
 
-void Session::recordItem(uint16_t offset, int length, ItemKind kind) {
-  itemLength_[offset] = static_cast<uint8_t>(length);
-  itemKind_[offset] = kind;
+void Session::recordItem(Address at, int length, ItemKind kind) {
+  const uint32_t linear = Memory::linear(at.segment, at.offset);
+  itemLength_[linear] = static_cast<uint8_t>(length);
+  itemKind_[linear] = static_cast<uint8_t>(kind);
 }
 
-int Session::listItem(uint16_t offset) {
-  const CodeBytes bytes = CodeBytes::inSegment(memory_, offset);
+int Session::listItem(Address at, bool annotate, uint8_t override) {
+  const uint16_t offset = at.offset;
+  const CodeBytes bytes = CodeBytes::inMemory(memory_.bytes(), at.segment, offset);
   Instruction inst;
-  int assembled = itemLength_[offset];
+  const uint32_t linear = Memory::linear(at.segment, offset);
+  int assembled = itemLength_[linear];
   if (assembled != 0) {
-    inst = decodeItem(bytes, offset, itemKind_[offset], assembled);
+    inst = decodeItem(bytes, offset, static_cast<ItemKind>(itemKind_[linear]), assembled);
   } else {
     inst = decode(bytes, offset);
     // Never run into an item assembled further on.
     for (int i = 1; i < inst.length; ++i) {
-      if (offset + i < 0x10000 && itemLength_[offset + i] != 0) {
+      if (offset + i < 0x10000 &&
+          itemLength_[Memory::linear(at.segment, static_cast<uint16_t>(offset + i))] != 0) {
         inst = decodeItem(bytes, offset, ItemKind::kBytes, 1);
         break;
       }
@@ -419,51 +317,65 @@ int Session::listItem(uint16_t offset) {
       op.distance = Distance::kFar;
     }
   }
+  // A far jump or call into the listing's own segment is written FAR: without
+  // it the text would assemble to a near one.
+  for (Operand& op : inst.operands) {
+    if (op.type == OperandType::kFarPointer && op.segment == at.segment) {
+      op.distance = Distance::kFar;
+    }
+  }
   formatInstruction(inst, text_);
   line_.clear();
-  appendListingLine(line_, kSegment, offset, bytes.data(), inst.length, text_);
+  appendListingLine(line_, at.segment, offset, bytes.data(), inst.length, text_);
+  if (annotate) appendMemoryNote(inst, override);
   line_ += "\r\n";
   write(line_);
   return inst.length;
 }
 
 bool Session::unassemble(std::string_view line, int pos) {
-  ArgReader args(line, pos, &labels_);
-  uint16_t start = nextUnassemble_;
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at = nextUnassemble_;
   uint16_t last = 0;
   bool ranged = false;
   if (!args.atEnd()) {
-    if (!args.startsRange() && !args.address(start)) {
+    if (!args.startsRange()) at.segment = cpu_.regs().s[kSregCS];
+    if (!args.startsRange() && !args.address(at)) {
       error(kCommandPromptWidth + args.pos());
       return true;
     }
     if (!args.atEnd()) {
-      if (!args.range(start, last) || !args.atEnd()) {
+      if (!args.range(at.offset, last) || !args.atEnd()) {
         error(kCommandPromptWidth + args.pos());
         return true;
       }
       ranged = true;
     }
   }
-  uint32_t offset = start;
+  uint32_t offset = at.offset;
+  auto listAt = [&] {
+    offset += static_cast<uint32_t>(listItem({at.segment, static_cast<uint16_t>(offset)}));
+  };
   if (ranged) {
-    while (offset <= last) offset += listItem(static_cast<uint16_t>(offset));
+    while (offset <= last) listAt();
   } else {
-    for (int i = 0; i < kUnassembleCount; ++i) offset += listItem(static_cast<uint16_t>(offset));
+    for (int i = 0; i < kUnassembleCount; ++i) listAt();
   }
-  nextUnassemble_ = static_cast<uint16_t>(offset);
+  nextUnassemble_ = {at.segment, static_cast<uint16_t>(offset)};
   return true;
 }
 
 bool Session::dump(std::string_view line, int pos) {
-  ArgReader args(line, pos, &labels_);
-  uint16_t start = nextDump_;
-  uint16_t last;
-  if (!args.atEnd() && !args.startsRange() && !args.address(start)) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at = nextDump_;
+  if (!args.atEnd() && !args.startsRange()) at.segment = cpu_.regs().s[kSregDS];
+  if (!args.atEnd() && !args.startsRange() && !args.address(at)) {
     error(kCommandPromptWidth + args.pos());
     return true;
   }
-  last = static_cast<uint16_t>(start + kDumpBytes - 1 < 0x10000 ? start + kDumpBytes - 1 : 0xFFFF);
+  const uint16_t start = at.offset;
+  uint16_t last =
+      static_cast<uint16_t>(start + kDumpBytes - 1 < 0x10000 ? start + kDumpBytes - 1 : 0xFFFF);
   if (!args.atEnd() && (!args.range(start, last) || !args.atEnd())) {
     error(kCommandPromptWidth + args.pos());
     return true;
@@ -471,7 +383,7 @@ bool Session::dump(std::string_view line, int pos) {
   uint32_t lineStart = start & 0xFFF0;
   while (lineStart <= last) {
     std::string text;
-    appendHex4(text, kSegment);
+    appendHex4(text, at.segment);
     text += ':';
     appendHex4(text, lineStart < start ? start : lineStart);
     text += "  ";
@@ -479,9 +391,9 @@ bool Session::dump(std::string_view line, int pos) {
     for (uint32_t o = lineStart; o < lineStart + 16; ++o) {
       bool shown = o >= start && o <= last;
       if (shown) {
-        appendHex2(text, memory_[o]);
-        char c = static_cast<char>(memory_[o]);
-        ascii += memory_[o] >= 0x20 && memory_[o] < 0x7F ? c : '.';
+        const uint8_t byte = byteAt({at.segment, static_cast<uint16_t>(o)});
+        appendHex2(text, byte);
+        ascii += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
       } else {
         text += "  ";
         ascii += ' ';
@@ -495,60 +407,30 @@ bool Session::dump(std::string_view line, int pos) {
     endLine();
     lineStart += 16;
   }
-  nextDump_ = static_cast<uint16_t>(last + 1);
+  nextDump_ = {at.segment, static_cast<uint16_t>(last + 1)};
   return true;
 }
 
-namespace {
-
-// Reads a list of bytes (hex numbers of one or two digits, quoted strings);
-// returns -1, or the column of the first character it cannot take.
-int readByteList(ArgReader& args, std::vector<uint8_t>& bytes) {
-  while (!args.atEnd()) {
-    char c = args.peek();
-    if (c == '\'' || c == '"') {
-      args.advance();
-      while (args.peek() != c) {
-        if (args.peek() == '\0') return args.pos();
-        bytes.push_back(static_cast<uint8_t>(args.peek()));
-        args.advance();
-      }
-      args.advance();
-      continue;
-    }
-    uint16_t value;
-    int at = args.pos();
-    if (!args.number(value, 2) ||
-        (args.peek() != '\0' && !isBlank(args.peek()) && args.peek() != ',' &&
-         args.peek() != '\'' && args.peek() != '"')) {
-      return args.pos() > at ? args.pos() : at;
-    }
-    bytes.push_back(static_cast<uint8_t>(value));
-  }
-  return -1;
-}
-
-}  // namespace
-
 bool Session::enter(std::string_view line, int pos) {
-  ArgReader args(line, pos, &labels_);
-  uint16_t offset;
-  if (args.atEnd() || !args.address(offset)) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at{cpu_.regs().s[kSregDS], 0};
+  if (args.atEnd() || !args.address(at)) {
     error(kCommandPromptWidth + args.pos());
     return true;
   }
   // The whole list is checked before anything is written.
+  const uint16_t offset = at.offset;
   std::vector<uint8_t> bytes;
-  int failedAt = readByteList(args, bytes);
+  int failedAt = args.byteList(bytes);
   int promptWidth = kCommandPromptWidth;
   if (failedAt < 0 && bytes.empty()) {
     // No list: show the byte there and read the list from the next line.
     line_.clear();
-    appendHex4(line_, kSegment);
+    appendHex4(line_, at.segment);
     line_ += ':';
     appendHex4(line_, offset);
     line_ += "  ";
-    appendHex2(line_, memory_[offset]);
+    appendHex2(line_, byteAt(at));
     line_ += '.';
     promptWidth = static_cast<int>(line_.size());
     write(line_);
@@ -558,8 +440,8 @@ bool Session::enter(std::string_view line, int pos) {
       return false;
     }
     echo(values);
-    ArgReader valueArgs(values, 0);
-    failedAt = readByteList(valueArgs, bytes);
+    ArgReader valueArgs(values, 0, cpu_.regs());
+    failedAt = valueArgs.byteList(bytes);
     if (failedAt < 0 && bytes.empty()) return true;  // nothing changed
     if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = valueArgs.pos();
   } else if (failedAt < 0 && offset + bytes.size() > 0x10000) {
@@ -569,8 +451,142 @@ bool Session::enter(std::string_view line, int pos) {
     error(promptWidth + failedAt);
     return true;
   }
-  forgetItemsAt(offset, static_cast<int>(bytes.size()));
-  for (size_t i = 0; i < bytes.size(); ++i) memory_[offset + i] = bytes[i];
+  forgetItemsAt(at, static_cast<int>(bytes.size()));
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    memory_.write8(at.segment, static_cast<uint16_t>(offset + i), bytes[i]);
+  }
+  return true;
+}
+
+bool Session::fill(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at{cpu_.regs().s[kSregDS], 0};
+  uint16_t last = 0;
+  std::vector<uint8_t> bytes;
+  if (args.atEnd() || !args.address(at) || !args.range(at.offset, last)) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  const int failedAt = args.byteList(bytes);
+  if (failedAt >= 0 || bytes.empty()) {
+    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()));
+    return true;
+  }
+  const int length = last - at.offset + 1;
+  forgetItemsAt(at, length);
+  for (int i = 0; i < length; ++i) {
+    memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i),
+                   bytes[static_cast<size_t>(i) % bytes.size()]);
+  }
+  return true;
+}
+
+bool Session::move(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address from{cpu_.regs().s[kSregDS], 0};
+  uint16_t last = 0;
+  if (args.atEnd() || !args.address(from) || !args.range(from.offset, last)) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  Address to{from.segment, 0};
+  if (!args.address(to) || !args.atEnd()) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  // Read all first, so that overlapping ranges copy as if through a buffer.
+  const int length = last - from.offset + 1;
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  for (int i = 0; i < length; ++i) {
+    bytes[static_cast<size_t>(i)] = byteAt({from.segment, static_cast<uint16_t>(from.offset + i)});
+  }
+  forgetItemsAt(to, length);
+  for (int i = 0; i < length; ++i) {
+    memory_.write8(to.segment, static_cast<uint16_t>(to.offset + i), bytes[static_cast<size_t>(i)]);
+  }
+  return true;
+}
+
+bool Session::compare(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address a{cpu_.regs().s[kSregDS], 0};
+  uint16_t last = 0;
+  if (args.atEnd() || !args.address(a) || !args.range(a.offset, last)) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  Address b{a.segment, 0};
+  if (!args.address(b) || !args.atEnd()) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  for (int i = 0; i <= last - a.offset; ++i) {
+    const Address x{a.segment, static_cast<uint16_t>(a.offset + i)};
+    const Address y{b.segment, static_cast<uint16_t>(b.offset + i)};
+    if (byteAt(x) == byteAt(y)) continue;
+    line_.clear();
+    appendHex4(line_, x.segment);
+    line_ += ':';
+    appendHex4(line_, x.offset);
+    line_ += "  ";
+    appendHex2(line_, byteAt(x));
+    line_ += "  ";
+    appendHex2(line_, byteAt(y));
+    line_ += "  ";
+    appendHex4(line_, y.segment);
+    line_ += ':';
+    appendHex4(line_, y.offset);
+    write(line_);
+    endLine();
+  }
+  return true;
+}
+
+bool Session::search(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at{cpu_.regs().s[kSregDS], 0};
+  uint16_t last = 0;
+  std::vector<uint8_t> bytes;
+  if (args.atEnd() || !args.address(at) || !args.range(at.offset, last)) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  const int failedAt = args.byteList(bytes);
+  if (failedAt >= 0 || bytes.empty()) {
+    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()));
+    return true;
+  }
+  const int count = last - at.offset + 1 - static_cast<int>(bytes.size()) + 1;
+  for (int i = 0; i < count; ++i) {
+    bool match = true;
+    for (size_t k = 0; k < bytes.size() && match; ++k) {
+      match = byteAt({at.segment, static_cast<uint16_t>(at.offset + i + static_cast<int>(k))}) ==
+              bytes[k];
+    }
+    if (!match) continue;
+    line_.clear();
+    appendHex4(line_, at.segment);
+    line_ += ':';
+    appendHex4(line_, static_cast<uint16_t>(at.offset + i));
+    write(line_);
+    endLine();
+  }
+  return true;
+}
+
+bool Session::hexArithmetic(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  uint16_t a = 0, b = 0;
+  if (!args.number(a) || !args.number(b) || !args.atEnd()) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  line_.clear();
+  appendHex4(line_, static_cast<uint16_t>(a + b));
+  line_ += "  ";
+  appendHex4(line_, static_cast<uint16_t>(a - b));
+  write(line_);
+  endLine();
   return true;
 }
 

@@ -1,7 +1,8 @@
 // The command loop of debug: reads commands, echoes them after the "-" prompt
-// and writes every line of output with CR LF. Holds one 64 KiB segment of
-// memory and a record of the items assembled into it, so that "u" lists them
-// along the boundaries they were assembled with.
+// and writes every line of output with CR LF. Holds 1 MiB of memory, an 8086
+// to run it (session_run.cpp: r, t, p, g, i, o), and a record of the items
+// assembled into memory, so that "u" lists them along the boundaries they were
+// assembled with.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "assembler.h"
 #include "block_assembler.h"
+#include "cpu.h"
 #include "formatter.h"
 #include "instruction.h"
 #include "labels.h"
@@ -19,8 +21,13 @@
 
 namespace dbg {
 
-// The segment all addresses are in.
+// The segment every segment register holds at start-up.
 inline constexpr uint16_t kSegment = 0x0B3C;
+// SP at start-up; the word there is 0000, a near return to CS:0000.
+inline constexpr uint16_t kStartStack = 0xFFEE;
+// Instructions one "g" runs at most before it stops, so that a script whose
+// program never ends still ends.
+inline constexpr uint64_t kDefaultStepLimit = 50'000'000;
 // Where "a", "u" and "d" start when no address was given yet.
 inline constexpr uint16_t kStartOffset = 0x0100;
 // Instructions one "u" lists without a range.
@@ -31,6 +38,8 @@ inline constexpr int kDumpBytes = 128;
 // lines or characters; what follows a longer one is assembled line by line.
 inline constexpr size_t kMaxHeldLines = 65536;
 inline constexpr size_t kMaxHeldText = 4 << 20;
+
+class ArgReader;
 
 class Session {
  public:
@@ -47,6 +56,21 @@ class Session {
   // ends the command it belongs to. Not owned; null reads from the stream.
   void setLineReader(LineReader* reader) { reader_ = reader; }
 
+  // The most instructions one g, p or t command runs.
+  void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
+
+  // The machine the commands run: a layer such as a DOS can install its
+  // interrupt and port hooks on it (they replace the session's: an INT whose
+  // vector is zero stops, port writes are shown), and a caller can load
+  // memory and set registers before run().
+  Cpu& cpu() { return cpu_; }
+  Memory& memory() { return memory_; }
+
+  struct Address {
+    uint16_t segment = kSegment;
+    uint16_t offset = 0;
+  };
+
  private:
   struct Command {
     char letter;
@@ -60,26 +84,72 @@ class Session {
   bool runCommand(std::string& line);
 
   bool assemble(std::string_view line, int pos);
-  // The lines of an assembly block from `offset` on, held whole; false if
-  // the block was longer than can be held, and the rest is still to read.
-  bool assembleHeld(uint16_t& offset, bool& more);
+  // The lines of an assembly block from `at` on, held whole; false if the
+  // block was longer than can be held, and the rest is still to read.
+  bool assembleHeld(Address& at, bool& more);
   // The lines of an assembly block as they come; false at the end of input.
-  bool assembleTyped(uint16_t& offset);
-  void reportLate(std::vector<LateLine>& late);
-  void writePrompt(uint16_t offset);
-  void storeItem(uint16_t offset, const AssembleResult& result);
+  bool assembleTyped(Address& at);
+  void reportLate(uint16_t segment, std::vector<LateLine>& late);
+  void writePrompt(Address at);
+  void storeItem(Address at, const AssembleResult& result);
   bool unassemble(std::string_view line, int pos);
   bool dump(std::string_view line, int pos);
   bool enter(std::string_view line, int pos);
   bool quit(std::string_view line, int pos);
   bool help(std::string_view line, int pos);
+  bool fill(std::string_view line, int pos);
+  bool move(std::string_view line, int pos);
+  bool compare(std::string_view line, int pos);
+  bool search(std::string_view line, int pos);
+  bool hexArithmetic(std::string_view line, int pos);
+  // session_run.cpp
+  bool registers(std::string_view line, int pos);
+  bool trace(std::string_view line, int pos);
+  bool proceed(std::string_view line, int pos);
+  bool go(std::string_view line, int pos);
+  bool input(std::string_view line, int pos);
+  bool output(std::string_view line, int pos);
 
-  // Lists one item at `offset` and returns its length.
-  int listItem(uint16_t offset);
-  void recordItem(uint16_t offset, int length, ItemKind kind);
+  // Lists one item at `at` and returns its length; with `annotate`, the
+  // memory operand's address and contents follow, as "r" shows them.
+  int listItem(Address at, bool annotate = false, uint8_t override = 0);
+  void recordItem(Address at, int length, ItemKind kind);
   // Records an assembled line as listing items of at most kMaxItemBytes.
-  void recordPieces(uint16_t offset, int length, ItemKind kind);
-  void forgetItemsAt(uint16_t offset, int length);
+  void recordPieces(Address at, int length, ItemKind kind);
+  void forgetItemsAt(Address at, int length);
+  uint8_t byteAt(Address at) const { return memory_.read8(at.segment, at.offset); }
+  // After a listing line in line_: the memory operand's SEG:OFFSET=contents
+  // at column 68, as "r" shows the instruction at CS:IP. `override` is a
+  // segment prefix (26, 2E, 36, 3E) listed on a line of its own before it.
+  void appendMemoryNote(const Instruction& inst, uint8_t override);
+
+  // Running the program (session_run.cpp).
+  // The start-up registers and stack; the hooks are installed once, so that
+  // a layer's own hooks stay when the registers start over.
+  void resetRegisters();
+  // Interrupts whose vector is zero stop; port writes are shown.
+  void installHooks();
+  void showRegisters();
+  void showFlags();
+  // Why a run stopped, as the loop below tells it.
+  enum class RunEnd : uint8_t {
+    kStepped,
+    kBreakpoint,
+    kHalted,
+    kTerminated,
+    kNoHandler,
+    kLimit,
+    kCtrlC
+  };
+  // Runs from CS:IP until a breakpoint (not checked before the first
+  // instruction), HLT, the program's end, an INT without handler, Ctrl-C or
+  // the step limit; `steps` instructions at most when not 0.
+  RunEnd runProgram(const std::vector<Address>& breakpoints, uint64_t steps);
+  // Writes what a stop other than kStepped and kBreakpoint means; false when
+  // the registers should not follow.
+  bool reportEnd(RunEnd end);
+  // A "=address" before a t, p or g command's other arguments.
+  bool startAddress(ArgReader& args);
 
   bool readLine(std::string& line);
   void echo(std::string_view line);
@@ -97,17 +167,21 @@ class Session {
   // Scratch space for one line of output, reused.
   std::string line_;
   InstructionText text_;
-  std::vector<uint8_t> memory_;
-  // Per offset: the length of the item assembled there (0 for none) and its kind.
-  std::vector<uint8_t> itemLength_;
-  std::vector<ItemKind> itemKind_;
+  Memory memory_;
+  Cpu cpu_{memory_};
+  // Per linear address: the length of the item assembled there (0 for none)
+  // and its ItemKind.
+  ZeroedBytes itemLength_{kMemorySize};
+  ZeroedBytes itemKind_{kMemorySize};
   // The labels defined so far: they live as long as the session.
   LabelTable labels_;
-  uint16_t nextAssemble_ = kStartOffset;
-  // The segment "a" assembles in: the one its address names, else the last.
-  uint16_t assembleSegment_ = kSegment;
-  uint16_t nextUnassemble_ = kStartOffset;
-  uint16_t nextDump_ = kStartOffset;
+  Address nextAssemble_{kSegment, kStartOffset};
+  Address nextUnassemble_{kSegment, kStartOffset};
+  Address nextDump_{kSegment, kStartOffset};
+  uint64_t stepLimit_ = kDefaultStepLimit;
+  // Where the start-up stack's 0000 returns to: reaching it with that word
+  // popped ends the program.
+  Address returnAddress_{kSegment, 0};
 };
 
 }  // namespace dbg

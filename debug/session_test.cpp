@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace dbg {
@@ -282,11 +286,14 @@ TEST(SessionTest, AssemblingInASegmentMakesJumpsIntoItNear) {
       (std::vector<std::string>{"0B3C:0200 jmp 1000:300", "0B3C:0205 jmp 0b3c:300", "0B3C:0208 "}));
   std::string dump = runScript(
       "a 1000:100\njmp 1000:182\njmp 1000:102\ncall 1000:182\njmp far 1000:182\n"
-      "jmp 2000:182\njz 1000:100\n\nd100 l14\nq\n");
-  EXPECT_EQ(blockAfter(dump, "-d100 l14"),
+      "jmp 2000:182\njz 1000:100\n\nd1000:100 l14\nd100 l4\nq\n");
+  EXPECT_EQ(blockAfter(dump, "-d1000:100 l14"),
             (std::vector<std::string>{
-                "0B3C:0100  E9 7F 00 EB FD E8 7A 00-EA 82 01 00 10 EA 82 01   ......z.........",
-                "0B3C:0110  00 20 74 EC                                       . t."}));
+                "1000:0100  E9 7F 00 EB FD E8 7A 00-EA 82 01 00 10 EA 82 01   ......z.........",
+                "1000:0110  00 20 74 EC                                       . t."}));
+  // Memory is 1 MiB: segment 1000 is not the session's own.
+  EXPECT_EQ(blockAfter(dump, "-d100 l4"),
+            (std::vector<std::string>{"0B3C:0100  00 00 00 00" + std::string(39, ' ') + "...."}));
   // A far jump into the session's own segment lists with FAR, so that the
   // listing assembles to the same five bytes.
   EXPECT_EQ(blockAfter(out, "-u300 l5"),
@@ -325,9 +332,12 @@ TEST(SessionTest, DumpShowsHexAndText) {
 
 TEST(SessionTest, HelpListsTheCommands) {
   std::vector<std::string> block = blockAfter(runScript("?\nq\n"), "-?");
-  ASSERT_EQ(block.size(), 6u);
+  ASSERT_EQ(block.size(), 17u);
   EXPECT_EQ(block[0], "assemble     A [address]");
-  EXPECT_EQ(block[4], "unassemble   U [range]");
+  EXPECT_EQ(block[5], "go           G [=address] [addresses]");
+  EXPECT_EQ(block[12], "register     R [register]");
+  EXPECT_EQ(block[14], "trace        T [=address] [number]");
+  EXPECT_EQ(block[15], "unassemble   U [range]");
 }
 
 }  // namespace
@@ -361,6 +371,219 @@ TEST(SessionTest, InteractiveSessionLeavesTheEchoToTheTerminal) {
 TEST(SessionTest, DosEndOfFileMarkEndsTheInput) {
   EXPECT_EQ(runScript("q1\n\x1A\nq\n"), "-q1\r\n");
   EXPECT_EQ(runScript("x\n\x1A\nq\n"), "-x\r\n ^ Error\r\n-\r\n");
+}
+
+}  // namespace
+}  // namespace dbg
+
+namespace dbg {
+namespace {
+
+std::string runLimited(const std::string& script, uint64_t limit) {
+  std::istringstream in(script);
+  std::ostringstream out;
+  Session session(in, out);
+  session.setStepLimit(limit);
+  session.run();
+  return out.str();
+}
+
+// The two register lines and the instruction line of "r".
+std::vector<std::string> registerLines(const std::string& ax, const std::string& ip,
+                                       const std::string& flags, const std::string& listing) {
+  return {"AX=" + ax + "  BX=0000  CX=0000  DX=0000  SP=FFEE  BP=0000  SI=0000  DI=0000  ",
+          "DS=0B3C  ES=0B3C  SS=0B3C  CS=0B3C  IP=" + ip + "   " + flags + " ", listing};
+}
+
+std::string padded(std::string line) {
+  line.resize(67, ' ');
+  return line;
+}
+
+TEST(SessionRunTest, StartUpRegistersAreDebugs) {
+  EXPECT_EQ(blockAfter(runScript("r\nq\n"), "-r"),
+            registerLines("0000", "0100", "NV UP DI PL NZ NA PO NC",
+                          padded("0B3C:0100 0000          ADD     [BX+SI],AL") + "DS:0000=00"));
+}
+
+TEST(SessionRunTest, RegisterCommandsShowAndChange) {
+  struct RCase {
+    const char* script;
+    std::vector<std::string> block;  // after the last command's echo
+  };
+  const RCase rcases[] = {
+      {"r ax\n1234\nr ax\n\nq\n", {"AX 1234", ":"}},
+      {"r ip\n200\nr pc\n\nq\n", {"IP 0200", ":"}},
+      {"r cs\n1000\nr cs\n\nq\n", {"CS 1000", ":"}},
+      {"r xx\nq\n", {"BR Error"}},
+      {"r bx\nzz\nq\n", {"BX 0000", ":zz", " ^ Error"}},
+      {"r f\nov dn ei ng zr ac pe cy\nr f\n\nq\n", {"OV DN EI NG ZR AC PE CY -"}},
+      {"r f\nxx\nq\n", {"NV UP DI PL NZ NA PO NC -xx", "BF Error"}},
+  };
+  for (const RCase& c : rcases) {
+    std::vector<std::string> lines = linesOf(runScript(c.script));
+    // From the last "-r" echo on, without the final "-q".
+    size_t last = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind("-r", 0) == 0) last = i;
+    }
+    std::vector<std::string> block(lines.begin() + static_cast<long>(last) + 1, lines.end() - 1);
+    // The echo of the value follows the prompt on the same line.
+    std::vector<std::string> want = c.block;
+    if (want.size() >= 2 && want[1] == ":") want[1] = ":", block.resize(2);
+    EXPECT_EQ(block, want) << c.script;
+  }
+}
+
+TEST(SessionRunTest, TraceRunsOneIterationOfARepeatedString) {
+  const std::string out = runScript("a\nmov cx,2\nrep stosb\nnop\n\nt\nt\nt\nt\nq\n");
+  std::vector<std::string> cx;
+  for (const std::string& line : linesOf(out)) {
+    if (line.rfind("AX=", 0) == 0) cx.push_back(line.substr(18, 7) + line.substr(63, 7));
+  }
+  EXPECT_EQ(cx, (std::vector<std::string>{"CX=0002DI=0000", "CX=0001DI=0001", "CX=0000DI=0002",
+                                          "CX=0000DI=0002"}));
+  EXPECT_NE(out.find("IP=0103"), std::string::npos);
+  EXPECT_NE(out.find("IP=0106"), std::string::npos);
+}
+
+TEST(SessionRunTest, ProceedRunsCallsLoopsAndRepeatsWhole) {
+  const std::string out = runScript(
+      "a\nmov cx,3\ncall 10b\nloop 103\nrep stosb\nhlt\ninc ax\nret\n\n"
+      "p\np\np\np\nq\n");
+  std::vector<std::string> state;
+  for (const std::string& line : linesOf(out)) {
+    if (line.rfind("AX=", 0) == 0) state.push_back(line.substr(0, 7) + line.substr(18, 7));
+    if (line.rfind("DS=", 0) == 0) state.back() += line.substr(36, 7);
+  }
+  EXPECT_EQ(state, (std::vector<std::string>{"AX=0000CX=0003IP=0103", "AX=0001CX=0003IP=0106",
+                                             "AX=0003CX=0000IP=0108", "AX=0003CX=0000IP=010A"}));
+}
+
+TEST(SessionRunTest, GoStopsAndSaysWhy) {
+  struct GCase {
+    const char* script;
+    const char* line;  // the line before the registers, or the last line
+  };
+  const GCase gcases[] = {
+      {"a\nmov ax,1\nhlt\n\ng\nq\n", "AX=0001  BX=0000"},
+      {"a\nmov ax,1\nret\n\ng\nq\n", "Program terminated normally"},
+      {"a\nmov ah,9\nint 21\n\ng\nq\n", "INT 21 has no handler"},
+      {"a\nmov bl,0\ndiv bl\n\ng\nq\n", "Divide error: INT 00 has no handler"},
+      {"a\njmp 100\n\ng\nq\n", "Stopped after 1000 instructions"},
+      {"a\ninc ax\ninc ax\ninc ax\nhlt\n\ng 102\nq\n", "AX=0002  BX=0000"},
+      {"a\ninc ax\ninc ax\ninc ax\nhlt\n\ng =101 cs:103\nq\n", "AX=0002  BX=0000"},
+      {"a\ninc ax\ninc ax\ninc ax\nhlt\n\ng =101 0b3c:0103 0b3c:0102\nq\n", "AX=0001  BX=0000"},
+  };
+  for (const GCase& c : gcases) {
+    const std::vector<std::string> block = blockAfter(runLimited(c.script, 1000), "-g");
+    ASSERT_FALSE(block.empty()) << c.script;
+    EXPECT_EQ(block[0].substr(0, std::string(c.line).size()), c.line) << c.script;
+  }
+}
+
+TEST(SessionRunTest, AfterTheProgramEndsTheRegistersStartOver) {
+  const std::string out = runScript("a\nmov ax,1\nret\n\ng\nr\nq\n");
+  EXPECT_EQ(blockAfter(out, "-r"),
+            registerLines("0000", "0100", "NV UP DI PL NZ NA PO NC",
+                          padded("0B3C:0100 B80100        MOV     AX,0001")));
+}
+
+TEST(SessionRunTest, TheInstructionLineShowsItsMemoryOperand) {
+  const std::string out = runScript(
+      "e 20 34 12\ne ss:10 77\nr es\n1000\na\nmov ax,[bx+si+20]\nes:\nmov al,[bp+10]\n\n"
+      "r\nr ip\n103\nr\nq\n");
+  const std::vector<std::string> lines = linesOf(out);
+  std::vector<std::string> listed;
+  for (const std::string& l : lines) {
+    if (l.rfind("0B3C:01", 0) == 0 && l.size() > 30) listed.push_back(l);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        padded("0B3C:0100 8B4020        MOV     AX,[BX+SI+20]") + "DS:0020=1234",
+                        padded("0B3C:0103 26            ES:"),
+                        padded("0B3C:0104 8A4610        MOV     AL,[BP+10]") + "ES:0010=00"}));
+}
+
+TEST(SessionRunTest, MemoryCommands) {
+  struct MCase {
+    const char* command;
+    std::vector<std::string> block;
+  };
+  const char* setup = "f 200 l8 41 42\ne 300 41 42 41 43\n";
+  const MCase mcases[] = {
+      {"d 200 l10",
+       {"0B3C:0200  41 42 41 42 41 42 41 42-00 00 00 00 00 00 00 00   ABABABAB........"}},
+      {"c 200 l4 300", {"0B3C:0203  42  43  0B3C:0303"}},
+      {"s 200 l8 42 41", {"0B3C:0201", "0B3C:0203", "0B3C:0205"}},
+      {"s 200 l8 'BA'", {"0B3C:0201", "0B3C:0203", "0B3C:0205"}},
+      {"h 5 7", {"000C  FFFE"}},
+      {"i 60", {"FF"}},
+      {"o 61 4", {"OUT 0061,04"}},
+      {"f 300 l8", {" ^ Error"}},
+  };
+  for (const MCase& c : mcases) {
+    const std::string out = runScript(std::string(setup) + c.command + "\nq\n");
+    std::vector<std::string> block = blockAfter(out, std::string("-") + c.command);
+    if (!c.block.empty() && c.block[0] == " ^ Error") {
+      ASSERT_EQ(block.size(), 1u) << c.command;
+      EXPECT_EQ(block[0].back(), 'r') << c.command;
+      continue;
+    }
+    EXPECT_EQ(block, c.block) << c.command;
+  }
+  // m copies through a buffer: an overlapping move keeps the bytes it moves.
+  EXPECT_EQ(
+      blockAfter(runScript("e 200 1 2 3 4\nm 200 l4 201\nd 200 l5\nq\n"), "-d"),
+      (std::vector<std::string>{"0B3C:0200  01 01 02 03 04" + std::string(36, ' ') + "....."}));
+}
+
+TEST(SessionRunTest, AddressesTakeSegments) {
+  const std::string out = runScript(
+      "e 1234:10 41 42\nd 1234:10 l2\nr ds\n1234\nd 10 l2\nd ds:10 l2\na 2000:0\nnop\n\n"
+      "u 2000:0 l1\nr cs\n2000\nu 0 l1\nq\n");
+  EXPECT_EQ(blockAfter(out, "-d 1234:10"),
+            (std::vector<std::string>{"1234:0010  41 42" + std::string(45, ' ') + "AB"}));
+  EXPECT_EQ(blockAfter(out, "-d 10"), blockAfter(out, "-d 1234:10"));
+  EXPECT_EQ(blockAfter(out, "-d ds:10"), blockAfter(out, "-d 1234:10"));
+  EXPECT_EQ(blockAfter(out, "-u 2000:0"),
+            (std::vector<std::string>{"2000:0000 90            NOP"}));
+  EXPECT_EQ(blockAfter(out, "-u 0"), blockAfter(out, "-u 2000:0"));
+  EXPECT_NE(out.find("2000:0000 nop"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dbg
+
+namespace dbg {
+namespace {
+
+TEST(SessionRunTest, CtrlCStopsARunningProgramAndShowsTheRegisters) {
+  std::istringstream in("a\njmp 100\n\ng\nq\n");
+  std::ostringstream out;
+  Session session(in, out);
+  // Pressed until the run notices: the first may come before g watches the
+  // key, so outside the run a handler of the test's own takes it.
+  struct sigaction ignore {
+  }, saved{};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = [](int) {};
+  sigaction(SIGINT, &ignore, &saved);
+  std::atomic<bool> done{false};
+  std::thread presser([&] {
+    while (!done) {
+      std::raise(SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  session.run();
+  done = true;
+  presser.join();
+  sigaction(SIGINT, &saved, nullptr);
+  const std::vector<std::string> block = blockAfter(out.str(), "-g");
+  ASSERT_EQ(block.size(), 4u) << out.str();
+  EXPECT_EQ(block[0], "^C");
+  EXPECT_EQ(block[1].substr(0, 3), "AX=");
+  EXPECT_EQ(block[3].substr(0, 30), "0B3C:0100 EBFE          JMP   ");
 }
 
 }  // namespace

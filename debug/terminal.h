@@ -7,4 +7,10 @@ namespace dbg {
 // redirected from a file or a pipe.
 bool stdinIsTerminal();
 
+// While watching, Ctrl-C (SIGINT) does not end debug: it raises a mark that
+// interruptKeyPressed() reports, so that a running program can be stopped.
+// Watching clears the mark; unwatching restores what was there before.
+void watchInterruptKey(bool on);
+bool interruptKeyPressed();
+
 }  // namespace dbg

@@ -1,9 +1,35 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include "terminal.h"
 
 namespace dbg {
+namespace {
+
+volatile sig_atomic_t interrupted = 0;
+struct sigaction previous {};
+bool watching = false;
+
+void onInterrupt(int) { interrupted = 1; }
+
+}  // namespace
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+void watchInterruptKey(bool on) {
+  interrupted = 0;
+  if (on == watching) return;
+  watching = on;
+  if (!on) {
+    sigaction(SIGINT, &previous, nullptr);
+    return;
+  }
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = onInterrupt;
+  sigaction(SIGINT, &action, &previous);
+}
+
+bool interruptKeyPressed() { return interrupted != 0; }
 
 }  // namespace dbg

@@ -1,7 +1,7 @@
 // Whole debug sessions on arbitrary input. The first byte chooses the shape:
-//   even: the input is the command stream itself (a, u, d, e, q, ? and
-//         anything else, in any order); with bit 1 set, as typed at a
-//         terminal (no echo, labels defined later filled in);
+//   even: the input is the command stream itself (a, u, d, e, r, t, p, g,
+//         q, ? and anything else, in any order); with bit 1 set, as typed at
+//         a terminal (no echo, labels defined later filled in);
 //   odd:  the input lines are the source of an assemble session framed as
 //         hexweld frames it: "a0", the lines, an empty line, "u0", "q".
 // Every session must end (the input is finite), end every line it writes with
@@ -77,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(input);
   std::ostringstream out;
   dbg::Session session(in, out, interactive);
+  // t, p and g run what the commands put in memory: a bound keeps a loop short.
+  session.setStepLimit(5000);
   session.run();
   const std::string text = out.str();
   for (std::size_t i = 0; i < text.size(); ++i) {

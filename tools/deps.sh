@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # Usage: tools/deps.sh build|test
 set -euo pipefail
-build=(cmake make g++ libgtest-dev libgmock-dev pkg-config libedit-dev)
+build=(cmake make g++ libgtest-dev libgmock-dev pkg-config libedit-dev zlib1g-dev)
 test=(binutils nasm libunicorn-dev python3 clang libclang-rt-14-dev util-linux tmux time)
 want=("${build[@]}")
 [ "${1:-build}" = test ] && want+=("${test[@]}")

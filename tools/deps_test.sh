@@ -41,7 +41,7 @@ run || fail "deps.sh gave up over a held lock"
 while read -r line; do
   case "$line" in
     "-o DPkg::Lock::Timeout=600 update" | \
-      "-o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make g++ libgtest-dev libgmock-dev pkg-config libedit-dev") ;;
+      "-o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make g++ libgtest-dev libgmock-dev pkg-config libedit-dev zlib1g-dev") ;;
     *) fail "unexpected apt-get call: $line" ;;
   esac
 done <"$dir/log"
