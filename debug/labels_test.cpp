@@ -509,6 +509,16 @@ TEST(LabelSessionTest, LabelsLiveForTheSessionAndServeAsCommandAddresses) {
                        "-q"}));
 }
 
+TEST(LabelSessionTest, LabelsServeAsAddressesForGoToo) {
+  const std::string out =
+      run("a100\nstart: mov ax,1\nadd ax,ax\ndone: nop\nint 20\n\n"
+          "g =start done\nq\n");
+  const size_t g = out.find("-g =start done\r\n");
+  ASSERT_NE(g, std::string::npos) << out;
+  EXPECT_NE(out.find("AX=0002", g), std::string::npos) << out;
+  EXPECT_NE(out.find("IP=0105", g), std::string::npos) << out;
+}
+
 TEST(LabelSessionTest, ABlockTooLongToHoldGoesOnLineByLine) {
   // 900 lines of 5000 characters pass the 4 MiB held: the lines after that
   // are assembled as they come, a forward label taking the long form.
