@@ -1,12 +1,17 @@
-// debug: a DEBUG-compatible 8086 assembler and disassembler.
+// debug: a DEBUG-compatible 8086 assembler, disassembler and debugger.
+//   debug [FILE [arguments]]
+// FILE is loaded at CS:0100 as a program, the arguments its command tail.
 #include <iostream>
 #include <memory>
+#include <string>
 
+#include "dos.h"
+#include "host_files.h"
 #include "line_reader.h"
 #include "session.h"
 #include "terminal.h"
 
-int main() {
+int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   bool interactive = dbg::stdinIsTerminal();
   if (!interactive) std::cin.tie(nullptr);
@@ -15,6 +20,14 @@ int main() {
   std::unique_ptr<dbg::LineReader> editor;
   if (interactive) editor = dbg::terminalLineReader();
   session.setLineReader(editor.get());
+  dbg::FolderFiles files;
+  dbg::Dos dos(session.console(), files);
+  session.attach(dos);
+  if (argc > 1) {
+    std::string tail;
+    for (int i = 2; i < argc; ++i) tail += std::string(" ") + argv[i];
+    session.loadProgram(argv[1], tail);
+  }
   session.run();
   std::cout.flush();
   return 0;

@@ -26,7 +26,9 @@ const Session::Command Session::kCommands[] = {
     {'g', "go           G [=address] [addresses]", &Session::go},
     {'h', "hex          H value1 value2", &Session::hexArithmetic},
     {'i', "input        I port", &Session::input},
+    {'l', "load         L [address]", &Session::load},
     {'m', "move         M range address", &Session::move},
+    {'n', "name         N [pathname] [arglist]", &Session::name},
     {'o', "output       O port byte", &Session::output},
     {'p', "proceed      P [=address] [number]", &Session::proceed},
     {'q', "quit         Q", &Session::quit},
@@ -34,6 +36,7 @@ const Session::Command Session::kCommands[] = {
     {'s', "search       S range list", &Session::search},
     {'t', "trace        T [=address] [number]", &Session::trace},
     {'u', "unassemble   U [range]", &Session::unassemble},
+    {'w', "write        W [address]", &Session::writeFile},
     {'?', "help         ?", &Session::help},
 };
 

@@ -14,6 +14,7 @@
 #include "assembler.h"
 #include "block_assembler.h"
 #include "cpu.h"
+#include "dos.h"
 #include "formatter.h"
 #include "instruction.h"
 #include "labels.h"
@@ -41,7 +42,7 @@ inline constexpr size_t kMaxHeldText = 4 << 20;
 
 class ArgReader;
 
-class Session {
+class Session : private ProgramConsole {
  public:
   // An `interactive` session has a user typing at a terminal: it flushes its
   // output before waiting for input and does not echo what the terminal
@@ -70,6 +71,21 @@ class Session {
     uint16_t segment = kSegment;
     uint16_t offset = 0;
   };
+
+  // Attaches the DOS that serves the program's interrupts and gives l, w and
+  // the program's file calls their files (session_files.cpp). Without one the
+  // machine is bare: an INT whose vector is zero stops, and l and w find no
+  // files. The DOS's vectors are set when a program is loaded or g, t or p
+  // first runs, so a session that only assembles and lists keeps its memory
+  // zero-filled.
+  void attach(Dos& dos) { dos_ = &dos; }
+  // The console a DOS serves the program's keyboard and screen calls with:
+  // the session's own input and output.
+  ProgramConsole& console() { return *this; }
+  // Loads the program named on the command line, `tail` its arguments (as
+  // DOS passes them, with a blank before each). False when it could not be
+  // read; the message is written.
+  bool loadProgram(std::string_view name, std::string_view tail);
 
  private:
   struct Command {
@@ -109,6 +125,23 @@ class Session {
   bool go(std::string_view line, int pos);
   bool input(std::string_view line, int pos);
   bool output(std::string_view line, int pos);
+  // session_files.cpp
+  bool name(std::string_view line, int pos);
+  bool load(std::string_view line, int pos);
+  bool writeFile(std::string_view line, int pos);
+  // Reads the named file to `at`; a .COM file (or any file, with
+  // `asProgram`) starts a program there. False when it failed.
+  bool loadFile(Address at, bool addressGiven, bool asProgram);
+  // Builds the PSP at segment:0000 and sets the registers a program starts with.
+  void startProgram(uint16_t segment, uint32_t size);
+  void writeLine(std::string_view text);
+
+  // The program's console (ProgramConsole).
+  void put(uint8_t c) override;
+  int get() override;
+  int peek() override;
+  bool ready() override;
+  bool echoes() const override { return interactive_; }
 
   // Lists one item at `at` and returns its length; with `annotate`, the
   // memory operand's address and contents follow, as "r" shows them.
@@ -139,7 +172,8 @@ class Session {
     kTerminated,
     kNoHandler,
     kLimit,
-    kCtrlC
+    kCtrlC,
+    kDos,  // the DOS stopped the run: dosStop_ says why
   };
   // Runs from CS:IP until a breakpoint (not checked before the first
   // instruction), HLT, the program's end, an INT without handler, Ctrl-C or
@@ -182,6 +216,16 @@ class Session {
   // Where the start-up stack's 0000 returns to: reaching it with that word
   // popped ends the program.
   Address returnAddress_{kSegment, 0};
+  uint16_t startStack_ = kStartStack;
+  // The registers a loaded program starts with (and gets again after it
+  // ends); without a program, DEBUG's start-up registers.
+  bool programLoaded_ = false;
+  Registers programStart_;
+  Dos* dos_ = nullptr;
+  Dos::Stop dosStop_;
+  // What n named: the file for l and w, and the command tail.
+  std::string fileName_;
+  std::string tail_;
 };
 
 }  // namespace dbg

@@ -73,16 +73,22 @@ bool proceedsOver(const Instruction& inst) {
 
 void Session::resetRegisters() {
   Registers& regs = cpu_.regs();
-  regs = Registers{};
-  for (uint16_t& s : regs.s) s = kSegment;
-  regs.r[kRegSP] = kStartStack;
-  regs.ip = kStartOffset;
-  memory_.write16(kSegment, kStartStack, 0x0000);
-  returnAddress_ = {kSegment, 0};
+  if (programLoaded_) {
+    regs = programStart_;
+  } else {
+    regs = Registers{};
+    for (uint16_t& s : regs.s) s = kSegment;
+    regs.r[kRegSP] = kStartStack;
+    regs.ip = kStartOffset;
+  }
+  startStack_ = regs.r[kRegSP];
+  memory_.write16(regs.s[kSregSS], startStack_, 0x0000);
+  returnAddress_ = {regs.s[kSregCS], 0};
 }
 
 void Session::installHooks() {
-  cpu_.setInterruptHook([](Cpu& cpu, uint8_t number) {
+  cpu_.setInterruptHook([this](Cpu& cpu, uint8_t number) {
+    if (dos_) return dos_->interrupt(cpu, number);
     // A vector still zero leads nowhere: stop before the interrupt.
     const Memory& m = cpu.memory();
     const bool unset = m.read16(0, static_cast<uint16_t>(number * 4)) == 0 &&
@@ -273,6 +279,7 @@ bool Session::registers(std::string_view line, int pos) {
 }
 
 Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uint64_t steps) {
+  if (dos_) dos_->install(memory_);
   watchInterruptKey(true);
   RunEnd end = RunEnd::kStepped;
   const Registers& regs = cpu_.regs();
@@ -281,7 +288,7 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
     // The start-up stack's 0000 popped by a return: the program has ended.
     // (Running into CS:0000 any other way is not an end.)
     if (cs == returnAddress_.segment && ip == returnAddress_.offset &&
-        regs.r[kRegSP] == static_cast<uint16_t>(kStartStack + 2)) {
+        regs.r[kRegSP] == static_cast<uint16_t>(startStack_ + 2)) {
       end = RunEnd::kTerminated;
       break;
     }
@@ -309,6 +316,12 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
     }
     if (reason == StopReason::kInterrupt) {
       end = RunEnd::kNoHandler;
+      if (dos_) {
+        if (std::optional<Dos::Stop> stop = dos_->takeStop()) {
+          dosStop_ = std::move(*stop);
+          end = RunEnd::kDos;
+        }
+      }
       break;
     }
   }
@@ -322,6 +335,14 @@ bool Session::reportEnd(RunEnd end) {
     case RunEnd::kTerminated:
       write("Program terminated normally");
       endLine();
+      if (dos_) dos_->endProgram();
+      resetRegisters();
+      return false;
+    case RunEnd::kDos:
+      write(dosStop_.message);
+      endLine();
+      if (!dosStop_.ended) return true;
+      dos_->endProgram();
       resetRegisters();
       return false;
     case RunEnd::kNoHandler:

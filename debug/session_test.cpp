@@ -332,12 +332,15 @@ TEST(SessionTest, DumpShowsHexAndText) {
 
 TEST(SessionTest, HelpListsTheCommands) {
   std::vector<std::string> block = blockAfter(runScript("?\nq\n"), "-?");
-  ASSERT_EQ(block.size(), 17u);
+  ASSERT_EQ(block.size(), 20u);
   EXPECT_EQ(block[0], "assemble     A [address]");
   EXPECT_EQ(block[5], "go           G [=address] [addresses]");
-  EXPECT_EQ(block[12], "register     R [register]");
-  EXPECT_EQ(block[14], "trace        T [=address] [number]");
-  EXPECT_EQ(block[15], "unassemble   U [range]");
+  EXPECT_EQ(block[8], "load         L [address]");
+  EXPECT_EQ(block[10], "name         N [pathname] [arglist]");
+  EXPECT_EQ(block[14], "register     R [register]");
+  EXPECT_EQ(block[16], "trace        T [=address] [number]");
+  EXPECT_EQ(block[17], "unassemble   U [range]");
+  EXPECT_EQ(block[18], "write        W [address]");
 }
 
 }  // namespace

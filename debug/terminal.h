@@ -13,4 +13,7 @@ bool stdinIsTerminal();
 void watchInterruptKey(bool on);
 bool interruptKeyPressed();
 
+// True when standard input has bytes to read now (a key was typed).
+bool inputWaiting();
+
 }  // namespace dbg

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,5 +32,10 @@ void watchInterruptKey(bool on) {
 }
 
 bool interruptKeyPressed() { return interrupted != 0; }
+
+bool inputWaiting() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0;
+}
 
 }  // namespace dbg

@@ -57,4 +57,44 @@ TEST(Docs, TheOffsetCommandLineIsTheSameEverywhereAndShowsEachLinesOffset) {
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;  // comments and blank lines left out
 }
 
+// The README's way of running a routine as CALL ABSOLUTE calls it: the
+// block, run as it stands from the project's folder, stops at the far return
+// with the arguments taken off and sum.asm's total stored; the man page gives
+// the same commands.
+TEST(Docs, TheCallAbsoluteRecipeRunsSumToItsReturn) {
+  const std::string readme = *blackbox::readFile(kSource / "README.md");
+  const std::size_t from = readme.find("{ echo a 0; cat examples/sum.asm");
+  ASSERT_NE(from, std::string::npos) << "README gives no such recipe";
+  const std::size_t to = readme.find("| debug", from);
+  ASSERT_NE(to, std::string::npos);
+  const std::string block = readme.substr(from, to + 7 - from);
+  std::string commands;  // the echo commands, for the man page
+  for (std::size_t at = block.find("echo "); at != std::string::npos;
+       at = block.find("echo ", at + 1)) {
+    commands += block.substr(at, block.find_first_of(";#\n", at) - at);
+    while (!commands.empty() && commands.back() == ' ') commands.pop_back();
+    commands += '|';
+  }
+  const std::string man = *blackbox::readFile(kSource / "doc/debug.1");
+  std::string manCommands;
+  const std::size_t section = man.find("RUNNING A ROUTINE");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t sectionEnd = man.find(".fi", section);
+  for (std::size_t at = man.find("echo ", section); at < sectionEnd;
+       at = man.find("echo ", at + 1)) {
+    manCommands += man.substr(at, man.find_first_of(";\"\n", at) - at) + '|';
+  }
+  EXPECT_EQ(manCommands, commands);
+
+  blackbox::RunOptions opt;
+  opt.cwd = kSource;
+  opt.env["PATH"] = fs::path(DEBUG_BIN).parent_path().string() + ":/usr/bin:/bin";
+  const blackbox::RunResult r = blackbox::run("/bin/sh", {"-c", block}, opt);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("SP=FFF0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CS=0B3C  IP=FF00"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0B3C:0200  64 00 BA 13"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+}
+
 }  // namespace
