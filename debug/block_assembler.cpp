@@ -13,6 +13,12 @@ AssembleResult rejected(int column) {
   return r;
 }
 
+LineResult rejectedLine(int column) {
+  LineResult r;
+  r.errorColumn = column;
+  return r;
+}
+
 using Values = std::map<std::string, uint16_t, std::less<>>;
 
 // Passes before every label-dependent line takes its long form. After that,
@@ -113,8 +119,8 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
     for (LateLine& l : late) {
       auto it = lineAt.find(l.address);
       if (it == lineAt.end()) continue;
-      AssembleResult& r = lines[it->second].result;
-      r = l.result.ok ? std::move(l.result) : rejected(l.result.errorColumn);
+      LineResult& r = lines[it->second].result;
+      r = l.result.ok ? LineResult(l.result) : rejectedLine(l.result.errorColumn);
     }
     late.clear();
   };
@@ -122,7 +128,7 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
   for (size_t i = 0; i < lines.size(); ++i) {
     BlockLine& line = lines[i];
     line.address = address;
-    line.result = assembler.assemble(line.text, address, late);
+    line.result = LineResult(assembler.assemble(line.text, address, late));
     if (line.result.ok && line.result.length > 0) {
       lineAt[address] = i;
       address = static_cast<uint16_t>(address + line.result.length);
@@ -175,7 +181,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       const int length = r.ok ? r.length : 0;
       changed |= length != st.length;
       st.length = length;
-      line.result = std::move(r);
+      line.result = LineResult(r);
       address = static_cast<uint16_t>(address + length);
     }
     end = address;

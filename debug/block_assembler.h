@@ -18,11 +18,35 @@
 
 namespace dbg {
 
+// What a line of a block gave: an AssembleResult without the room for the
+// longest item, as a block may hold many lines.
+struct LineResult {
+  LineResult() = default;
+  explicit LineResult(const AssembleResult& r)
+      : ok(r.ok),
+        empty(r.empty),
+        kind(r.kind),
+        bytes(r.bytes.begin(), r.bytes.begin() + r.length),
+        length(r.length),
+        errorColumn(r.errorColumn),
+        label(r.label),
+        labelColumn(r.labelColumn) {}
+
+  bool ok = false;
+  bool empty = false;  // nothing to assemble: a comment, a label alone
+  ItemKind kind = ItemKind::kInstruction;
+  std::vector<uint8_t> bytes;  // `length` of them
+  int length = 0;
+  int errorColumn = 0;
+  std::string label;  // the label the line defines, in upper case
+  int labelColumn = 0;
+};
+
 // One source line of a block and what it gave.
 struct BlockLine {
   std::string text;
-  uint16_t address = 0;   // where it stands: the address of its prompt
-  AssembleResult result;  // its bytes, nothing (a comment, a label alone), or its error
+  uint16_t address = 0;  // where it stands: the address of its prompt
+  LineResult result;     // its bytes, nothing, or its error
 };
 
 // Assembles `lines` (their text set) one after the other from `start`, with

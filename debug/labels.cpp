@@ -41,13 +41,15 @@ bool isNumberWord(std::string_view upper) {
 
 uint8_t sizeOfWord(std::string_view upper) {
   if (upper.size() > 3 && upper.ends_with("PTR")) upper.remove_suffix(3);
+  using namespace std::string_view_literals;
   struct Size {
-    const char* word;
+    std::string_view word;
     uint8_t bytes;
   };
-  static const Size kSizes[] = {{"BY", 1},  {"BYTE", 1},  {"WO", 2}, {"WORD", 2},
-                                {"DW", 4},  {"DWORD", 4}, {"QW", 8}, {"QWORD", 8},
-                                {"TB", 10}, {"TBYTE", 10}};
+  static constexpr Size kSizes[] = {{"BY"sv, 1},  {"BYTE"sv, 1},  {"WO"sv, 2}, {"WORD"sv, 2},
+                                    {"DW"sv, 4},  {"DWORD"sv, 4}, {"QW"sv, 8}, {"QWORD"sv, 8},
+                                    {"TB"sv, 10}, {"TBYTE"sv, 10}};
+  if (upper.size() < 2 || upper.size() > 5) return 0;
   for (const Size& s : kSizes) {
     if (upper == s.word) return s.bytes;
   }

@@ -156,6 +156,7 @@ bool endsAssembly(std::string_view source) {
 
 bool Session::assembleHeld(Address& at, bool& more) {
   std::vector<BlockLine> lines;
+  lines.reserve(256);
   size_t held = 0;
   std::string source;
   bool full = false;
@@ -183,7 +184,7 @@ bool Session::assembleHeld(Address& at, bool& more) {
     if (!line.result.ok) {
       error(kPromptWidth + line.result.errorColumn);
     } else if (!line.result.empty) {
-      storeItem(lineAt, line.result);
+      storeItem(lineAt, line.result.bytes.data(), line.result.length, line.result.kind);
     }
   }
   if (full) return false;
@@ -214,7 +215,7 @@ bool Session::assembleTyped(Address& at) {
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn);
     } else if (!result.empty) {
-      storeItem(at, result);
+      storeItem(at, result.bytes.data(), result.length, result.kind);
       at.offset = static_cast<uint16_t>(at.offset + result.length);
       nextAssemble_ = at;  // kept when a later line is cancelled
     }
@@ -232,7 +233,7 @@ void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
   for (const LateLine& line : late) {
     const Address lineAt{segment, line.address};
     if (line.result.ok) {
-      storeItem(lineAt, line.result);
+      storeItem(lineAt, line.result.bytes.data(), line.result.length, line.result.kind);
       continue;
     }
     write(line.undefined ? "Undefined label " : "Label ");
@@ -256,12 +257,12 @@ void Session::writePrompt(Address at) {
   write(line_);
 }
 
-void Session::storeItem(Address at, const AssembleResult& result) {
-  forgetItemsAt(at, result.length);
-  for (int i = 0; i < result.length; ++i) {
-    memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), result.bytes[i]);
+void Session::storeItem(Address at, const uint8_t* bytes, int length, ItemKind kind) {
+  forgetItemsAt(at, length);
+  for (int i = 0; i < length; ++i) {
+    memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[i]);
   }
-  recordPieces(at, result.length, result.kind);
+  recordPieces(at, length, kind);
 }
 
 void Session::forgetItemsAt(Address at, int length) {

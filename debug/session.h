@@ -107,7 +107,8 @@ class Session : private ProgramConsole {
   bool assembleTyped(Address& at);
   void reportLate(uint16_t segment, std::vector<LateLine>& late);
   void writePrompt(Address at);
-  void storeItem(Address at, const AssembleResult& result);
+  // Stores an assembled item of `length` bytes at `at`.
+  void storeItem(Address at, const uint8_t* bytes, int length, ItemKind kind);
   bool unassemble(std::string_view line, int pos);
   bool dump(std::string_view line, int pos);
   bool enter(std::string_view line, int pos);

@@ -82,7 +82,7 @@ Assembled assemble(const std::string& source) {
   dbg::LabelTable labels;
   dbg::assembleBlock(block, 0, labels);
   for (const dbg::BlockLine& b : block) {
-    const dbg::AssembleResult& r = b.result;
+    const dbg::LineResult& r = b.result;
     if (!r.ok) throw std::runtime_error("debug rejects: " + b.text);
     // The mnemonic: the first word after any label.
     std::string text = b.text;
