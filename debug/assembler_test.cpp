@@ -327,6 +327,27 @@ const LineVector kLines[] = {
     {"FNSTCW WORD PTR [BX]", 0, "D93F"},
     {"FLDENV [BP+SI]", 0, "D922"},
     {"ES: FLD DWORD PTR [BX]", 0, "26D907"},
+    // LONG: the long encoding of a register (in the r/m field), a direct
+    // address (through the ModRM byte), a displacement or an immediate
+    // (two bytes), written before the operand or the displacement.
+    {"add bx,long 5", 0, "81C30500"},
+    {"add long ax,long 5", 0, "81C00500"},
+    {"mov ax,long [bx+5]", 0, "8B870500"},
+    {"mov ax,[bx+long 5]", 0, "8B870500"},
+    {"mov ax,long 5[bx]", 0, "8B870500"},
+    {"mov ax,[bx]+long 5", 0, "8B870500"},
+    {"mov ax,[bx-long 1]", 0, "8B87FFFF"},
+    {"mov ax,long [bx]", 0, "8B870000"},
+    {"mov ax,long [1234]", 0, "8B063412"},
+    {"mov ax,es:[long 1234]", 0, "268B063412"},
+    {"lea si,[bp+di+long 0]", 0, "8DB30000"},
+    {"Inc Long Ax", 0, "FFC0"},
+    {"xchg long ax,bx", 0, "87D8"},
+    {"int long 3", 0, "CD03"},
+    // Where nothing is longer, LONG changes nothing.
+    {"mov ax,long 1234", 0, "B83412"},
+    {"add al,long 5", 0, "0405"},
+    {"inc long word ptr [1234]", 0, "FF063412"},
     // Blanks, tabs, case and comments.
     {"  mov\tax , bx ; copy", 0, "89D8"},
     {"Mov Ax,Word Ptr [Bx]", 0, "8B07"},
@@ -537,6 +558,11 @@ const ErrorVector kErrors[] = {
     {"FADDP ST,ST(1)", 0, 9},       // FADDP pops into ST(i)
     {"FLD ST(8)", 0, 7},            // ST(0) to ST(7)
     {"FLD ST(1", 0, 8},             //
+    {"PUSH LONG ES", 0, 5},         // no long form of a segment register
+    {"JMP LONG 1000:0100", 0, 4},   // nor of a far pointer
+    {"MOV AX,[LONG BX]", 0, 13},    // LONG stands before a number in brackets
+    {"MOV AX,[BX+LONG]", 0, 15},    //
+    {"INC LONG", 0, 8},             //
     {"MOV AX,1", 0xFFFE, 0},        // runs past the end of the segment
     {"DB 1,2", 0xFFFF, 0},          //
 };

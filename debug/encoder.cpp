@@ -1,6 +1,7 @@
 #include "encoder.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace dbg {
 namespace {
@@ -54,10 +55,10 @@ bool immediateFits(const FormInfo& form, const Operand& op) {
 
 // The displacement bytes a memory operand takes: none for [BX] (but [BP]
 // needs one, and so does a displacement written as 0, as DEBUG assembles
-// it), one where a signed byte holds it, else two; always two for a label
-// defined further on.
+// it), one where a signed byte holds it, else two; two when written LONG,
+// and for a label defined further on.
 uint8_t displacementSize(const Operand& rm) {
-  if (rm.base == Base::kDirect || rm.forward) return 2;
+  if (rm.base == Base::kDirect || rm.longForm || rm.forward) return 2;
   if (rm.disp == 0 && rm.base != Base::kBp && !rm.dispWritten) return 0;
   return fitsSigned8(rm.disp) ? 1 : 2;
 }
@@ -186,6 +187,34 @@ bool rowSuitsForward(const OpcodeEntry& row, const Instruction& inst, bool wide)
          suitsForward(row.op2, inst.operands[1], wide);
 }
 
+// An immediate written LONG takes the widest immediate field that the
+// matching rows have for it (81 rather than 83, CD 03 rather than CC): the
+// bytes a row gives each such operand, or -1 for the rows' widest.
+struct WidestImmediates {
+  int bytes[2] = {-1, -1};
+
+  static bool applies(const Operand& op) {
+    return op.longForm && op.type == OperandType::kImmediate;
+  }
+  void add(const OpcodeEntry& row, const Instruction& inst) {
+    const Form forms[2] = {row.op1, row.op2};
+    for (int i = 0; i < 2; ++i) {
+      if (applies(inst.operands[static_cast<size_t>(i)])) {
+        bytes[i] = std::max(bytes[i], static_cast<int>(formInfo(forms[i]).bytes));
+      }
+    }
+  }
+  bool widest(const OpcodeEntry& row, const Instruction& inst) const {
+    const Form forms[2] = {row.op1, row.op2};
+    for (int i = 0; i < 2; ++i) {
+      if (applies(inst.operands[static_cast<size_t>(i)]) && formInfo(forms[i]).bytes < bytes[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
 EncodeResult encodeData(const Instruction& inst) {
   EncodeResult result;
   const uint8_t* src = inst.kind == ItemKind::kPrefixes ? inst.prefixes.data() : inst.data.data();
@@ -232,8 +261,27 @@ struct SizesSeen {
 
 }  // namespace
 
+// What LONG asks of a form: a register or a direct address in the r/m field
+// (not in the opcode, implied, or after the opcode without a ModRM byte). A
+// based memory operand takes LONG as its displacement's size, an immediate
+// as the widest field (WidestImmediates); a far pointer has no long form.
+bool longFits(const FormInfo& form, const Operand& op) {
+  switch (op.type) {
+    case T::kMemory:
+      return op.base != Base::kDirect || form.slot == Slot::kRmField;
+    case T::kImmediate:
+      return true;
+    case T::kFarPointer:
+    case T::kNone:
+      return false;
+    default:
+      return form.slot == Slot::kRmField;
+  }
+}
+
 bool formMatches(Form f, const Operand& op) {
   const FormInfo& form = formInfo(f);
+  if (op.longForm && !longFits(form, op)) return false;
   const uint8_t distance = distanceBit(op.distance);
   switch (op.type) {
     case T::kNone:
@@ -276,13 +324,23 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
   // line asks for it: an immediate written with a plus sign, as its listing
   // writes it (OR CX,+0005).
   const bool plus = inst.operands[0].plus || inst.operands[1].plus;
+  auto takes = [&](const OpcodeEntry& row) {
+    return (!(row.flags & kListOnly) || plus) && rowMatches(row, inst);
+  };
+  WidestImmediates widest;
+  if (WidestImmediates::applies(inst.operands[0]) || WidestImmediates::applies(inst.operands[1])) {
+    for (const OpcodeEntry* row : rows) {
+      if (takes(*row)) widest.add(*row, inst);
+    }
+  }
   // An operand with a label defined further on takes a form that holds any
   // value when the mnemonic has one (a near JMP), else the short one (Jcc).
   const bool forward = inst.operands[0].forward || inst.operands[1].forward;
   for (int attempt = forward ? 0 : 1; attempt < 2 && !bestRow; ++attempt) {
     for (const OpcodeEntry* row : rows) {
-      if (((row->flags & kListOnly) && !plus) || !rowMatches(*row, inst)) continue;
+      if (!takes(*row)) continue;
       sizes.add(*row);
+      if (!widest.widest(*row, inst)) continue;
       if (forward && !rowSuitsForward(*row, inst, attempt == 0)) continue;
       Emitter out;
       if (!emitRow(*row, inst, address, out)) {
@@ -327,6 +385,96 @@ EncodeResult encodeWithRow(const Instruction& inst, const OpcodeEntry& row, uint
   result.length = out.length();
   result.entry = &row;
   return result;
+}
+
+namespace {
+
+// A decoded instruction as its listing's text reads back: a displacement is
+// written wherever the encoding has one, a sign-extended byte with its sign
+// (a plus asks for the 83 form of OR, AND and XOR again), a near jump as
+// near (the listing says NEAR where a short one would reach).
+Instruction asListed(const Instruction& decoded) {
+  Instruction inst = decoded;
+  const Form forms[2] = {decoded.entry->op1, decoded.entry->op2};
+  for (size_t i = 0; i < 2; ++i) {
+    Operand& op = inst.operands[i];
+    op.longForm = false;
+    if (forms[i] == Form::kRel16) op.distance = Distance::kNear;
+    if (op.type == T::kMemory) op.dispWritten = op.base != Base::kDirect && op.dispSize > 0;
+    if (op.type == T::kImmediate && formInfo(forms[i]).imm == ImmRange::kSignedByte) {
+      const bool listOnly = decoded.entry->flags & kListOnly;
+      op.plus = listOnly || op.value < 0x8000;
+      op.negative = !listOnly && op.value >= 0x8000;
+    }
+  }
+  return inst;
+}
+
+// Whether a shorter encoding of the same operands may exist, so that the
+// listing is worth checking against the assembler: a register or direct
+// address in the r/m field where a form without ModRM byte takes the operands
+// (the opcode's low bits, an accumulator form, A0-A3), a word displacement
+// or immediate that a byte would hold, an immediate byte that a constant form
+// takes (CD 03 beside CC). The round-trip tests check that nothing else is.
+bool mayBeLong(const Instruction& inst, std::span<const OpcodeEntry* const> rows) {
+  const Form forms[2] = {inst.entry->op1, inst.entry->op2};
+  std::array<Operand, 2> unmarked = inst.operands;
+  for (Operand& op : unmarked) op.longForm = false;
+  for (size_t i = 0; i < 2; ++i) {
+    const Operand& op = inst.operands[i];
+    const FormInfo& form = formInfo(forms[i]);
+    if (form.slot == Slot::kRmField && op.type == T::kMemory && op.base != Base::kDirect) {
+      if (op.dispSize == 2 && fitsSigned8(op.disp)) return true;
+    } else if (form.slot == Slot::kRmField) {
+      for (const OpcodeEntry* row : rows) {
+        if (row->modrm == kNoModrm && formMatches(row->op1, unmarked[0]) &&
+            formMatches(row->op2, unmarked[1])) {
+          return true;
+        }
+      }
+    } else if (form.slot == Slot::kImmediate && form.bytes == 2) {
+      if (fitsSigned8(op.value)) return true;
+    } else if (form.slot == Slot::kImmediate) {
+      for (const OpcodeEntry* row : rows) {
+        for (Form f : {row->op1, row->op2}) {
+          if (formInfo(f).imm == ImmRange::kFixedValue && formInfo(f).fixed == op.value)
+            return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::array<bool, 2> longOperands(const Instruction& decoded) {
+  std::array<bool, 2> marks{};
+  if (decoded.kind != ItemKind::kInstruction || !decoded.entry ||
+      (decoded.entry->flags & kDecodeOnly)) {
+    return marks;
+  }
+  const auto rows = rowsForMnemonic(decoded.mnemonic);
+  if (rows.empty() || !mayBeLong(decoded, rows)) return marks;
+  const Instruction listed = asListed(decoded);
+  // Unmarked first, then one mark, then both: the fewest marks that give
+  // the decoded length, among them the one that gives the decoded row.
+  bool found = false;
+  for (int count = 0; count <= decoded.operandCount && !found; ++count) {
+    for (int mask = 0; mask < 1 << decoded.operandCount; ++mask) {
+      if (std::popcount(static_cast<unsigned>(mask)) != count) continue;
+      Instruction trial = listed;
+      for (size_t i = 0; i < 2; ++i) trial.operands[i].longForm = (mask >> i) & 1;
+      const EncodeResult result = encode(trial, decoded.address);
+      if (result.error != EncodeError::kNone || result.length != decoded.length) continue;
+      if (!found || result.entry == decoded.entry) {
+        marks = {(mask & 1) != 0, (mask & 2) != 0};
+        found = true;
+      }
+      if (result.entry == decoded.entry) break;
+    }
+  }
+  return marks;
 }
 
 }  // namespace dbg

@@ -43,4 +43,10 @@ EncodeResult encodeWithRow(const Instruction& inst, const OpcodeEntry& row, uint
 // aside jump reach.
 bool formMatches(Form form, const Operand& op);
 
+// The operands that the listing of a decoded instruction writes LONG, so
+// that assembling the listing gives an encoding of the decoded length: none
+// where the assembler picks that length anyway (the fewest marks that do,
+// preferring those that give the decoded row back).
+std::array<bool, 2> longOperands(const Instruction& decoded);
+
 }  // namespace dbg

@@ -1,5 +1,7 @@
 #include "formatter.h"
 
+#include "encoder.h"
+
 namespace dbg {
 namespace {
 
@@ -30,10 +32,15 @@ void appendSigned8(std::string& out, uint16_t value) {
   }
 }
 
-void appendMemory(std::string& out, const Operand& op, const char* override) {
+// The word that marks a long encoding: it stands right before the register,
+// immediate, displacement or direct address that is encoded long.
+constexpr const char* kLong = "LONG ";
+
+void appendMemory(std::string& out, const Operand& op, const char* override, bool marked) {
   if (override) out += override;
   out += '[';
   if (op.base == Base::kDirect) {
+    if (marked) out += kLong;
     appendHex4(out, op.disp);
   } else {
     out += kBaseNames[static_cast<int>(op.base)];
@@ -41,6 +48,7 @@ void appendMemory(std::string& out, const Operand& op, const char* override) {
       appendSigned8(out, op.disp);
     } else if (op.dispSize == 2) {
       out += '+';
+      if (marked) out += kLong;
       appendHex4(out, op.disp);
     }
   }
@@ -77,10 +85,12 @@ void appendValue(std::string& out, const Instruction& inst, const FormInfo& form
   }
 }
 
-void appendOperand(std::string& out, const Instruction& inst, int pos, const char* override) {
+void appendOperand(std::string& out, const Instruction& inst, int pos, const char* override,
+                   bool marked) {
   const OpcodeEntry& row = *inst.entry;
   const FormInfo& form = formInfo(pos == 0 ? row.op1 : row.op2);
   const Operand& op = inst.operands[static_cast<size_t>(pos)];
+  if (marked && op.type != T::kMemory) out += kLong;
   switch (op.type) {
     case T::kReg8:
       out += kReg8Names[op.reg];
@@ -105,7 +115,7 @@ void appendOperand(std::string& out, const Instruction& inst, int pos, const cha
       if (form.sizeWord && (form.sizeWordAlways || needsSizeSpecifier(row, pos))) {
         out += form.sizeWord;
       }
-      appendMemory(out, op, override);
+      appendMemory(out, op, override, marked);
       return;
     case T::kFarPointer:
       // A far target in the listing's own segment says FAR, so that it
@@ -183,9 +193,13 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
   if (inst.kind == ItemKind::kPrefixes) return FormatStatus::kOk;
   if (!text.mnemonic.empty()) text.mnemonic += ' ';
   text.mnemonic += inst.mnemonic;
+  // Encodings that the assembler would write shorter say LONG where they
+  // are long, so that the listing assembles to the same length.
+  const std::array<bool, 2> marks = longOperands(inst);
   for (int i = 0; i < inst.operandCount; ++i) {
     if (i > 0) text.operands += ',';
-    appendOperand(text.operands, inst, i, i == memoryPos ? override : nullptr);
+    appendOperand(text.operands, inst, i, i == memoryPos ? override : nullptr,
+                  marks[static_cast<size_t>(i)]);
   }
   return FormatStatus::kOk;
 }

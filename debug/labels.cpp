@@ -57,8 +57,8 @@ uint8_t sizeOfWord(std::string_view upper) {
 }
 
 bool isSizeWord(std::string_view upper) {
-  static const char* const kWords[] = {"PTR", "SHORT", "NEAR", "FAR"};
-  return sizeOfWord(upper) != 0 || inList(kWords, 4, upper);
+  static const char* const kWords[] = {"PTR", "SHORT", "NEAR", "FAR", "LONG"};
+  return sizeOfWord(upper) != 0 || inList(kWords, 5, upper);
 }
 
 const char* refusedNameReason(std::string_view upper) {

@@ -24,7 +24,7 @@ bool isNumberWord(std::string_view upper);
 // 4, QW or QWORD 8, TB or TBYTE 10, also with PTR written on (WORDPTR, as
 // DEBUG takes it); 0 for any other word. Whole words only: BYTES is none.
 uint8_t sizeOfWord(std::string_view upper);
-// True for a size word or a distance word: PTR, SHORT, NEAR, FAR.
+// True for a size word, a distance word (PTR, SHORT, NEAR, FAR) or LONG.
 bool isSizeWord(std::string_view upper);
 // Why a label name (in upper case) is refused, or nullptr for a good name: a
 // number, a register, a mnemonic or prefix, DB/DW, or a size or distance word.

@@ -88,6 +88,9 @@ TEST(LabelNameTest, NamesDebugReadsAsSomethingElseAreRefusedUnderTheName) {
       {"short: nop", false},
       {"near: nop", false},
       {"far: nop", false},
+      {"long: nop", false},
+      {"longer: nop", true},
+      {"long_x: nop", true},
       // Good names.
       {"bytes: nop", true},
       {"word1: nop", true},

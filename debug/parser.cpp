@@ -281,11 +281,12 @@ class LineParser {
     ++pos_;
   }
 
-  // BYTE, WORD, DWORD, QWORD, TBYTE, PTR, SHORT, NEAR and FAR before an operand.
+  // BYTE, WORD, DWORD, QWORD, TBYTE, PTR, SHORT, NEAR, FAR and LONG before an operand.
   void parseSizeAndDistance(Operand& op) {
     for (;;) {
       std::string_view word = peekName();
       if (word.empty()) return;
+      if (takeLong(op)) continue;
       if (uint8_t size = sizeOfWord(word)) {
         op.size = size;
       } else if (word == "SHORT") {
@@ -397,6 +398,7 @@ class LineParser {
       } else if (sawBracket && (c == '+' || c == '-')) {
         ++pos_;
         skipBlanks();
+        takeLong(op);
         uint16_t v = parseTerm();
         op.disp = static_cast<uint16_t>(c == '-' ? op.disp - v : op.disp + v);
         op.dispWritten = true;
@@ -426,10 +428,12 @@ class LineParser {
         fail(pos_);
       }
       if (atEnd()) fail(pos_);
+      // A displacement or direct address may be written LONG: [BX+LONG 0005].
+      const bool longNumber = takeLong(op);
       const int termStart = pos_;
       std::string_view word = peekName();
       // A size may stand first inside the brackets: [WORD BP-04].
-      if (first && !minus && sizeOfWord(word) != 0) {
+      if (first && !minus && !longNumber && sizeOfWord(word) != 0) {
         op.size = sizeOfWord(word);
         pos_ += static_cast<int>(word.size());
         skipBlanks();
@@ -437,7 +441,7 @@ class LineParser {
         continue;
       }
       int sreg = findName(kSregNames, 4, word);
-      if (first && !minus && sreg >= 0 && peekAfterWord(word) == ':') {
+      if (first && !minus && !longNumber && sreg >= 0 && peekAfterWord(word) == ':') {
         if (haveSeg) fail(termStart);
         haveSeg = true;
         pushPrefix(inst, 0x26 + 8 * sreg, termStart);
@@ -445,7 +449,7 @@ class LineParser {
         continue;  // the first term follows
       }
       if (bool* slot = regs.slot(word)) {
-        if (minus || regs.clashes(slot)) fail(termStart);
+        if (minus || longNumber || regs.clashes(slot)) fail(termStart);
         *slot = true;
         pos_ += static_cast<int>(word.size());
       } else {
@@ -461,6 +465,17 @@ class LineParser {
         return;
       }
     }
+  }
+
+  // LONG, the mark of an encoding longer than the shortest (a register or a
+  // direct address in the ModRM byte, a word displacement or immediate where
+  // a byte would do), taken with the blanks after it.
+  bool takeLong(Operand& op) {
+    if (peekName() != "LONG") return false;
+    op.longForm = true;
+    pos_ += 4;
+    skipBlanks();
+    return true;
   }
 
   // A number with an optional sign; or a value with a label in it: a label

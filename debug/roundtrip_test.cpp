@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "assembler.h"
 #include "decoder.h"
@@ -55,55 +57,142 @@ bool sameMeaning(const Instruction& a, const Instruction& b) {
   return inOrder || swapped;
 }
 
-enum class Trip { kSameBytes, kSameText, kBroken };
+// The bytes after the opcode and ModRM byte: displacements and immediates of
+// values a byte would hold (0000, 0005, 007F, FFFF) and of values it would not.
+constexpr uint8_t kTails[][6] = {{0x05, 0x00, 0x05, 0x00, 0x05, 0x00},
+                                 {0x80, 0x12, 0xFE, 0x34, 0x56, 0x78},
+                                 {0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+                                 {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                 {0x7F, 0x00, 0x34, 0x12, 0x7F, 0x00}};
 
-// Decodes `bytes` at `address`, reassembles the text and decodes the result:
-// the same bytes, other bytes with the same text, or a broken trip.
-Trip roundTrip(const uint8_t* bytes, uint16_t address, std::string& report) {
-  Instruction first = decode({bytes, kDecodeWindow}, address);
-  std::string text = textOf(first);
-  AssembleResult again = assembleLine(text, address);
-  if (!again.ok) {
-    report = hex(bytes, first.length) + " lists as \"" + text + "\", which does not assemble";
-    return Trip::kBroken;
-  }
-  uint8_t buffer[16] = {};
-  for (int i = 0; i < again.length; ++i) buffer[i] = again.bytes[i];
-  Instruction second = decodeItem(buffer, address, again.kind, again.length);
-  if (!sameMeaning(first, second)) {
-    report = hex(bytes, first.length) + " \"" + text + "\" reassembles to " +
-             hex(buffer, again.length) + " \"" + textOf(second) + "\"";
-    return Trip::kBroken;
-  }
-  return hex(buffer, again.length) == hex(bytes, first.length) ? Trip::kSameBytes : Trip::kSameText;
+// The text with its n-th LONG (counted from 0) taken out.
+std::string withoutMark(const std::string& text, int n) {
+  size_t at = text.find("LONG ");
+  for (int i = 0; i < n && at != std::string::npos; ++i) at = text.find("LONG ", at + 1);
+  return at == std::string::npos ? text : text.substr(0, at) + text.substr(at + 5);
 }
 
-// CD 03 lists as INT 03, which assembles to the one-byte INT 3.
-bool isIntThreeLongForm(const uint8_t* bytes) { return bytes[0] == 0xCD && bytes[1] == 0x03; }
-
-TEST(RoundTripTest, EveryOpcodeWithEveryModrmListsAsReassemblableText) {
-  int exact = 0, total = 0;
-  for (int first = 0; first < 256; ++first) {
-    for (int modrm = 0; modrm < 256; ++modrm) {
-      uint8_t bytes[16] = {static_cast<uint8_t>(first),
-                           static_cast<uint8_t>(modrm),
-                           0x80,
-                           0x12,
-                           0xFE,
-                           0x34,
-                           0x56,
-                           0x78};
-      if (isIntThreeLongForm(bytes)) continue;
-      std::string report;
-      Trip trip = roundTrip(bytes, 0x1000, report);
-      EXPECT_NE(trip, Trip::kBroken) << report;
-      exact += trip == Trip::kSameBytes;
-      ++total;
+// Every listing item, however it is encoded, reassembles to an item of the
+// same length and meaning; where the bytes differ the reassembled ones are
+// the assembler's own pick, and those list and reassemble byte for byte. A
+// LONG in the listing is there only where it must be: without it the text
+// assembles shorter.
+TEST(RoundTripTest, EveryOpcodeWithEveryModrmReassemblesToItsLength) {
+  int exact = 0, marked = 0, total = 0;
+  for (const auto& tail : kTails) {
+    for (int first = 0; first < 256; ++first) {
+      for (int modrm = 0; modrm < 256; ++modrm) {
+        uint8_t bytes[16] = {static_cast<uint8_t>(first), static_cast<uint8_t>(modrm)};
+        std::copy(std::begin(tail), std::end(tail), bytes + 2);
+        const uint16_t address = 0x1000;
+        Instruction item = decode({bytes, kDecodeWindow}, address);
+        const std::string text = textOf(item);
+        const std::string where = hex(bytes, item.length) + " \"" + text + "\"";
+        AssembleResult again = assembleLine(text, address);
+        ASSERT_TRUE(again.ok) << where << " does not assemble";
+        ++total;
+        EXPECT_EQ(again.length, item.length)
+            << where << " reassembles to " << hex(again.bytes.data(), again.length);
+        uint8_t pick[16] = {};
+        std::copy_n(again.bytes.begin(), again.length, pick);
+        Instruction picked = decodeItem(pick, address, again.kind, again.length);
+        EXPECT_TRUE(sameMeaning(item, picked))
+            << where << " reassembles to " << hex(pick, again.length) << " \"" << textOf(picked)
+            << "\"";
+        if (hex(pick, again.length) == hex(bytes, item.length)) {
+          ++exact;
+        } else {
+          AssembleResult twice = assembleLine(textOf(picked), address);
+          EXPECT_EQ(hex(twice.bytes.data(), twice.length), hex(pick, again.length))
+              << where << ": the assembler's " << textOf(picked) << " does not come back";
+        }
+        if (text.find("LONG ") == std::string::npos) continue;
+        ++marked;
+        for (int n = 0; withoutMark(text, n) != text; ++n) {
+          AssembleResult bare = assembleLine(withoutMark(text, n), address);
+          EXPECT_TRUE(bare.ok && bare.length < item.length)
+              << where << ": \"" << withoutMark(text, n) << "\" is no shorter";
+        }
+      }
     }
   }
-  // Bytes may differ only where the decoded encoding is not the shortest one;
-  // most of them are the shortest.
+  // Most encodings are the assembler's own; a few thousand are long ones.
   EXPECT_GT(exact, total / 2);
+  EXPECT_GT(marked, 1000);
+  EXPECT_LT(marked, total / 10);
+}
+
+struct MarkedForm {
+  const char* bytes;
+  const char* text;
+};
+
+// Encodings the assembler would write shorter, as the listing writes them:
+// LONG right before what is encoded long. Each text assembles to its bytes.
+const MarkedForm kMarkedForms[] = {
+    // A word immediate that a sign-extended byte would hold (81, not 83).
+    {"81C30500", "ADD BX,LONG 0005"},
+    {"81FFFFFF", "CMP DI,LONG FFFF"},
+    {"811F8000", "SBB WORD PTR [BX],0080"},  // no byte holds 0080: no mark
+    {"81870500FBFF", "ADD WORD PTR [BX+LONG 0005],LONG FFFB"},
+    {"8387050005", "ADD WORD PTR [BX+LONG 0005],+05"},
+    // A word displacement that a byte would hold, 0 among them.
+    {"8B870500", "MOV AX,[BX+LONG 0005]"},
+    {"8B800000", "MOV AX,[BX+SI+LONG 0000]"},
+    {"8B86FBFF", "MOV AX,[BP+LONG FFFB]"},
+    {"26FF877F00", "INC WORD PTR ES:[BX+LONG 007F]"},
+    {"D9870500", "FLD DWORD PTR [BX+LONG 0005]"},
+    {"D98F0500", "ESC 09,[BX+LONG 0005]"},
+    // A direct address through the ModRM byte (8B 06, not A1).
+    {"8B063412", "MOV AX,[LONG 1234]"},
+    {"88063412", "MOV [LONG 1234],AL"},
+    {"2E8A063412", "MOV AL,CS:[LONG 1234]"},
+    // A register in the r/m field where the opcode or an accumulator form
+    // holds it.
+    {"80C005", "ADD LONG AL,05"},
+    {"81C03412", "ADD LONG AX,1234"},
+    {"81C00500", "ADD LONG AX,LONG 0005"},
+    {"81C80500", "OR LONG AX,0005"},  // OR takes no 83 form: the 81 form is the mark's
+    {"F6C005", "TEST LONG AL,05"},
+    {"F7C03412", "TEST LONG AX,1234"},
+    {"C6C312", "MOV LONG BL,12"},
+    {"C7C13412", "MOV LONG CX,1234"},
+    {"FFC0", "INC LONG AX"},
+    {"FFCF", "DEC LONG DI"},
+    {"FFF2", "PUSH LONG DX"},
+    {"8FC3", "POP LONG BX"},
+    {"87C1", "XCHG LONG CX,AX"},
+    {"87C8", "XCHG LONG AX,CX"},
+    {"F0FFC0", "LOCK INC LONG AX"},
+    // An immediate byte where the mnemonic has a form without one.
+    {"CD03", "INT LONG 03"},
+    // Same length as the assembler's pick: listed as DEBUG lists them.
+    {"83C005", "ADD AX,+05"},
+    {"8BC3", "MOV AX,BX"},
+};
+
+std::vector<uint8_t> bytesOf(const char* hexText) {
+  std::vector<uint8_t> out;
+  for (const char* p = hexText; p[0] && p[1]; p += 2) {
+    out.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+TEST(RoundTripTest, LongEncodingsListMarkedAndAssembleBack) {
+  for (const MarkedForm& form : kMarkedForms) {
+    const std::vector<uint8_t> bytes = bytesOf(form.bytes);
+    Instruction item = decode({bytes.data(), bytes.size()}, 0x0100);
+    EXPECT_EQ(item.length, static_cast<int>(bytes.size())) << form.bytes;
+    EXPECT_EQ(textOf(item), form.text) << form.bytes;
+    AssembleResult again = assembleLine(form.text, 0x0100);
+    ASSERT_TRUE(again.ok) << form.text;
+    const bool sameLengthAlias = std::string_view(form.text).find("LONG") == std::string::npos &&
+                                 again.length == item.length;
+    if (!sameLengthAlias) {
+      EXPECT_EQ(hex(again.bytes.data(), again.length), form.bytes) << form.text;
+    }
+  }
 }
 
 TEST(RoundTripTest, AssembledBytesRoundTripExactly) {
@@ -113,7 +202,6 @@ TEST(RoundTripTest, AssembledBytesRoundTripExactly) {
   for (int n = 0; n < 20000; ++n) {
     uint8_t bytes[16];
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
-    if (isIntThreeLongForm(bytes)) continue;
     uint16_t address = static_cast<uint16_t>(rng());
     std::string text = textOf(decode(bytes, address));
     AssembleResult canonical = assembleLine(text, address);

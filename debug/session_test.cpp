@@ -210,7 +210,7 @@ TEST(SessionTest, UndecodableBytesListAsDb) {
                                        "0B3C:0000 D6            DB      D6",
                                        "0B3C:0001 60            DB      60",
                                        "0B3C:0002 FF            DB      FF",
-                                       "0B3C:0003 FFF3          PUSH    BX",
+                                       "0B3C:0003 FFF3          PUSH    LONG BX",
                                    }));
 }
 
@@ -240,7 +240,7 @@ TEST(SessionTest, EnteredBytesReplaceAssembledItems) {
   std::string out = runScript("a0\ndb 1,2,3\n\ne 1 90\nu0 l3\nq\n");
   std::vector<std::string> block = blockAfter(out, "-u");
   ASSERT_FALSE(block.empty());
-  EXPECT_EQ(block[0], "0B3C:0000 01900300      ADD     [BX+SI+0003],DX");
+  EXPECT_EQ(block[0], "0B3C:0000 01900300      ADD     [BX+SI+LONG 0003],DX");
 }
 
 TEST(SessionTest, LongLinesAreListedInPiecesOfSevenBytes) {

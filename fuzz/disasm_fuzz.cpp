@@ -6,9 +6,9 @@
 //     what hexweld cuts out (bytePiece), the address in positions 1 to 9 and
 //     nothing but the text after position 24;
 //   - an instruction's text assembles again, at the same address, to an item
-//     no longer than the decoded one (the assembler picks the shortest
-//     encoding, so 8E4200 "MOV ES,[BP+SI+00]" may come back as 8E02), and
-//     the listing of what it assembled to assembles to the same bytes again.
+//     of the decoded length (an encoding the assembler would write shorter
+//     lists with LONG, 8B870500 as "MOV AX,[BX+LONG 0005]"), and the listing
+//     of what it assembled to assembles to the same bytes again.
 // The first two input bytes give the address of the first item.
 #include <cstddef>
 #include <cstdint>
@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (inst.kind == dbg::ItemKind::kInstruction && at + inst.length <= 0x10000) {
       const std::string source = listingText(text);
       dbg::AssembleResult again = dbg::assembleLine(source, at);
-      if (!again.ok || again.length > inst.length) {
+      if (!again.ok || again.length != inst.length) {
         std::fprintf(stderr, "bytes %s at %04X list as '%s'; assembling that gives %s, length %d\n",
                      hex.c_str(), at, source.c_str(), again.ok ? "ok" : "an error", again.length);
-        fuzz::fail("a listed instruction does not assemble back within its length", line);
+        fuzz::fail("a listed instruction does not assemble back to its length", line);
       }
       uint8_t bytes2[dbg::kDecodeWindow] = {};
       for (int i = 0; i < again.length; ++i) bytes2[i] = again.bytes[i];

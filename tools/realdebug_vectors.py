@@ -43,6 +43,24 @@ EXTRA = [('100', l) for l in (
     'fstsw [bp+02]', 'fstcw word ptr [bx]', 'fldcw word ptr [bx]', 'fldenv [bp+si]',
     'fcompp st(1)', 'fadd st(1),st(0)', 'fadd st(0),st(1)', 'fxch st(0)', 'faddp st,st(1)',
     'fld word ptr [bx]', 'fild [bx]', 'fstsw ax', 'fsave word ptr [bx]')]
+# A size word before an immediate or a displacement: DEBUG takes it and assembles the short form.
+EXTRA += [('100', l) for l in ('add bx,word 5', 'cmp di,word ffff', 'add word ptr [bx],word 5')]
+# Encodings the assembler would write shorter, as debug lists them: LONG before the long part.
+LONG_FORMS = {
+    'add bx,long 0005': '81C30500', 'cmp di,long ffff': '81FFFFFF',
+    'add word ptr [bx+long 0005],long fffb': '81870500FBFF', 'mov ax,[bx+long 0005]': '8B870500',
+    'mov ax,[bx+si+long 0000]': '8B800000', 'mov ax,[bp+long fffb]': '8B86FBFF',
+    'mov ax,[long 1234]': '8B063412', 'mov [long 1234],al': '88063412',
+    'mov al,cs:[long 1234]': '2E8A063412', 'add long al,05': '80C005',
+    'add long ax,1234': '81C03412', 'add long ax,long 0005': '81C00500',
+    'or long ax,0005': '81C80500', 'test long al,05': 'F6C005', 'test long ax,1234': 'F7C03412',
+    'mov long bl,12': 'C6C312', 'mov long cx,1234': 'C7C13412', 'inc long ax': 'FFC0',
+    'dec long di': 'FFCF', 'push long dx': 'FFF2', 'pop long bx': '8FC3',
+    'xchg long cx,ax': '87C1', 'xchg long ax,cx': '87C8', 'int long 03': 'CD03',
+    'fld dword ptr [bx+long 0005]': 'D9870500', 'mov ax,long [bx+5]': '8B870500',
+    'mov ax,long [bx]': '8B870000',
+}
+EXTRA += [('100', l) for l in LONG_FORMS]
 # Jumps and calls in the segment a SEG:OFF address names.
 EXTRA += [('1000:100', l) for l in (
     'jmp 1000:181', 'jmp 1000:100', 'jmp 1000:8000', 'call 1000:100', 'call far 1000:182',
@@ -62,6 +80,7 @@ EXTENDED = {
     'fnsave [bx]': 'DD37', 'fld st': 'D9C0', 'fxch st': 'D9C8', 'fcompp st(1)': 'DED9',
     'jmp near 1000:182': 'E97F00', 'call near 1000:182': 'E87F00',
 }
+EXTENDED.update(LONG_FORMS)
 
 
 def cases_of(compare):

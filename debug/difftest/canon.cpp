@@ -385,8 +385,16 @@ size_t prefixCount(const Bytes& bytes) {
   return k;
 }
 
+// DEBUG's listing marks an encoding longer than the shortest with LONG
+// before the long part (INC LONG AX, [BX+LONG 0005]); objdump's text says
+// nothing of it, and the instruction is the same.
+static std::string withoutLongMarks(std::string text) {
+  for (size_t at; (at = lower(text).find("long ")) != std::string::npos;) text.erase(at, 5);
+  return text;
+}
+
 std::string canonDebug(const std::string& text) {
-  return render(parse(text, Syntax::kDebug), 0, Syntax::kDebug);
+  return render(parse(withoutLongMarks(text), Syntax::kDebug), 0, Syntax::kDebug);
 }
 
 std::string canonObjdump(const Insn& insn, uint16_t origin) {
