@@ -3,7 +3,8 @@
 // this process) turns it into the listing, and hexweld's scan, checks and hex
 // extraction take it from there, as they do in a real run (the command line
 // itself runs /bin/true through COMSPEC, leaving the listing in place).
-// The result is compared with assembling each kept source line on its own:
+// The result is compared with assembling the kept source lines as one block
+// (labels included), as debug takes them from a file:
 //   - no kept line holds a CR or LF: each of them ends a source line;
 //   - when every kept line assembles, hexweld must accept the listing, and its hex string must be
 //   those lines' bytes in
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "block_assembler.h"
 #include "debugger/capture.h"
 #include "debugger/exchange_files.h"
 #include "debugger/hex_extract.h"
@@ -95,21 +97,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome o = convert(script);
   hexweld::closeAll();
 
-  // Each kept line on its own, at the address the ones before it leave.
+  // The kept lines as one block from address 0.
   std::string expected;
   bool assembles = true;       // every line assembled
   bool oneItemPerLine = true;  // each kept line gave exactly one item
   bool longItem = false;       // an item takes more than one listing line shows
-  uint32_t address = 0;
+  std::vector<dbg::BlockLine> block;
   for (const hexweld::KeptLine& line : script.kept) {
     fuzz::check(line.text.find_first_of("\r\n") == std::string::npos,
                 "a kept line holds a line end", source);
-    dbg::AssembleResult r = dbg::assembleLine(line.text, static_cast<uint16_t>(address));
+    block.push_back({line.text, 0, {}});
+  }
+  dbg::LabelTable labels;
+  dbg::assembleBlock(block, 0, labels);
+  for (const dbg::BlockLine& line : block) {
+    const dbg::LineResult& r = line.result;
     if (!r.ok) assembles = false;
     if (r.empty || r.length == 0) oneItemPerLine = false;
     if (r.length > hexweld::kMaxListedItemBytes) longItem = true;
     for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
-    address += static_cast<uint32_t>(r.length);
   }
 
   if (!assembles) {
