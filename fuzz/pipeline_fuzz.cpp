@@ -2,7 +2,8 @@
 // debugger: hexweld's script phase writes the script, debug's session (run in
 // this process) turns it into the listing, and hexweld's scan, checks and hex
 // extraction take it from there, as they do in a real run (the command line
-// itself runs /bin/true through COMSPEC, leaving the listing in place).
+// itself runs a stand-in interpreter through COMSPEC that puts that listing
+// in place).
 // The result is compared with assembling the kept source lines as one block
 // (labels included), as debug takes them from a file:
 //   - no kept line holds a CR or LF: each of them ends a source line;
@@ -36,6 +37,9 @@
 
 namespace {
 
+// What the stand-in debugger run puts in place as the listing.
+const std::string kPlacedListing = "placed-listing.txt";
+
 // What hexweld made of the run: a hex string for the loader, or a refusal.
 struct Outcome {
   std::optional<std::string> hex;
@@ -52,7 +56,7 @@ Outcome convert(hexweld::Script& script) {
     std::istringstream in(fuzz::fileBytes(std::string(hexweld::kScriptFile)));
     std::ostringstream out;
     dbg::Session(in, out).run();
-    fuzz::putFile(std::string(hexweld::kListingFile), out.str());
+    fuzz::putFile(kPlacedListing, out.str());
 
     const hexweld::AssembleEcho echo = hexweld::runDebugger();
     std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.kept);
@@ -79,7 +83,7 @@ Outcome convert(hexweld::Script& script) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::enterScratchFolder(argc, argv);
   fuzz::silenceStdout();
-  setenv("COMSPEC", "/bin/true", 1);
+  fuzz::placeListingsThroughComspec(kPlacedListing, hexweld::kListingFile);
   return 0;
 }
 
