@@ -185,6 +185,12 @@ class Session : private ProgramConsole {
   bool reportEnd(RunEnd end);
   // A "=address" before a t, p or g command's other arguments.
   bool startAddress(ArgReader& args);
+  // t and p: "[=address] [count]", then `count` steps (1 for 0); with
+  // `over`, a step over what p steps over (stepOver).
+  bool step(std::string_view line, int pos, bool over);
+  // One instruction; a call, interrupt, loop or repeated string instruction
+  // runs whole, until the instruction after it.
+  RunEnd stepOver();
 
   bool readLine(std::string& line);
   void echo(std::string_view line);

@@ -378,7 +378,11 @@ bool Session::startAddress(ArgReader& args) {
   return true;
 }
 
-bool Session::trace(std::string_view line, int pos) {
+bool Session::trace(std::string_view line, int pos) { return step(line, pos, false); }
+
+bool Session::proceed(std::string_view line, int pos) { return step(line, pos, true); }
+
+bool Session::step(std::string_view line, int pos, bool over) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   const Registers saved = cpu_.regs();
   uint16_t count = 1;
@@ -388,37 +392,19 @@ bool Session::trace(std::string_view line, int pos) {
     return true;
   }
   for (int i = 0; i < (count ? count : 1); ++i) {
-    const RunEnd end = runProgram({}, 1);
+    const RunEnd end = over ? stepOver() : runProgram({}, 1);
     if (reportEnd(end)) showRegisters();
     if (end != RunEnd::kStepped) break;
   }
   return true;
 }
 
-bool Session::proceed(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs(), &labels_);
-  const Registers saved = cpu_.regs();
-  uint16_t count = 1;
-  if (!startAddress(args) || (!args.atEnd() && (!args.number(count) || !args.atEnd()))) {
-    cpu_.regs() = saved;
-    error(kCommandPromptWidth + args.pos());
-    return true;
-  }
-  for (int i = 0; i < (count ? count : 1); ++i) {
-    const Instruction inst = cpu_.decodeAtIp();
-    RunEnd end;
-    if (proceedsOver(inst)) {
-      const Address next{cpu_.regs().s[kSregCS],
-                         static_cast<uint16_t>(cpu_.regs().ip + inst.length)};
-      end = runProgram({next}, 0);
-      if (end == RunEnd::kBreakpoint) end = RunEnd::kStepped;
-    } else {
-      end = runProgram({}, 1);
-    }
-    if (reportEnd(end)) showRegisters();
-    if (end != RunEnd::kStepped) break;
-  }
-  return true;
+Session::RunEnd Session::stepOver() {
+  const Instruction inst = cpu_.decodeAtIp();
+  if (!proceedsOver(inst)) return runProgram({}, 1);
+  const Address next{cpu_.regs().s[kSregCS], static_cast<uint16_t>(cpu_.regs().ip + inst.length)};
+  const RunEnd end = runProgram({next}, 0);
+  return end == RunEnd::kBreakpoint ? RunEnd::kStepped : end;
 }
 
 bool Session::go(std::string_view line, int pos) {
