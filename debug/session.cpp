@@ -462,20 +462,43 @@ bool Session::enter(std::string_view line, int pos) {
   return true;
 }
 
-bool Session::fill(std::string_view line, int pos) {
+bool Session::rangeAndList(std::string_view line, int pos, Address& at, uint16_t& last,
+                           std::vector<uint8_t>& bytes) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
-  Address at{cpu_.regs().s[kSregDS], 0};
-  uint16_t last = 0;
-  std::vector<uint8_t> bytes;
+  at = {cpu_.regs().s[kSregDS], 0};
   if (args.atEnd() || !args.address(at) || !args.range(at.offset, last)) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return false;
   }
   const int failedAt = args.byteList(bytes);
   if (failedAt >= 0 || bytes.empty()) {
     error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()));
-    return true;
+    return false;
   }
+  return true;
+}
+
+bool Session::rangeAndAddress(std::string_view line, int pos, Address& from, uint16_t& last,
+                              Address& to) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  from = {cpu_.regs().s[kSregDS], 0};
+  if (args.atEnd() || !args.address(from) || !args.range(from.offset, last)) {
+    error(kCommandPromptWidth + args.pos());
+    return false;
+  }
+  to = {from.segment, 0};
+  if (!args.address(to) || !args.atEnd()) {
+    error(kCommandPromptWidth + args.pos());
+    return false;
+  }
+  return true;
+}
+
+bool Session::fill(std::string_view line, int pos) {
+  Address at;
+  uint16_t last = 0;
+  std::vector<uint8_t> bytes;
+  if (!rangeAndList(line, pos, at, last, bytes)) return true;
   const int length = last - at.offset + 1;
   forgetItemsAt(at, length);
   for (int i = 0; i < length; ++i) {
@@ -486,18 +509,9 @@ bool Session::fill(std::string_view line, int pos) {
 }
 
 bool Session::move(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs(), &labels_);
-  Address from{cpu_.regs().s[kSregDS], 0};
+  Address from, to;
   uint16_t last = 0;
-  if (args.atEnd() || !args.address(from) || !args.range(from.offset, last)) {
-    error(kCommandPromptWidth + args.pos());
-    return true;
-  }
-  Address to{from.segment, 0};
-  if (!args.address(to) || !args.atEnd()) {
-    error(kCommandPromptWidth + args.pos());
-    return true;
-  }
+  if (!rangeAndAddress(line, pos, from, last, to)) return true;
   // Read all first, so that overlapping ranges copy as if through a buffer.
   const int length = last - from.offset + 1;
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
@@ -512,18 +526,9 @@ bool Session::move(std::string_view line, int pos) {
 }
 
 bool Session::compare(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs(), &labels_);
-  Address a{cpu_.regs().s[kSregDS], 0};
+  Address a, b;
   uint16_t last = 0;
-  if (args.atEnd() || !args.address(a) || !args.range(a.offset, last)) {
-    error(kCommandPromptWidth + args.pos());
-    return true;
-  }
-  Address b{a.segment, 0};
-  if (!args.address(b) || !args.atEnd()) {
-    error(kCommandPromptWidth + args.pos());
-    return true;
-  }
+  if (!rangeAndAddress(line, pos, a, last, b)) return true;
   for (int i = 0; i <= last - a.offset; ++i) {
     const Address x{a.segment, static_cast<uint16_t>(a.offset + i)};
     const Address y{b.segment, static_cast<uint16_t>(b.offset + i)};
@@ -547,19 +552,10 @@ bool Session::compare(std::string_view line, int pos) {
 }
 
 bool Session::search(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs(), &labels_);
-  Address at{cpu_.regs().s[kSregDS], 0};
+  Address at;
   uint16_t last = 0;
   std::vector<uint8_t> bytes;
-  if (args.atEnd() || !args.address(at) || !args.range(at.offset, last)) {
-    error(kCommandPromptWidth + args.pos());
-    return true;
-  }
-  const int failedAt = args.byteList(bytes);
-  if (failedAt >= 0 || bytes.empty()) {
-    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()));
-    return true;
-  }
+  if (!rangeAndList(line, pos, at, last, bytes)) return true;
   const int count = last - at.offset + 1 - static_cast<int>(bytes.size()) + 1;
   for (int i = 0; i < count; ++i) {
     bool match = true;

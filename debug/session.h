@@ -114,6 +114,13 @@ class Session : private ProgramConsole {
   bool enter(std::string_view line, int pos);
   bool quit(std::string_view line, int pos);
   bool help(std::string_view line, int pos);
+  // "ADDRESS RANGE LIST" of f and s, with the default segment DS; false, with
+  // the error shown, when it does not parse or the list is empty.
+  bool rangeAndList(std::string_view line, int pos, Address& at, uint16_t& last,
+                    std::vector<uint8_t>& bytes);
+  // "ADDRESS RANGE ADDRESS" of m and c: the second address defaults to the
+  // first one's segment; false, with the error shown, when it does not parse.
+  bool rangeAndAddress(std::string_view line, int pos, Address& from, uint16_t& last, Address& to);
   bool fill(std::string_view line, int pos);
   bool move(std::string_view line, int pos);
   bool compare(std::string_view line, int pos);
