@@ -67,6 +67,15 @@ bool Session::readLine(std::string& line) {
   return line.empty() || line[0] != '\x1A';
 }
 
+bool Session::readEchoed(std::string& line) {
+  if (!readLine(line)) {
+    endLine();
+    return false;
+  }
+  echo(line);
+  return true;
+}
+
 void Session::echo(std::string_view line) {
   if (interactive_) return;
   write(line);
@@ -106,11 +115,7 @@ void Session::run() {
 }
 
 bool Session::runCommand(std::string& line) {
-  if (!readLine(line)) {
-    endLine();
-    return false;
-  }
-  echo(line);
+  if (!readEchoed(line)) return false;
   int pos = 0;
   while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
   if (pos == static_cast<int>(line.size())) return true;
@@ -204,12 +209,10 @@ bool Session::assembleTyped(Address& at) {
   bool more = true;
   for (;;) {
     writePrompt(at);
-    if (!readLine(source)) {
-      endLine();
+    if (!readEchoed(source)) {
       more = false;
       break;
     }
-    echo(source);
     if (endsAssembly(source)) break;
     AssembleResult result = assembler.assemble(source, at.offset, late);
     if (!result.ok) {
@@ -439,11 +442,7 @@ bool Session::enter(std::string_view line, int pos) {
     promptWidth = static_cast<int>(line_.size());
     write(line_);
     std::string values;
-    if (!readLine(values)) {
-      endLine();
-      return false;
-    }
-    echo(values);
+    if (!readEchoed(values)) return false;
     ArgReader valueArgs(values, 0, cpu_.regs());
     failedAt = valueArgs.byteList(bytes);
     if (failedAt < 0 && bytes.empty()) return true;  // nothing changed

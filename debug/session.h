@@ -200,6 +200,8 @@ class Session : private ProgramConsole {
   RunEnd stepOver();
 
   bool readLine(std::string& line);
+  // readLine, then echo; at the end of input the prompt's line is ended.
+  bool readEchoed(std::string& line);
   void echo(std::string_view line);
   void write(std::string_view text);
   void endLine();

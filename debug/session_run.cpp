@@ -210,11 +210,7 @@ bool Session::registers(std::string_view line, int pos) {
     line_ += '-';
     write(line_);
     std::string values;
-    if (!readLine(values)) {
-      endLine();
-      return false;
-    }
-    echo(values);
+    if (!readEchoed(values)) return false;
     Registers changed = cpu_.regs();
     size_t i = 0;
     while (i < values.size()) {
@@ -262,11 +258,7 @@ bool Session::registers(std::string_view line, int pos) {
   endLine();
   write(":");
   std::string value;
-  if (!readLine(value)) {
-    endLine();
-    return false;
-  }
-  echo(value);
+  if (!readEchoed(value)) return false;
   ArgReader valueArgs(value, 0, cpu_.regs());
   if (valueArgs.atEnd()) return true;
   uint16_t v;
