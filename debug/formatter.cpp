@@ -121,9 +121,7 @@ void appendOperand(std::string& out, const Instruction& inst, int pos, const cha
       // A far target in the listing's own segment says FAR, so that it
       // assembles far again.
       if (op.distance == Distance::kFar) out += "FAR ";
-      appendHex4(out, op.segment);
-      out += ':';
-      appendHex4(out, op.value);
+      appendAddress(out, op.segment, op.value);
       return;
     case T::kImmediate:
       appendValue(out, inst, form, op);
@@ -204,12 +202,16 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
   return FormatStatus::kOk;
 }
 
-void appendListingLine(std::string& out, uint16_t segment, uint16_t offset, const uint8_t* bytes,
-                       int length, const InstructionText& text) {
-  size_t start = out.size();
+void appendAddress(std::string& out, unsigned segment, unsigned offset) {
   appendHex4(out, segment);
   out += ':';
   appendHex4(out, offset);
+}
+
+void appendListingLine(std::string& out, uint16_t segment, uint16_t offset, const uint8_t* bytes,
+                       int length, const InstructionText& text) {
+  size_t start = out.size();
+  appendAddress(out, segment, offset);
   out += ' ';
   for (int i = 0; i < length; ++i) appendHex2(out, bytes[i]);
   if (out.size() < start + 24) out.append(start + 24 - out.size(), ' ');

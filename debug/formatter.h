@@ -34,5 +34,7 @@ void appendListingLine(std::string& out, uint16_t segment, uint16_t offset, cons
 
 void appendHex2(std::string& out, unsigned value);
 void appendHex4(std::string& out, unsigned value);
+// "SSSS:OOOO".
+void appendAddress(std::string& out, unsigned segment, unsigned offset);
 
 }  // namespace dbg

@@ -253,9 +253,7 @@ void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
 
 void Session::writePrompt(Address at) {
   line_.clear();
-  appendHex4(line_, at.segment);
-  line_ += ':';
-  appendHex4(line_, at.offset);
+  appendAddress(line_, at.segment, at.offset);
   line_ += ' ';
   write(line_);
 }
@@ -390,9 +388,7 @@ bool Session::dump(std::string_view line, int pos) {
   uint32_t lineStart = start & 0xFFF0;
   while (lineStart <= last) {
     std::string text;
-    appendHex4(text, at.segment);
-    text += ':';
-    appendHex4(text, lineStart < start ? start : lineStart);
+    appendAddress(text, at.segment, lineStart < start ? start : lineStart);
     text += "  ";
     std::string ascii;
     for (uint32_t o = lineStart; o < lineStart + 16; ++o) {
@@ -433,9 +429,7 @@ bool Session::enter(std::string_view line, int pos) {
   if (failedAt < 0 && bytes.empty()) {
     // No list: show the byte there and read the list from the next line.
     line_.clear();
-    appendHex4(line_, at.segment);
-    line_ += ':';
-    appendHex4(line_, offset);
+    appendAddress(line_, at.segment, offset);
     line_ += "  ";
     appendHex2(line_, byteAt(at));
     line_ += '.';
@@ -533,17 +527,13 @@ bool Session::compare(std::string_view line, int pos) {
     const Address y{b.segment, static_cast<uint16_t>(b.offset + i)};
     if (byteAt(x) == byteAt(y)) continue;
     line_.clear();
-    appendHex4(line_, x.segment);
-    line_ += ':';
-    appendHex4(line_, x.offset);
+    appendAddress(line_, x.segment, x.offset);
     line_ += "  ";
     appendHex2(line_, byteAt(x));
     line_ += "  ";
     appendHex2(line_, byteAt(y));
     line_ += "  ";
-    appendHex4(line_, y.segment);
-    line_ += ':';
-    appendHex4(line_, y.offset);
+    appendAddress(line_, y.segment, y.offset);
     write(line_);
     endLine();
   }
@@ -564,9 +554,7 @@ bool Session::search(std::string_view line, int pos) {
     }
     if (!match) continue;
     line_.clear();
-    appendHex4(line_, at.segment);
-    line_ += ':';
-    appendHex4(line_, static_cast<uint16_t>(at.offset + i));
+    appendAddress(line_, at.segment, static_cast<uint16_t>(at.offset + i));
     write(line_);
     endLine();
   }
