@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 // The temporary folder and the file helpers every test program shares.
 using TempDir = hexweld::testing::TempFolder;
+using hexweld::testing::fileBytes;
 using hexweld::testing::readFile;
 using hexweld::testing::writeFile;
 

@@ -22,6 +22,7 @@
 #include "blackbox.h"
 #include "block_assembler.h"
 #include "cpu.h"
+#include "example_files.h"
 #include "fixture.h"
 #include "machine.h"
 #include "qbasic_call.h"
@@ -42,17 +43,10 @@ constexpr uint16_t kSessionSadd = 0x1230;
 std::vector<std::string> routinePaths() {
   std::vector<std::string> paths;
   for (const fs::path& dir : {fs::path(EXAMPLES_DIR), fs::path(ROUTINES_DIR)}) {
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().extension() == ".asm") paths.push_back((dir / e.path().stem()).string());
+    for (const std::string& name : asmNames(dir)) paths.push_back((dir / name).string());
   }
   std::sort(paths.begin(), paths.end());
   return paths;
-}
-
-std::string readText(const fs::path& p) {
-  auto text = blackbox::readFile(p);
-  if (!text) throw std::runtime_error("cannot read " + p.string());
-  return *text;
 }
 
 // The source's lines as hexweld sends them (blank and ';' lines left out),
@@ -246,12 +240,6 @@ Outcome runUnderGo(const Assembled& routine, const RunSetup& setup, std::string&
   return out;
 }
 
-std::string lines(const std::vector<std::string>& items) {
-  std::string s;
-  for (const auto& l : items) s += l + "\n";
-  return s;
-}
-
 // A routine and what its fixture says: the call's setup and the check.
 struct Routine {
   Assembled assembled;
@@ -260,8 +248,8 @@ struct Routine {
 };
 
 Routine load(const std::string& path, uint16_t sadd) {
-  const std::string fixture = readText(path + ".expect");
-  const std::string source = readText(path + ".asm");
+  const std::string fixture = blackbox::fileBytes(path + ".expect");
+  const std::string source = blackbox::fileBytes(path + ".asm");
   if (isQbFixture(fixture)) {
     auto f = std::make_shared<QbFixture>(parseQbFixture(fixture));
     auto call = std::make_shared<QbCall>(layoutQbCall(*f, sadd));

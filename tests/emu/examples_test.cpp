@@ -17,6 +17,7 @@
 
 #include "blackbox.h"
 #include "converters.h"
+#include "example_files.h"
 #include "fixture.h"
 #include "loader_reader.h"
 #include "machine.h"
@@ -29,25 +30,7 @@ namespace fs = std::filesystem;
 const fs::path kExamples = ROUTINES_DIR;
 const fs::path kBasicExamples = EXAMPLES_DIR;
 
-std::vector<std::string> exampleNames() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(kExamples))
-    if (e.path().extension() == ".asm") names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string readText(const fs::path& p) {
-  auto text = blackbox::readFile(p);
-  if (!text) throw std::runtime_error("cannot read " + p.string());
-  return *text;
-}
-
-std::string lines(const std::vector<std::string>& items) {
-  std::string s;
-  for (const auto& l : items) s += l + "\n";
-  return s;
-}
+std::vector<std::string> exampleNames() { return asmNames(kExamples); }
 
 std::string hexOf(const std::vector<uint8_t>& bytes) {
   std::string s;
@@ -60,16 +43,18 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> nasmBytes(const std::string& name) {
-  return nasmAssemble(readText(kExamples / "nasm" / (name + ".nasm")));
+  return nasmAssemble(blackbox::fileBytes(kExamples / "nasm" / (name + ".nasm")));
 }
 
 std::string hexweldLoader(const std::string& name) {
-  return hexweldConvert(name, readText(kExamples / (name + ".asm")));
+  return hexweldConvert(name, blackbox::fileBytes(kExamples / (name + ".asm")));
 }
 
 class Example : public testing::TestWithParam<std::string> {
  protected:
-  Fixture fixture() const { return parseFixture(readText(kExamples / (GetParam() + ".expect"))); }
+  Fixture fixture() const {
+    return parseFixture(blackbox::fileBytes(kExamples / (GetParam() + ".expect")));
+  }
 };
 
 TEST_P(Example, TwinAssembledByNasmLeavesWhatTheFixtureExpects) {
@@ -220,7 +205,7 @@ SourceWords sourceWords() {
   for (const auto& e : fs::directory_iterator(kBasicExamples))
     if (e.path().extension() == ".asm") sources.push_back(e.path());
   for (const auto& path : sources) {
-    std::istringstream in(readText(path));
+    std::istringstream in(blackbox::fileBytes(path));
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -243,7 +228,7 @@ SourceWords sourceWords() {
 TEST(ExampleSet, EveryExampleHasTwinFixtureHeaderAndReadmeEntry) {
   std::vector<std::string> names = exampleNames();
   EXPECT_GE(names.size(), 6u);
-  std::string readme = readText(kExamples / "README.md");
+  std::string readme = blackbox::fileBytes(kExamples / "README.md");
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     std::string lower = name;
@@ -252,7 +237,7 @@ TEST(ExampleSet, EveryExampleHasTwinFixtureHeaderAndReadmeEntry) {
     EXPECT_EQ(name, lower);
     EXPECT_TRUE(fs::exists(kExamples / "nasm" / (name + ".nasm")));
     EXPECT_TRUE(fs::exists(kExamples / (name + ".expect")));
-    std::string source = readText(kExamples / (name + ".asm"));
+    std::string source = blackbox::fileBytes(kExamples / (name + ".asm"));
     EXPECT_TRUE(source.starts_with("; " + name + ".asm")) << "header comment line";
     // DOS text files, as they would be kept beside a QuickBASIC program.
     size_t bareLf = 0;
@@ -261,7 +246,7 @@ TEST(ExampleSet, EveryExampleHasTwinFixtureHeaderAndReadmeEntry) {
     EXPECT_EQ(bareLf, 0u) << "lines must end in CR LF";
     EXPECT_TRUE(source.ends_with("\r\n"));
     EXPECT_NE(readme.find(name + ".asm"), std::string::npos);
-    Fixture f = parseFixture(readText(kExamples / (name + ".expect")));
+    Fixture f = parseFixture(blackbox::fileBytes(kExamples / (name + ".expect")));
     EXPECT_FALSE(f.after.empty() && f.afterMemory.empty()) << "the fixture checks nothing";
   }
 }

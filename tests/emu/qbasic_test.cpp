@@ -14,6 +14,7 @@
 
 #include "blackbox.h"
 #include "converters.h"
+#include "example_files.h"
 #include "fixture.h"
 #include "loader_reader.h"
 #include "machine.h"
@@ -28,25 +29,7 @@ const fs::path kExamples = EXAMPLES_DIR;
 // Where SADD(asm$) may land: anywhere in DGROUP, odd offsets too.
 constexpr uint16_t kOffsets[] = {0x1235, 0x8A00};
 
-std::string readText(const fs::path& p) {
-  auto text = blackbox::readFile(p);
-  if (!text) throw std::runtime_error("cannot read " + p.string());
-  return *text;
-}
-
-std::vector<std::string> exampleNames() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(kExamples))
-    if (e.path().extension() == ".asm") names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string lines(const std::vector<std::string>& items) {
-  std::string s;
-  for (const auto& l : items) s += l + "\n";
-  return s;
-}
+std::vector<std::string> exampleNames() { return asmNames(kExamples); }
 
 std::vector<uint8_t> bytesOf(const std::string& hex) { return digitsToBytes(hex); }
 
@@ -64,9 +47,9 @@ std::string runAsBasic(const QbFixture& f, const std::vector<uint8_t>& code) {
 
 class BasicExample : public testing::TestWithParam<std::string> {
  protected:
-  std::string source() const { return readText(kExamples / (GetParam() + ".asm")); }
+  std::string source() const { return blackbox::fileBytes(kExamples / (GetParam() + ".asm")); }
   QbFixture fixture() const {
-    return parseQbFixture(readText(kExamples / (GetParam() + ".expect")));
+    return parseQbFixture(blackbox::fileBytes(kExamples / (GetParam() + ".expect")));
   }
 };
 
@@ -80,7 +63,7 @@ TEST_P(BasicExample, LoaderWrittenByHexweldRunsAsCallAbsoluteRunsIt) {
   EXPECT_EQ(runAsBasic(f, bytesOf(digits)), "");
   // The same as nasm's bytes of the twin, wherever the code lands.
   const std::vector<uint8_t> twin =
-      nasmAssemble(readText(kExamples / "nasm" / (GetParam() + ".nasm")));
+      nasmAssemble(blackbox::fileBytes(kExamples / "nasm" / (GetParam() + ".nasm")));
   ASSERT_FALSE(twin.empty());
   const std::vector<uint8_t> code = bytesOf(digits);
   for (uint16_t sadd : kOffsets) {
@@ -93,7 +76,7 @@ TEST_P(BasicExample, LoaderWrittenByHexweldRunsAsCallAbsoluteRunsIt) {
 
 TEST_P(BasicExample, TwinAssembledByNasmRunsAsCallAbsoluteRunsIt) {
   const std::vector<uint8_t> twin =
-      nasmAssemble(readText(kExamples / "nasm" / (GetParam() + ".nasm")));
+      nasmAssemble(blackbox::fileBytes(kExamples / "nasm" / (GetParam() + ".nasm")));
   ASSERT_FALSE(twin.empty());
   EXPECT_EQ(runAsBasic(fixture(), twin), "");
 }
@@ -113,7 +96,8 @@ TEST_P(BasicExample, NamesItsCallLineAndWritesNoFixedOffset) {
     if (line.starts_with(";")) continue;
     EXPECT_FALSE(std::regex_search(line, fixedOffset)) << line;
   }
-  EXPECT_NE(readText(kExamples / "README.md").find(GetParam() + ".asm"), std::string::npos);
+  EXPECT_NE(blackbox::fileBytes(kExamples / "README.md").find(GetParam() + ".asm"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, BasicExample, testing::ValuesIn(exampleNames()),
@@ -124,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, BasicExample, testing::ValuesIn(exampleNames(
 // The complete program in examples/ carries the loader hexweld writes for
 // its routine, with the CALL line edited to pass the arguments.
 TEST(BasicProgram, CarriesTheLoaderOfItsRoutineWithTheCallLineEdited) {
-  const std::string program = readText(kExamples / "demo.bas");
-  const std::string loader = hexweldConvert("sum", readText(kExamples / "sum.asm"));
+  const std::string program = blackbox::fileBytes(kExamples / "demo.bas");
+  const std::string loader = hexweldConvert("sum", blackbox::fileBytes(kExamples / "sum.asm"));
   ASSERT_FALSE(loader.empty());
-  const QbFixture f = parseQbFixture(readText(kExamples / "sum.expect"));
+  const QbFixture f = parseQbFixture(blackbox::fileBytes(kExamples / "sum.expect"));
   std::string expected = loader;
   const std::string generated = "     CALL ABSOLUTE(SADD(asm$))\r\n";
   const std::size_t at = expected.find(generated);
