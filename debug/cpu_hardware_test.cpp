@@ -15,12 +15,14 @@
 
 #include "cpu.h"
 #include "decoder.h"
+#include "hex_text.h"
 #include "test_json.h"
 
 namespace dbg {
 namespace {
 
 namespace fs = std::filesystem;
+using hextext::hex4;
 using testjson::Value;
 
 const fs::path kDir = fs::path(DEBUG_TESTDATA_DIR) / "sst";
@@ -120,12 +122,6 @@ std::vector<OpcodeFile> loadAll() {
 const std::vector<OpcodeFile>& allFiles() {
   static const std::vector<OpcodeFile> files = loadAll();
   return files;
-}
-
-std::string hex4(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v);
-  return text;
 }
 
 // Runs one test; empty when the engine did what the chip did, else what differs.

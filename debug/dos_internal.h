@@ -1,10 +1,10 @@
 // What the DOS's source files share.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "dos.h"
+#include "formatter.h"
 
 namespace dbg {
 
@@ -26,8 +26,8 @@ inline void fail(Registers& r, uint16_t code) {
 }
 
 inline std::string hex2(unsigned v) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", v & 0xFF);
+  std::string text;
+  appendHex2(text, v);
   return text;
 }
 

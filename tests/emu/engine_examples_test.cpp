@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "cpu.h"
 #include "example_files.h"
 #include "fixture.h"
+#include "hex_text.h"
 #include "machine.h"
 #include "qbasic_call.h"
 #include "session.h"
@@ -32,6 +32,7 @@ namespace emu {
 namespace {
 
 namespace fs = std::filesystem;
+using hextext::hex4;
 
 // Where SADD(asm$) lies for a QuickBASIC fixture: an odd offset of DGROUP on
 // the engine alone; in a session, a multiple of 16, so that the routine can
@@ -192,12 +193,6 @@ Outcome runOnEngine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   out.returned = out.stop.empty();
   collect(out, cpu);
   return out;
-}
-
-std::string hex4(unsigned v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v);
-  return text;
 }
 
 // The routine assembled by debug's "a" at offset 0 of the segment that puts
