@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session.h"
+#include "test_session.h"
 
 namespace dbg {
 namespace {
@@ -38,17 +39,14 @@ void checkGolden(const std::string& name) {
   std::string dir = DEBUG_TESTDATA_DIR;
   std::string script = readFile(dir + "/" + name + ".script");
   ASSERT_FALSE(script.empty()) << "missing " << name << ".script";
-  std::istringstream in(script);
-  std::ostringstream out;
-  Session session(in, out);
-  session.run();
+  const std::string out = sessiontest::runScript(script);
   std::string expectedPath = dir + "/" + name + ".expected";
   if (std::getenv("DEBUG_UPDATE_GOLDEN")) {
-    std::ofstream(expectedPath, std::ios::binary) << out.str();
+    std::ofstream(expectedPath, std::ios::binary) << out;
     GTEST_SKIP() << "rewrote " << expectedPath;
   }
   std::string expected = readFile(expectedPath);
-  EXPECT_EQ(out.str(), expected) << firstDifference(out.str(), expected);
+  EXPECT_EQ(out, expected) << firstDifference(out, expected);
 }
 
 TEST(GoldenTest, Session) { checkGolden("session"); }

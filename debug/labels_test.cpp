@@ -10,6 +10,7 @@
 #include "block_assembler.h"
 #include "formatter.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace dbg {
 namespace {
@@ -445,44 +446,34 @@ TEST(LabelTest, TheSameRoutineWithOffsetsAndWithLabelsGivesTheSameBytes) {
 
 // --- Whole sessions ---------------------------------------------------------
 
-std::string run(const std::string& script, bool interactive = false) {
-  std::istringstream in(script);
-  std::ostringstream out;
-  Session session(in, out, interactive);
-  session.run();
-  return out.str();
-}
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& line : lines) s += line + "\r\n";
-  return s;
-}
+using sessiontest::crlf;
+using sessiontest::runScript;
 
 TEST(LabelSessionTest, ABlockFromAPipeShowsPromptsEchoAndMarkersInLineOrder) {
   EXPECT_EQ(
-      run("a100\njmp done\nbeef: nop\nx: db 1\njz nowhere\ndone: ret\n\nu100 l4\nq\n"),
+      runScript("a100\njmp done\nbeef: nop\nx: db 1\njz nowhere\ndone: ret\n\nu100 l4\nq\n"),
       crlf({"-a100", "0B3C:0100 jmp done", "0B3C:0102 beef: nop", "          ^ Error",
             "0B3C:0102 x: db 1", "0B3C:0103 jz nowhere", "             ^ Error",
             "0B3C:0103 done: ret", "0B3C:0104 ", "-u100 l4", "0B3C:0100 EB01          JMP     0103",
             "0B3C:0102 01            DB      01", "0B3C:0103 C3            RET", "-q"}));
   // The listing has no label lines and the usual columns.
-  EXPECT_EQ(run("a100\nstart: jmp done\nmsg: db 'hi'\ndone: mov si,msg\n\nu100 l7\nq\n"),
+  EXPECT_EQ(runScript("a100\nstart: jmp done\nmsg: db 'hi'\ndone: mov si,msg\n\nu100 l7\nq\n"),
             crlf({"-a100", "0B3C:0100 start: jmp done", "0B3C:0102 msg: db 'hi'",
                   "0B3C:0104 done: mov si,msg", "0B3C:0107 ", "-u100 l7",
                   "0B3C:0100 EB02          JMP     0104", "0B3C:0102 6869          DB      68,69",
                   "0B3C:0104 BE0201        MOV     SI,0102", "-q"}));
   // The end of input ends the block like an empty line.
-  EXPECT_EQ(run("a0\njmp x\nx:"), crlf({"-a0", "0B3C:0000 jmp x", "0B3C:0002 x:", "0B3C:0002 "}));
+  EXPECT_EQ(runScript("a0\njmp x\nx:"),
+            crlf({"-a0", "0B3C:0000 jmp x", "0B3C:0002 x:", "0B3C:0002 "}));
 }
 
 TEST(LabelSessionTest, LabelsLiveForTheSessionAndServeAsCommandAddresses) {
   // A label of an earlier block is known in later ones; defined again, it
   // is an error; "lab" is the label, not "L AB"; "l1" (undefined) a range.
-  const std::string out =
-      run("a100\nstart: mov ax,start\nret\n\na200\ntable: dw start\nlab: db 41,42\n\n"
-          "a110\njmp start\ntable: nop\n\n"
-          "u start l3\nd table l2\nu lab l1\nu l1\ne table 5\nd table l1\nd cs:table l1\nq\n");
+  const std::string out = runScript(
+      "a100\nstart: mov ax,start\nret\n\na200\ntable: dw start\nlab: db 41,42\n\n"
+      "a110\njmp start\ntable: nop\n\n"
+      "u start l3\nd table l2\nu lab l1\nu l1\ne table 5\nd table l1\nd cs:table l1\nq\n");
   EXPECT_EQ(out, crlf({"-a100",
                        "0B3C:0100 start: mov ax,start",
                        "0B3C:0103 ret",
@@ -513,9 +504,9 @@ TEST(LabelSessionTest, LabelsLiveForTheSessionAndServeAsCommandAddresses) {
 }
 
 TEST(LabelSessionTest, LabelsServeAsAddressesForGoToo) {
-  const std::string out =
-      run("a100\nstart: mov ax,1\nadd ax,ax\ndone: nop\nint 20\n\n"
-          "g =start done\nq\n");
+  const std::string out = runScript(
+      "a100\nstart: mov ax,1\nadd ax,ax\ndone: nop\nint 20\n\n"
+      "g =start done\nq\n");
   const size_t g = out.find("-g =start done\r\n");
   ASSERT_NE(g, std::string::npos) << out;
   EXPECT_NE(out.find("AX=0002", g), std::string::npos) << out;
@@ -529,7 +520,7 @@ TEST(LabelSessionTest, ABlockTooLongToHoldGoesOnLineByLine) {
   const std::string padded = "nop ;" + std::string(5000, 'x') + "\n";
   for (int i = 0; i < 900; ++i) script += padded;
   script += "jmp start\njmp fwd\nfwd: ret\n\nu 0485 l7\nq\n";
-  const std::string out = run(script);
+  const std::string out = runScript(script);
   EXPECT_NE(out.find(crlf({"0B3C:0485 jmp start", "0B3C:0488 jmp fwd", "0B3C:048B fwd: ret",
                            "0B3C:048C ", "-u 0485 l7", "0B3C:0485 E978FC        JMP     0100",
                            "0B3C:0488 E90000        JMP     NEAR 048B",
@@ -544,10 +535,10 @@ TEST(LabelSessionTest, ABlockTooLongToHoldGoesOnLineByLine) {
 TEST(LabelSessionTest, AtATerminalForwardLabelsTakeLongFormsFilledInWhenDefined) {
   // Line by line: the forward JMP is near, the forward displacement 16-bit,
   // the immediate 16-bit (81, not 83); backward ones are short.
-  const std::string out =
-      run("a100\njmp done\nadd bx,done\nmov al,[si+done]\njz done\nback: nop\ndone: jmp back\n\n"
-          "u100 l10\nq\n",
-          true);
+  const std::string out = runScript(
+      "a100\njmp done\nadd bx,done\nmov al,[si+done]\njz done\nback: nop\ndone: jmp back\n\n"
+      "u100 l10\nq\n",
+      true);
   EXPECT_EQ(out, crlf({"-0B3C:0100 0B3C:0103 0B3C:0107 0B3C:010B 0B3C:010D 0B3C:010E 0B3C:0110 "
                        "-0B3C:0100 E90B00        JMP     NEAR 010E",
                        "0B3C:0103 81C30E01      ADD     BX,010E",
@@ -556,9 +547,9 @@ TEST(LabelSessionTest, AtATerminalForwardLabelsTakeLongFormsFilledInWhenDefined)
                        "0B3C:010E EBFD          JMP     010D"}) +
                      "-");
   // The same lines from a pipe: the shortest forms.
-  const std::string piped =
-      run("a100\njmp done\nadd bx,done\nmov al,[si+done]\njz done\nback: nop\ndone: jmp back\n\n"
-          "u100 l0c\nq\n");
+  const std::string piped = runScript(
+      "a100\njmp done\nadd bx,done\nmov al,[si+done]\njz done\nback: nop\ndone: jmp back\n\n"
+      "u100 l0c\nq\n");
   EXPECT_NE(piped.find(crlf({"0B3C:0100 EB0B          JMP     010D",
                              "0B3C:0102 81C30D01      ADD     BX,010D",
                              "0B3C:0106 8A840D01      MOV     AL,[SI+010D]",
@@ -571,7 +562,7 @@ TEST(LabelSessionTest, AtATerminalUndefinedAndOutOfReachAreReportedNamingTheLine
   std::string script = "a100\njz far1\njmp nowhere\n";
   for (int i = 0; i < 0x20; ++i) script += "db 0,0,0,0\n";
   script += "far1: nop\n\nq\n";
-  const std::string out = run(script, true);
+  const std::string out = runScript(script, true);
   std::string prompts = "-0B3C:0100 0B3C:0102 ";
   for (int i = 0; i < 0x21; ++i) {
     char p[16];

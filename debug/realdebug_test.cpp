@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "session.h"
+#include "test_session.h"
 
 namespace dbg {
 namespace {
@@ -78,13 +79,7 @@ std::vector<std::string> outputLines(const std::string& out) {
   return lines;
 }
 
-std::string runSession(const std::string& script) {
-  std::istringstream in(script);
-  std::ostringstream out;
-  Session session(in, out);
-  session.run();
-  return out.str();
-}
+using sessiontest::runScript;
 
 // Assembles each (address, line) with "a", then dumps what it assembled.
 std::vector<Assembled> assembleAll(const std::vector<std::pair<std::string, std::string>>& cases) {
@@ -96,7 +91,7 @@ std::vector<Assembled> assembleAll(const std::vector<std::pair<std::string, std:
     script += "a" + at + "\r\n" + line + "\r\n\r\nd" + at + " l" + d.str() + "\r\n";
   }
   script += "q\r\n";
-  std::vector<std::string> lines = outputLines(runSession(script));
+  std::vector<std::string> lines = outputLines(runScript(script));
   std::vector<Assembled> results;
   size_t i = 0;
   for (const auto& [at, line] : cases) {
@@ -175,7 +170,7 @@ std::vector<std::string> listEach(const std::vector<std::string>& hexBytes) {
   }
   script += "q\r\n";
   std::vector<std::string> texts;
-  for (const std::string& line : outputLines(runSession(script))) {
+  for (const std::string& line : outputLines(runScript(script))) {
     if (promptOffset(line) != 0x200 || line.size() < 24) continue;
     // Mnemonic and operands, with the blanks between them collapsed.
     std::istringstream words(line.substr(24));

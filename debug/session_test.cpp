@@ -9,16 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "test_session.h"
+
 namespace dbg {
 namespace {
 
-std::string runScript(const std::string& script) {
-  std::istringstream in(script);
-  std::ostringstream out;
-  Session session(in, out);
-  session.run();
-  return out.str();
-}
+using sessiontest::crlf;
+using sessiontest::runScript;
 
 std::vector<std::string> linesOf(const std::string& output) {
   std::vector<std::string> lines;
@@ -44,12 +41,6 @@ std::vector<std::string> blockAfter(const std::string& output, const std::string
     if (inside) block.push_back(line);
   }
   return block;
-}
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& line : lines) s += line + "\r\n";
-  return s;
 }
 
 TEST(SessionTest, EchoesCommandsAfterPromptWithCrLf) {
@@ -343,12 +334,6 @@ TEST(SessionTest, HelpListsTheCommands) {
   EXPECT_EQ(block[18], "write        W [address]");
 }
 
-}  // namespace
-}  // namespace dbg
-
-namespace dbg {
-namespace {
-
 TEST(SessionTest, EnterWithoutListReadsTheBytesFromTheNextLine) {
   std::string out = runScript("e 10\n41 'BC' 0\ne 10\n\ne 11\nzz\nd 10 l4\nq\n");
   EXPECT_EQ(out,
@@ -364,23 +349,13 @@ TEST(SessionTest, EnterWithoutListReadsTheBytesFromTheNextLine) {
 }
 
 TEST(SessionTest, InteractiveSessionLeavesTheEchoToTheTerminal) {
-  std::istringstream in("a0\nnop\n\nq\n");
-  std::ostringstream out;
-  Session session(in, out, true);
-  session.run();
-  EXPECT_EQ(out.str(), "-0B3C:0000 0B3C:0001 -");
+  EXPECT_EQ(runScript("a0\nnop\n\nq\n", true), "-0B3C:0000 0B3C:0001 -");
 }
 
 TEST(SessionTest, DosEndOfFileMarkEndsTheInput) {
   EXPECT_EQ(runScript("q1\n\x1A\nq\n"), "-q1\r\n");
   EXPECT_EQ(runScript("x\n\x1A\nq\n"), "-x\r\n ^ Error\r\n-\r\n");
 }
-
-}  // namespace
-}  // namespace dbg
-
-namespace dbg {
-namespace {
 
 std::string runLimited(const std::string& script, uint64_t limit) {
   std::istringstream in(script);
@@ -553,12 +528,6 @@ TEST(SessionRunTest, AddressesTakeSegments) {
   EXPECT_EQ(blockAfter(out, "-u 0"), blockAfter(out, "-u 2000:0"));
   EXPECT_NE(out.find("2000:0000 nop"), std::string::npos);
 }
-
-}  // namespace
-}  // namespace dbg
-
-namespace dbg {
-namespace {
 
 TEST(SessionRunTest, CtrlCStopsARunningProgramAndShowsTheRegisters) {
   std::istringstream in("a\njmp 100\n\ng\nq\n");
