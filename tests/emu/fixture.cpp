@@ -24,16 +24,8 @@ bool parseHex(const std::string& s, size_t digits, unsigned& value) {
   if (s.empty() || s.size() > digits) return false;
   value = 0;
   for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else {
-      return false;
-    }
+    const int d = hextext::hexDigitValue(c);
+    if (d < 0) return false;
     value = value * 16 + static_cast<unsigned>(d);
   }
   return true;

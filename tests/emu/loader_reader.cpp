@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "hex_text.h"
 #include "loader_text.h"
 
 namespace emu {
@@ -75,16 +76,8 @@ uint8_t valHex(std::string_view piece) {
   unsigned value = 0;
   for (char c : piece) {
     if (c == ' ') continue;
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else {
-      break;
-    }
+    const int d = hextext::hexDigitValue(c);
+    if (d < 0) break;
     value = value * 16 + static_cast<unsigned>(d);
   }
   return static_cast<uint8_t>(value);
