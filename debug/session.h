@@ -168,6 +168,8 @@ class Session : private ProgramConsole {
   // The start-up registers and stack; the hooks are installed once, so that
   // a layer's own hooks stay when the registers start over.
   void resetRegisters();
+  // DEBUG's registers at start-up, without a program.
+  static Registers debugStartUp();
   // Interrupts whose vector is zero stop; port writes are shown.
   void installHooks();
   void showRegisters();
@@ -235,8 +237,7 @@ class Session : private ProgramConsole {
   uint16_t startStack_ = kStartStack;
   // The registers a loaded program starts with (and gets again after it
   // ends); without a program, DEBUG's start-up registers.
-  bool programLoaded_ = false;
-  Registers programStart_;
+  Registers programStart_ = debugStartUp();
   Dos* dos_ = nullptr;
   Dos::Stop dosStop_;
   // What n named: the file for l and w, and the command tail.

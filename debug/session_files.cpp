@@ -64,7 +64,6 @@ void Session::startProgram(uint16_t segment, uint32_t size) {
   start.r[kRegSP] = 0xFFFE;
   start.ip = kStartOffset;
   programStart_ = start;
-  programLoaded_ = true;
   resetRegisters();
   if (dos_) dos_->startProgram(segment);
   nextAssemble_ = nextUnassemble_ = nextDump_ = {segment, kStartOffset};

@@ -71,16 +71,17 @@ bool proceedsOver(const Instruction& inst) {
 
 }  // namespace
 
+Registers Session::debugStartUp() {
+  Registers regs;
+  for (uint16_t& s : regs.s) s = kSegment;
+  regs.r[kRegSP] = kStartStack;
+  regs.ip = kStartOffset;
+  return regs;
+}
+
 void Session::resetRegisters() {
   Registers& regs = cpu_.regs();
-  if (programLoaded_) {
-    regs = programStart_;
-  } else {
-    regs = Registers{};
-    for (uint16_t& s : regs.s) s = kSegment;
-    regs.r[kRegSP] = kStartStack;
-    regs.ip = kStartOffset;
-  }
+  regs = programStart_;
   startStack_ = regs.r[kRegSP];
   memory_.write16(regs.s[kSregSS], startStack_, 0x0000);
   returnAddress_ = {regs.s[kSregCS], 0};
