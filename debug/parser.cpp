@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "ascii.h"
 #include "labels.h"
 
 namespace dbg {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 int hexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
@@ -42,7 +42,7 @@ class LineParser {
       } else if (c == ';') {
         break;
       }
-      upper_.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+      upper_.push_back(upperAscii(c));
     }
     end_ = static_cast<int>(upper_.size());
     while (end_ > 0 && isBlank(upper_[end_ - 1])) --end_;

@@ -2,12 +2,10 @@
 
 #include <array>
 
+#include "ascii.h"
+
 namespace dbg {
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 // Characters that end a name or an extension.
 bool endsName(char c) {
@@ -29,7 +27,7 @@ bool readField(std::string_view text, size_t& pos, std::span<uint8_t> field, boo
       continue;
     }
     if (c == '?') wildcard = true;
-    field[n++] = static_cast<uint8_t>(upper(c));
+    field[n++] = static_cast<uint8_t>(upperAscii(c));
   }
   any = n > 0;
   while (n < field.size()) field[n++] = ' ';
@@ -39,15 +37,15 @@ bool readField(std::string_view text, size_t& pos, std::span<uint8_t> field, boo
 }  // namespace
 
 uint8_t parseFileName(std::string_view text, size_t& pos, std::span<uint8_t, 12> fcb) {
-  while (pos < text.size() && isBlankOrTab(text[pos])) ++pos;
+  while (pos < text.size() && isBlank(text[pos])) ++pos;
   if (pos < text.size() && std::string_view(":.;,=+").find(text[pos]) != std::string_view::npos) {
     ++pos;
-    while (pos < text.size() && isBlankOrTab(text[pos])) ++pos;
+    while (pos < text.size() && isBlank(text[pos])) ++pos;
   }
   uint8_t result = 0;
   fcb[0] = 0;
   if (pos + 1 < text.size() && text[pos + 1] == ':') {
-    const char letter = upper(text[pos]);
+    const char letter = upperAscii(text[pos]);
     if (letter >= 'A' && letter <= 'Z') {
       fcb[0] = static_cast<uint8_t>(letter - 'A' + 1);
       if (letter - 'A' >= kDriveCount) result = 0xFF;
@@ -81,7 +79,7 @@ uint16_t writeCommandTail(Memory& memory, uint16_t segment, std::string_view tai
   }
   // DEBUG and COMMAND move past whatever follows the first name up to a
   // separator before they read the second.
-  while (pos < tail.size() && !isBlankOrTab(tail[pos]) &&
+  while (pos < tail.size() && !isBlank(tail[pos]) &&
          std::string_view(";=,/").find(tail[pos]) == std::string_view::npos) {
     ++pos;
   }
@@ -143,7 +141,7 @@ std::string extensionOf(std::string_view name) {
     return std::string();
   }
   std::string ext(name.substr(dot + 1, 3));
-  for (char& c : ext) c = upper(c);
+  for (char& c : ext) c = upperAscii(c);
   return ext;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii.h"
 #include "cpu.h"
 #include "labels.h"
 #include "session.h"
@@ -14,8 +15,6 @@ namespace dbg {
 
 // The command prompt "-" is this wide.
 inline constexpr int kCommandPromptWidth = 1;
-
-inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 inline int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -54,7 +53,7 @@ class ArgReader {
     const int n = nameLength(line_, pos_);
     if (n == 0) return nullptr;
     std::string name(line_.substr(static_cast<size_t>(pos_), static_cast<size_t>(n)));
-    for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    for (char& c : name) c = upperAscii(c);
     return isNumberWord(name) ? nullptr : labels_->find(name);
   }
 

@@ -29,8 +29,8 @@ std::string upperOutsideQuotes(std::string_view text) {
       if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
-    } else if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 32);
+    } else {
+      c = upperAscii(c);
     }
   }
   return result;

@@ -203,7 +203,7 @@ bool Session::registers(std::string_view line, int pos) {
   }
   std::string name;
   for (size_t i = static_cast<size_t>(args.pos()); i < line.size() && !isBlank(line[i]); ++i) {
-    name += static_cast<char>(line[i] >= 'a' && line[i] <= 'z' ? line[i] - 32 : line[i]);
+    name += upperAscii(line[i]);
   }
   if (name == "F") {
     line_.clear();
@@ -221,8 +221,7 @@ bool Session::registers(std::string_view line, int pos) {
       }
       std::string flag;
       while (i < values.size() && !isBlank(values[i]) && values[i] != ',') {
-        flag +=
-            static_cast<char>(values[i] >= 'a' && values[i] <= 'z' ? values[i] - 32 : values[i]);
+        flag += upperAscii(values[i]);
         ++i;
       }
       bool known = false;
