@@ -60,8 +60,6 @@ const std::vector<Op>& rowOps() {
   return ops;
 }
 
-bool isSegmentPrefix(uint8_t b) { return (b & 0xE7) == 0x26; }
-
 }  // namespace
 
 Op opOf(const OpcodeEntry& row) {
@@ -85,7 +83,7 @@ Instruction Cpu::decodeAtIp() const {
         const uint8_t b = item.prefixes[static_cast<size_t>(i)];
         if (isSegmentPrefix(b)) {
           seg = b;
-        } else if (b == 0xF2 || b == 0xF3) {
+        } else if (isRepeatPrefix(b)) {
           rep = b;
         } else {
           lock = b;
@@ -186,7 +184,7 @@ Executor::Executor(Cpu& cpu, const Instruction& inst, uint16_t start, uint16_t n
   for (int i = 0; i < inst.prefixCount; ++i) {
     const uint8_t b = inst.prefixes[static_cast<size_t>(i)];
     if (isSegmentPrefix(b)) segOverride_ = (b >> 3) & 3;
-    if (b == 0xF2 || b == 0xF3) rep_ = b;
+    if (isRepeatPrefix(b)) rep_ = b;
   }
 }
 

@@ -13,6 +13,12 @@ namespace dbg {
 
 // The most prefixes one line may write before its instruction.
 inline constexpr int kMaxPrefixes = 8;
+
+// ES:, CS:, SS: or DS: (26, 2E, 36, 3E).
+inline bool isSegmentPrefix(uint8_t b) { return (b & 0xE7) == 0x26; }
+// REPNZ or REPZ (F2, F3).
+inline bool isRepeatPrefix(uint8_t b) { return b == 0xF2 || b == 0xF3; }
+
 // The most bytes one DB or DW line may give.
 inline constexpr int kMaxDataBytes = 256;
 

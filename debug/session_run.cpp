@@ -40,8 +40,6 @@ constexpr FlagName kFlagNames[] = {
     {kFlagZF, "NZ", "ZR"}, {kFlagAF, "NA", "AC"}, {kFlagPF, "PO", "PE"}, {kFlagCF, "NC", "CY"},
 };
 
-bool isSegmentPrefix(uint8_t b) { return (b & 0xE7) == 0x26; }
-
 // Instructions "p" runs whole, to the instruction after them: calls,
 // interrupts, loops and repeated string instructions.
 bool proceedsOver(const Instruction& inst) {
@@ -61,7 +59,7 @@ bool proceedsOver(const Instruction& inst) {
     case Op::kScas:
       for (int i = 0; i < inst.prefixCount; ++i) {
         const uint8_t b = inst.prefixes[static_cast<size_t>(i)];
-        if (b == 0xF2 || b == 0xF3) return true;
+        if (isRepeatPrefix(b)) return true;
       }
       return false;
     default:
@@ -187,7 +185,7 @@ void Session::showRegisters() {
   for (int i = 0; i < 4; ++i) {
     const uint8_t first = byteAt(at);
     const int length = listItem(at, true, override);
-    const bool prefix = isSegmentPrefix(first) || first == 0xF0 || first == 0xF2 || first == 0xF3;
+    const bool prefix = isSegmentPrefix(first) || first == 0xF0 || isRepeatPrefix(first);
     if (!prefix || length != 1) break;
     if (isSegmentPrefix(first)) override = first;
     at.offset = static_cast<uint16_t>(at.offset + length);
