@@ -53,9 +53,12 @@ Outcome convert(hexweld::Script& script) {
     fuzz::putFile(std::string(hexweld::kListingFile), out.str());
 
     const hexweld::AssembleEcho echo = hexweld::runDebugger();
-    std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.kept);
-    if (report.empty()) report = hexweld::rejectionReport(echo.rejections, script.kept);
-    if (report.empty()) report = hexweld::longItemReport(echo.promptOffsets, script.kept);
+    std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.lineCount);
+    const hexweld::KeptText text = hexweld::ScriptLines(script.lineCount);
+    const hexweld::ReportLine keep = [&](std::string_view line) { report.emplace_back(line); };
+    if (report.empty()) hexweld::rejectionReport(echo.rejections, script.sourceLines, text, keep);
+    if (report.empty()) hexweld::longItemReport(echo.promptOffsets, script.sourceLines, text, keep);
+    hexweld::closeChannel(hexweld::kScriptChannel);
     if (!report.empty()) {
       o.why = report.front();
       return o;
@@ -101,16 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool oneItemPerLine = true;  // each kept line gave exactly one item
   bool longItem = false;       // an item takes more than one listing line shows
   uint32_t address = 0;
-  for (const hexweld::KeptLine& line : script.kept) {
-    fuzz::check(line.text.find_first_of("\r\n") == std::string::npos,
-                "a kept line holds a line end", source);
-    dbg::AssembleResult r = dbg::assembleLine(line.text, static_cast<uint16_t>(address));
+  const hexweld::KeptText keptText = hexweld::ScriptLines(script.lineCount);
+  for (long n = 1; n <= script.lineCount; ++n) {
+    const std::string text = keptText(n);
+    fuzz::check(text.find_first_of("\r\n") == std::string::npos, "a kept line holds a line end",
+                source);
+    dbg::AssembleResult r = dbg::assembleLine(text, static_cast<uint16_t>(address));
     if (!r.ok) assembles = false;
     if (r.empty || r.length == 0) oneItemPerLine = false;
     if (r.length > hexweld::kMaxListedItemBytes) longItem = true;
     for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
     address += static_cast<uint32_t>(r.length);
   }
+  hexweld::closeChannel(hexweld::kScriptChannel);
 
   if (!assembles) {
     if (o.hex)
