@@ -50,6 +50,39 @@ std::string makeScript(int lines) {
   return script;
 }
 
+// The same shape written with labels: every 8th line defines one, and the
+// lines jump forward and back to them, load their offsets and their distance,
+// so the block takes a few passes before its sizes settle.
+std::string makeLabelScript(int lines) {
+  std::string script = "a0\n";
+  for (int i = 0; i < lines; ++i) {
+    const int label = i / 8;
+    if (i % 8 == 0) script += "l" + std::to_string(label) + ": ";
+    switch (i % 8) {
+      case 1:
+        script += "jmp l" + std::to_string(label + 1);
+        break;
+      case 3:
+        script += "jz l" + std::to_string(label);
+        break;
+      case 5:
+        script += "mov si,l" + std::to_string(label + 1);
+        break;
+      case 6:
+        script += "mov cx,l" + std::to_string(label + 1) + "-l" + std::to_string(label);
+        break;
+      default:
+        script += kLines[i % (sizeof kLines / sizeof kLines[0])];
+    }
+    script += '\n';
+  }
+  script += "l" + std::to_string(lines / 8 + 1) + ":\n";
+  script += "\nu0\n";
+  for (int i = 31; i < lines; i += 31) script += "u\n";
+  script += "q\n";
+  return script;
+}
+
 // Counts what is written and keeps nothing, so that the sink does not grow.
 class CountingBuf : public std::streambuf {
  public:
@@ -117,28 +150,33 @@ double runProgram(const char* program, const std::string& scriptPath, long& rssK
 
 int main(int argc, char** argv) {
   const int kRuns = 15;
-  std::printf("%-8s %10s %10s %11s %11s %11s %12s\n", "lines", "min ms", "median ms", "output KiB",
-              "bench RSS", "program ms", "program RSS");
   double target = 0;
-  for (int lines : {1000, 5000, 10000, 20000}) {
-    std::string script = makeScript(lines);
-    std::vector<double> times;
-    size_t written = 0;
-    for (int i = 0; i < kRuns; ++i) times.push_back(runOnce(script, written));
-    double programMs = 0;
-    long programRss = 0;
-    if (argc > 1) {
-      std::string path = "/tmp/debug_bench_" + std::to_string(getpid()) + ".txt";
-      std::ofstream(path) << script;
-      std::vector<double> runs;
-      for (int i = 0; i < kRuns; ++i) runs.push_back(runProgram(argv[1], path, programRss));
-      std::remove(path.c_str());
-      programMs = median(runs);
+  for (bool labels : {false, true}) {
+    std::printf("%s\n", labels ? "with labels (a label every 8 lines, jumps forward and back)"
+                               : "with offsets");
+    std::printf("%-8s %10s %10s %11s %11s %11s %12s\n", "lines", "min ms", "median ms",
+                "output KiB", "bench RSS", "program ms", "program RSS");
+
+    for (int lines : {1000, 5000, 10000, 20000}) {
+      std::string script = labels ? makeLabelScript(lines) : makeScript(lines);
+      std::vector<double> times;
+      size_t written = 0;
+      for (int i = 0; i < kRuns; ++i) times.push_back(runOnce(script, written));
+      double programMs = 0;
+      long programRss = 0;
+      if (argc > 1) {
+        std::string path = "/tmp/debug_bench_" + std::to_string(getpid()) + ".txt";
+        std::ofstream(path) << script;
+        std::vector<double> runs;
+        for (int i = 0; i < kRuns; ++i) runs.push_back(runProgram(argv[1], path, programRss));
+        std::remove(path.c_str());
+        programMs = median(runs);
+      }
+      std::printf("%-8d %10.2f %10.2f %11.1f %11ld %11.2f %12ld\n", lines,
+                  *std::min_element(times.begin(), times.end()), median(times), written / 1024.0,
+                  maxRssKb(), programMs, programRss);
+      if (!labels) target = median(times);
     }
-    std::printf("%-8d %10.2f %10.2f %11.1f %11ld %11.2f %12ld\n", lines,
-                *std::min_element(times.begin(), times.end()), median(times), written / 1024.0,
-                maxRssKb(), programMs, programRss);
-    target = median(times);
   }
   std::printf("20,000 lines assembled and listed in %.2f ms (target: under 10 ms)\n", target);
   return 0;

@@ -86,6 +86,7 @@ endforeach()
 # The black-box tests of the built programs (tests/).
 set(HEXWELD_BLACKBOX_TEST_SOURCES)
 foreach(f IN ITEMS
+    conversion_labels_test.cpp
     conversion_overwrite_test.cpp
     conversion_terminal_test.cpp
     conversion_test.cpp

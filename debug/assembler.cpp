@@ -29,13 +29,15 @@ void nearInSegment(Instruction& inst, std::optional<uint16_t> segment) {
 }  // namespace
 
 AssembleResult assembleLine(std::string_view line, uint16_t address,
-                            std::optional<uint16_t> segment) {
+                            std::optional<uint16_t> segment, NameResolver* names) {
   AssembleResult result;
-  ParseResult parsed = parseLine(line);
+  ParseResult parsed = parseLine(line, names);
   if (!parsed.ok) {
     result.errorColumn = parsed.errorColumn;
     return result;
   }
+  result.label = std::move(parsed.label);
+  result.labelColumn = parsed.labelColumn;
   if (parsed.empty) {
     result.ok = true;
     result.empty = true;

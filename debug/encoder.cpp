@@ -32,6 +32,8 @@ static_assert(kShortDistance == 1 << static_cast<int>(Distance::kShort) &&
               kFarDistance == 1 << static_cast<int>(Distance::kFar));
 
 bool immediateFits(const FormInfo& form, const Operand& op) {
+  // A stand-in value fits every width; it never picks a form of its own.
+  if (op.placeholder) return form.imm != ImmRange::kNone && form.imm != ImmRange::kFixedValue;
   switch (form.imm) {
     case ImmRange::kNone:
       return false;
@@ -53,9 +55,10 @@ bool immediateFits(const FormInfo& form, const Operand& op) {
 
 // The displacement bytes a memory operand takes: none for [BX] (but [BP]
 // needs one, and so does a displacement written as 0, as DEBUG assembles
-// it), one where a signed byte holds it, else two; two when written LONG.
+// it), one where a signed byte holds it, else two; two when written LONG,
+// and for a label defined further on.
 uint8_t displacementSize(const Operand& rm) {
-  if (rm.base == Base::kDirect || rm.longForm) return 2;
+  if (rm.base == Base::kDirect || rm.longForm || rm.forward) return 2;
   if (rm.disp == 0 && rm.base != Base::kBp && !rm.dispWritten) return 0;
   return fitsSigned8(rm.disp) ? 1 : 2;
 }
@@ -136,7 +139,7 @@ bool emitTail(const FormInfo& form, const Operand& op, uint16_t address, Emitter
       const int at = out.length();
       for (int i = 0; i < form.bytes; ++i) out.byte(0);
       auto rel = static_cast<int16_t>(op.value - (address + out.length()));
-      if (form.bytes == 1 && (rel < -128 || rel > 127)) return false;
+      if (form.bytes == 1 && !op.placeholder && (rel < -128 || rel > 127)) return false;
       out.at(at) = static_cast<uint8_t>(rel & 0xFF);
       if (form.bytes == 2) out.at(at + 1) = static_cast<uint8_t>((rel >> 8) & 0xFF);
       return true;
@@ -164,6 +167,24 @@ bool emitRow(const OpcodeEntry& row, const Instruction& inst, uint16_t address, 
 
 bool rowMatches(const OpcodeEntry& row, const Instruction& inst) {
   return formMatches(row.op1, inst.operands[0]) && formMatches(row.op2, inst.operands[1]);
+}
+
+// Whether a form suits an operand whose label is defined further on: the
+// value must not choose the form (the shift count 1, INT 3), and with `wide`
+// the form must hold any 16-bit value, so that filling the value in later
+// moves nothing.
+bool suitsForward(Form f, const Operand& op, bool wide) {
+  if (!op.forward) return true;
+  const FormInfo& form = formInfo(f);
+  if (form.imm == ImmRange::kFixedValue) return false;
+  const bool narrow =
+      (form.slot == Slot::kRelative || form.slot == Slot::kImmediate) && form.bytes == 1;
+  return !wide || !narrow;
+}
+
+bool rowSuitsForward(const OpcodeEntry& row, const Instruction& inst, bool wide) {
+  return suitsForward(row.op1, inst.operands[0], wide) &&
+         suitsForward(row.op2, inst.operands[1], wide);
 }
 
 // An immediate written LONG takes the widest immediate field that the
@@ -312,18 +333,24 @@ EncodeResult encode(Instruction& inst, uint16_t address) {
       if (takes(*row)) widest.add(*row, inst);
     }
   }
-  for (const OpcodeEntry* row : rows) {
-    if (!takes(*row)) continue;
-    sizes.add(*row);
-    if (!widest.widest(*row, inst)) continue;
-    Emitter out;
-    if (!emitRow(*row, inst, address, out)) {
-      outOfRange = true;
-      continue;
-    }
-    if (!bestRow || out.length() < best.length()) {
-      best = out;
-      bestRow = row;
+  // An operand with a label defined further on takes a form that holds any
+  // value when the mnemonic has one (a near JMP), else the short one (Jcc).
+  const bool forward = inst.operands[0].forward || inst.operands[1].forward;
+  for (int attempt = forward ? 0 : 1; attempt < 2 && !bestRow; ++attempt) {
+    for (const OpcodeEntry* row : rows) {
+      if (!takes(*row)) continue;
+      sizes.add(*row);
+      if (!widest.widest(*row, inst)) continue;
+      if (forward && !rowSuitsForward(*row, inst, attempt == 0)) continue;
+      Emitter out;
+      if (!emitRow(*row, inst, address, out)) {
+        outOfRange = true;
+        continue;
+      }
+      if (!bestRow || out.length() < best.length()) {
+        best = out;
+        bestRow = row;
+      }
     }
   }
   if (int open = sizes.openOperand(inst); open >= 0) {

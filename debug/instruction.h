@@ -41,6 +41,12 @@ struct Operand {
   // shortest: a register or direct address in the ModRM byte's r/m field, a
   // two-byte displacement, the widest immediate the mnemonic has for it.
   bool longForm = false;
+  // Parsed: the value names a label defined further on, so the encoder takes
+  // the long form (near jump, 16-bit immediate or displacement) that any
+  // value fits; with `placeholder` the value is a stand-in and the checks of
+  // reach and width wait for the real one.
+  bool forward = false;
+  bool placeholder = false;
   Distance distance = Distance::kDefault;
 };
 

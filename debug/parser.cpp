@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "labels.h"
+
 namespace dbg {
 namespace {
 
@@ -26,7 +28,8 @@ struct Failure {
 
 class LineParser {
  public:
-  LineParser(std::string_view line) : original_(line), upper_(scratch()) {
+  LineParser(std::string_view line, NameResolver* names)
+      : original_(line), upper_(scratch()), names_(names) {
     upper_.clear();
     bool quoted = false;
     char quote = 0;
@@ -65,6 +68,11 @@ class LineParser {
       result.empty = true;
       return;
     }
+    parseLabelDefinition(result);
+    if (atEnd()) {
+      result.empty = true;
+      return;
+    }
     result.mnemonicColumn = pos_;
     PrefixesSeen seen;
     parsePrefixes(inst, seen);
@@ -83,6 +91,20 @@ class LineParser {
     }
     parseMnemonic(inst, word);
     parseOperands(result);
+  }
+
+  // "name:" at the start of the line. A segment register before a colon is a
+  // prefix; a name DEBUG would read as something else is refused.
+  void parseLabelDefinition(ParseResult& result) {
+    const int n = nameLength(upper_, pos_);
+    if (n == 0 || pos_ + n >= end_ || upper_[pos_ + n] != ':') return;
+    std::string_view name = std::string_view(upper_).substr(pos_, n);
+    if (findName(kSregNames, 4, name) >= 0) return;
+    if (refusedNameReason(name)) fail(pos_);
+    result.label = name;
+    result.labelColumn = pos_;
+    pos_ += n + 1;
+    skipBlanks();
   }
 
   // Which prefixes a line has written: any segment overrides and LOCKs, as
@@ -183,12 +205,13 @@ class LineParser {
       } else {
         int start = pos_;
         bool negative = false;
+        terms_ = {};
         uint16_t value = parseSignedNumber(negative);
         if (words) {
           pushData(inst, value & 0xFF, start);
           pushData(inst, value >> 8, start);
         } else {
-          if (!fitsByte(value, negative)) fail(start);
+          if (!terms_.placeholder && !fitsByte(value, negative)) fail(start);
           pushData(inst, value & 0xFF, start);
         }
       }
@@ -215,10 +238,16 @@ class LineParser {
   }
 
   void parseOperand(Instruction& inst, Operand& op, bool haveSeg) {
+    terms_ = {};
+    parseOperandTerms(inst, op, haveSeg);
+    op.forward = terms_.forward;
+    op.placeholder = terms_.placeholder;
+  }
+
+  void parseOperandTerms(Instruction& inst, Operand& op, bool haveSeg) {
     parseSizeAndDistance(op);
     if (atEnd()) fail(pos_);
-    int start = pos_;
-    std::string_view word = peekWord();
+    std::string_view word = peekName();
     if (!word.empty() && isRegisterName(word)) {
       parseRegisterOperand(inst, op, word, haveSeg);
       return;
@@ -227,7 +256,6 @@ class LineParser {
       parseStackRegister(op);
       return;
     }
-    if (!word.empty() && !isHexDigit(word[0])) fail(start);
     if (upper_[pos_] == '[') {
       parseMemory(inst, op, haveSeg);
       return;
@@ -253,21 +281,10 @@ class LineParser {
     ++pos_;
   }
 
-  // The memory size a size word gives (BYTE or BY 1, WORD 2, DWORD 4, QWORD
-  // 8, TBYTE 10), or 0 for another word.
-  static uint8_t sizeOfWord(std::string_view word) {
-    if (word.starts_with("BY")) return 1;
-    if (word.starts_with("WO")) return 2;
-    if (word.starts_with("DW")) return 4;
-    if (word.starts_with("QW")) return 8;
-    if (word.starts_with("TB")) return 10;
-    return 0;
-  }
-
   // BYTE, WORD, DWORD, QWORD, TBYTE, PTR, SHORT, NEAR, FAR and LONG before an operand.
   void parseSizeAndDistance(Operand& op) {
     for (;;) {
-      std::string_view word = peekWord();
+      std::string_view word = peekName();
       if (word.empty()) return;
       if (takeLong(op)) continue;
       if (uint8_t size = sizeOfWord(word)) {
@@ -321,7 +338,7 @@ class LineParser {
       skipBlanks();
       op.type = OperandType::kFarPointer;
       op.segment = value;
-      op.value = parseNumber();
+      op.value = parseTerm();
       return;
     }
     if (!atEnd() && upper_[pos_] == '[') {
@@ -382,7 +399,7 @@ class LineParser {
         ++pos_;
         skipBlanks();
         takeLong(op);
-        uint16_t v = parseNumber();
+        uint16_t v = parseTerm();
         op.disp = static_cast<uint16_t>(c == '-' ? op.disp - v : op.disp + v);
         op.dispWritten = true;
       } else {
@@ -414,7 +431,7 @@ class LineParser {
       // A displacement or direct address may be written LONG: [BX+LONG 0005].
       const bool longNumber = takeLong(op);
       const int termStart = pos_;
-      std::string_view word = peekWord();
+      std::string_view word = peekName();
       // A size may stand first inside the brackets: [WORD BP-04].
       if (first && !minus && !longNumber && sizeOfWord(word) != 0) {
         op.size = sizeOfWord(word);
@@ -437,7 +454,7 @@ class LineParser {
         pos_ += static_cast<int>(word.size());
       } else {
         if (!word.empty() && isRegisterName(word)) fail(termStart);
-        uint16_t v = parseNumber();
+        uint16_t v = parseTerm();
         op.disp = static_cast<uint16_t>(minus ? op.disp - v : op.disp + v);
         op.dispWritten = true;
       }
@@ -454,13 +471,16 @@ class LineParser {
   // direct address in the ModRM byte, a word displacement or immediate where
   // a byte would do), taken with the blanks after it.
   bool takeLong(Operand& op) {
-    if (peekWord() != "LONG") return false;
+    if (peekName() != "LONG") return false;
     op.longForm = true;
     pos_ += 4;
     skipBlanks();
     return true;
   }
 
+  // A number with an optional sign; or a value with a label in it: a label
+  // followed by "+ term" and "- term" (name+2, end-start), which is negative
+  // when it comes out below 0.
   uint16_t parseSignedNumber(bool& negative) {
     negative = false;
     if (!atEnd() && (upper_[pos_] == '-' || upper_[pos_] == '+')) {
@@ -468,8 +488,44 @@ class LineParser {
       ++pos_;
       skipBlanks();
     }
-    uint16_t v = parseNumber();
-    return negative ? static_cast<uint16_t>(-v) : v;
+    const bool labelsBefore = terms_.label;
+    terms_.label = false;
+    uint16_t v = parseTerm();
+    if (!terms_.label) {
+      terms_.label = labelsBefore;
+      return negative ? static_cast<uint16_t>(-v) : v;
+    }
+    int32_t total = negative ? -static_cast<int32_t>(v) : v;
+    for (;;) {
+      const int at = pos_;
+      skipBlanks();
+      if (atEnd() || (upper_[pos_] != '+' && upper_[pos_] != '-')) {
+        pos_ = at;
+        break;
+      }
+      const bool minus = upper_[pos_] == '-';
+      ++pos_;
+      skipBlanks();
+      const int32_t term = parseTerm();
+      total += minus ? -term : term;
+    }
+    negative = total < 0;
+    return static_cast<uint16_t>(total);
+  }
+
+  // A number, or a name that stands for a label's value.
+  uint16_t parseTerm() {
+    std::string_view name = peekName();
+    if (name.empty() || isNumberWord(name) || isRegisterName(name)) return parseNumber();
+    const int start = pos_;
+    if (!names_) fail(start);
+    const NameValue v = names_->resolve(name);
+    if (!v.known) fail(start);
+    terms_.label = true;
+    terms_.forward |= v.forward;
+    terms_.placeholder |= v.placeholder;
+    pos_ += static_cast<int>(name.size());
+    return v.value;
   }
 
   // Hex digits, at most four, ending at a word boundary. An H after the
@@ -503,6 +559,12 @@ class LineParser {
     return std::string_view(upper_).substr(pos_, i - pos_);
   }
 
+  // The name at pos_ (label characters: letters, digits, _ @ . $).
+  std::string_view peekName() const {
+    const int n = nameLength(std::string_view(upper_).substr(0, end_), pos_);
+    return std::string_view(upper_).substr(pos_, n);
+  }
+
   char peekAfterWord(std::string_view word) const {
     int i = pos_ + static_cast<int>(word.size());
     return i < end_ ? upper_[i] : '\0';
@@ -521,12 +583,22 @@ class LineParser {
     return buffer;
   }
   std::string& upper_;
+  NameResolver* names_;
+  // What the terms of the value being read held: a label, one defined
+  // further on (take the long form), a stand-in value (checks wait).
+  struct Terms {
+    bool label = false;
+    bool forward = false;
+    bool placeholder = false;
+  } terms_;
   int pos_ = 0;
   int end_ = 0;
 };
 
 }  // namespace
 
-ParseResult parseLine(std::string_view line) { return LineParser(line).parse(); }
+ParseResult parseLine(std::string_view line, NameResolver* names) {
+  return LineParser(line, names).parse();
+}
 
 }  // namespace dbg

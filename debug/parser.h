@@ -2,9 +2,11 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "instruction.h"
+#include "labels.h"
 
 namespace dbg {
 
@@ -19,8 +21,14 @@ struct ParseResult {
   // operand is the end of the line's text.
   int mnemonicColumn = 0;
   std::array<int, 3> operandColumn{};
+  // A label defined at the start of the line ("name:"), in upper case, and
+  // where its name starts; empty if the line defines none.
+  std::string label;
+  int labelColumn = 0;
 };
 
-ParseResult parseLine(std::string_view line);
+// Parses `line`; the names it uses as values are asked of `names` (with none,
+// every name is undefined). A name that is not known is an error under it.
+ParseResult parseLine(std::string_view line, NameResolver* names = nullptr);
 
 }  // namespace dbg

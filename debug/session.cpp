@@ -128,47 +128,141 @@ bool Session::runCommand(std::string& line) {
 }
 
 bool Session::assemble(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregCS], nextAssemble_.offset};
   if (args.atEnd()) at = nextAssemble_;
   if (!args.atEnd() && (!args.address(at) || !args.atEnd())) {
     error(kCommandPromptWidth + args.pos());
     return true;
   }
+  // From a file or a pipe the block is taken whole, so that every label in
+  // it is known before its lines are assembled; at a terminal each line is
+  // assembled as it is typed.
+  bool more = true;
+  if (interactive_ || !assembleHeld(at, more)) more = assembleTyped(at);
+  nextAssemble_ = at;
+  return more;
+}
+
+namespace {
+
+// Only an empty line or one of blanks ends the assembly; a line holding a
+// tab is assembled (to nothing, like a comment) and prompted again.
+bool endsAssembly(std::string_view source) {
+  return source.find_first_not_of(' ') == std::string::npos;
+}
+
+}  // namespace
+
+bool Session::assembleHeld(Address& at, bool& more) {
+  std::vector<BlockLine> lines;
+  lines.reserve(256);
+  size_t held = 0;
+  std::string source;
+  bool full = false;
+  more = true;
+  for (;;) {
+    if (!readLine(source)) {
+      more = false;
+      break;
+    }
+    if (endsAssembly(source)) break;
+    held += source.size();
+    lines.push_back({std::move(source), 0, {}});
+    if (lines.size() >= kMaxHeldLines || held >= kMaxHeldText) {
+      full = true;
+      break;
+    }
+  }
+  at.offset = assembleBlock(lines, at.offset, labels_, at.segment);
+  // The prompts, the echo and the error markers in line order, as the lines
+  // assembled one at a time would show them.
+  for (const BlockLine& line : lines) {
+    const Address lineAt{at.segment, line.address};
+    writePrompt(lineAt);
+    echo(line.text);
+    if (!line.result.ok) {
+      error(kPromptWidth + line.result.errorColumn);
+    } else if (!line.result.empty) {
+      storeItem(lineAt, line.result.bytes.data(), line.result.length, line.result.kind);
+    }
+  }
+  if (full) return false;
+  writePrompt(at);
+  if (more) {
+    echo(source);
+  } else {
+    endLine();
+  }
+  return true;
+}
+
+bool Session::assembleTyped(Address& at) {
+  LineAssembler assembler(labels_, at.segment);
+  std::vector<LateLine> late;
   std::string source;
   bool more = true;
   for (;;) {
-    line_.clear();
-    appendHex4(line_, at.segment);
-    line_ += ':';
-    appendHex4(line_, at.offset);
-    line_ += ' ';
-    write(line_);
+    writePrompt(at);
     if (!readLine(source)) {
       endLine();
       more = false;
       break;
     }
     echo(source);
-    // Only an empty line or one of blanks ends the assembly; a line holding
-    // a tab is assembled (to nothing, like a comment) and prompted again.
-    if (source.find_first_not_of(' ') == std::string::npos) break;
-    AssembleResult result = assembleLine(source, at.offset, at.segment);
+    if (endsAssembly(source)) break;
+    AssembleResult result = assembler.assemble(source, at.offset, late);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn);
+    } else if (!result.empty) {
+      storeItem(at, result.bytes.data(), result.length, result.kind);
+      at.offset = static_cast<uint16_t>(at.offset + result.length);
+      nextAssemble_ = at;  // kept when a later line is cancelled
+    }
+    reportLate(at.segment, late);
+  }
+  assembler.finish(late);
+  reportLate(at.segment, late);
+  return more;
+}
+
+// Lines whose labels were defined after them: their bytes are stored; a line
+// a label does not fit, or whose label stayed undefined, is shown again with
+// the error marker under the place.
+void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
+  for (const LateLine& line : late) {
+    const Address lineAt{segment, line.address};
+    if (line.result.ok) {
+      storeItem(lineAt, line.result.bytes.data(), line.result.length, line.result.kind);
       continue;
     }
-    if (result.empty) continue;
-    forgetItemsAt(at, result.length);
-    for (int i = 0; i < result.length; ++i) {
-      memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), result.bytes[i]);
-    }
-    recordPieces(at, result.length, result.kind);
-    at.offset = static_cast<uint16_t>(at.offset + result.length);
-    nextAssemble_ = at;  // kept when a later line is cancelled
+    write(line.undefined ? "Undefined label " : "Label ");
+    write(line.label);
+    write(line.undefined ? ":" : " does not fit:");
+    endLine();
+    writePrompt(lineAt);
+    write(line.text);
+    endLine();
+    error(kPromptWidth + line.result.errorColumn);
   }
-  nextAssemble_ = at;
-  return more;
+  late.clear();
+}
+
+void Session::writePrompt(Address at) {
+  line_.clear();
+  appendHex4(line_, at.segment);
+  line_ += ':';
+  appendHex4(line_, at.offset);
+  line_ += ' ';
+  write(line_);
+}
+
+void Session::storeItem(Address at, const uint8_t* bytes, int length, ItemKind kind) {
+  forgetItemsAt(at, length);
+  for (int i = 0; i < length; ++i) {
+    memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[i]);
+  }
+  recordPieces(at, length, kind);
 }
 
 void Session::forgetItemsAt(Address at, int length) {
@@ -244,7 +338,7 @@ int Session::listItem(Address at, bool annotate, uint8_t override) {
 }
 
 bool Session::unassemble(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at = nextUnassemble_;
   uint16_t last = 0;
   bool ranged = false;
@@ -276,7 +370,7 @@ bool Session::unassemble(std::string_view line, int pos) {
 }
 
 bool Session::dump(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at = nextDump_;
   if (!args.atEnd() && !args.startsRange()) at.segment = cpu_.regs().s[kSregDS];
   if (!args.atEnd() && !args.startsRange() && !args.address(at)) {
@@ -322,7 +416,7 @@ bool Session::dump(std::string_view line, int pos) {
 }
 
 bool Session::enter(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregDS], 0};
   if (args.atEnd() || !args.address(at)) {
     error(kCommandPromptWidth + args.pos());
@@ -369,7 +463,7 @@ bool Session::enter(std::string_view line, int pos) {
 }
 
 bool Session::fill(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregDS], 0};
   uint16_t last = 0;
   std::vector<uint8_t> bytes;
@@ -392,7 +486,7 @@ bool Session::fill(std::string_view line, int pos) {
 }
 
 bool Session::move(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address from{cpu_.regs().s[kSregDS], 0};
   uint16_t last = 0;
   if (args.atEnd() || !args.address(from) || !args.range(from.offset, last)) {
@@ -418,7 +512,7 @@ bool Session::move(std::string_view line, int pos) {
 }
 
 bool Session::compare(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address a{cpu_.regs().s[kSregDS], 0};
   uint16_t last = 0;
   if (args.atEnd() || !args.address(a) || !args.range(a.offset, last)) {
@@ -453,7 +547,7 @@ bool Session::compare(std::string_view line, int pos) {
 }
 
 bool Session::search(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregDS], 0};
   uint16_t last = 0;
   std::vector<uint8_t> bytes;
@@ -485,7 +579,7 @@ bool Session::search(std::string_view line, int pos) {
 }
 
 bool Session::hexArithmetic(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   uint16_t a = 0, b = 0;
   if (!args.number(a) || !args.number(b) || !args.atEnd()) {
     error(kCommandPromptWidth + args.pos());

@@ -11,10 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler.h"
+#include "block_assembler.h"
 #include "cpu.h"
 #include "dos.h"
 #include "formatter.h"
 #include "instruction.h"
+#include "labels.h"
 #include "line_reader.h"
 
 namespace dbg {
@@ -32,6 +35,10 @@ inline constexpr uint16_t kStartOffset = 0x0100;
 inline constexpr int kUnassembleCount = 32;
 // Bytes one "d" shows without a range.
 inline constexpr int kDumpBytes = 128;
+// An assembly block read from a file or a pipe is held whole up to this many
+// lines or characters; what follows a longer one is assembled line by line.
+inline constexpr size_t kMaxHeldLines = 65536;
+inline constexpr size_t kMaxHeldText = 4 << 20;
 
 class ArgReader;
 
@@ -93,6 +100,15 @@ class Session : private ProgramConsole {
   bool runCommand(std::string& line);
 
   bool assemble(std::string_view line, int pos);
+  // The lines of an assembly block from `at` on, held whole; false if the
+  // block was longer than can be held, and the rest is still to read.
+  bool assembleHeld(Address& at, bool& more);
+  // The lines of an assembly block as they come; false at the end of input.
+  bool assembleTyped(Address& at);
+  void reportLate(uint16_t segment, std::vector<LateLine>& late);
+  void writePrompt(Address at);
+  // Stores an assembled item of `length` bytes at `at`.
+  void storeItem(Address at, const uint8_t* bytes, int length, ItemKind kind);
   bool unassemble(std::string_view line, int pos);
   bool dump(std::string_view line, int pos);
   bool enter(std::string_view line, int pos);
@@ -192,6 +208,8 @@ class Session : private ProgramConsole {
   // and its ItemKind.
   ZeroedBytes itemLength_{kMemorySize};
   ZeroedBytes itemKind_{kMemorySize};
+  // The labels defined so far: they live as long as the session.
+  LabelTable labels_;
   Address nextAssemble_{kSegment, kStartOffset};
   Address nextUnassemble_{kSegment, kStartOffset};
   Address nextDump_{kSegment, kStartOffset};

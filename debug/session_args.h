@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "labels.h"
 #include "session.h"
 
 namespace dbg {
@@ -28,8 +29,9 @@ inline int hexValue(char c) {
 class ArgReader {
  public:
   using Address = Session::Address;
-  ArgReader(std::string_view line, int pos, const Registers& regs)
-      : line_(line), pos_(pos), regs_(regs) {}
+  ArgReader(std::string_view line, int pos, const Registers& regs,
+            const LabelTable* labels = nullptr)
+      : line_(line), pos_(pos), regs_(regs), labels_(labels) {}
 
   void skipBlanks() {
     while (pos_ < size() && (isBlank(line_[pos_]) || line_[pos_] == ',')) ++pos_;
@@ -39,10 +41,32 @@ class ArgReader {
     return pos_ >= size();
   }
   int pos() const { return pos_; }
-  // True at an "L length" range with no address before it.
+  // True at an "L length" range with no address before it (a defined label
+  // that starts with L is an address).
   bool startsRange() {
     skipBlanks();
-    return (peek() | 0x20) == 'l';
+    return (peek() | 0x20) == 'l' && !label();
+  }
+
+  // The defined label whose name starts here, or nullptr.
+  const uint16_t* label() const {
+    if (!labels_) return nullptr;
+    const int n = nameLength(line_, pos_);
+    if (n == 0) return nullptr;
+    std::string name(line_.substr(static_cast<size_t>(pos_), static_cast<size_t>(n)));
+    for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return isNumberWord(name) ? nullptr : labels_->find(name);
+  }
+
+  // An offset: a hex number or a label.
+  bool offsetValue(uint16_t& value) {
+    skipBlanks();
+    if (const uint16_t* v = label()) {
+      value = *v;
+      pos_ += nameLength(line_, pos_);
+      return true;
+    }
+    return number(value);
   }
   char peek() const { return pos_ < size() ? line_[pos_] : '\0'; }
   void advance() { ++pos_; }
@@ -73,15 +97,15 @@ class ArgReader {
         const int sreg = a == 'E' ? kSregES : a == 'C' ? kSregCS : a == 'S' ? kSregSS : kSregDS;
         pos_ += 3;
         at.segment = regs_.s[static_cast<size_t>(sreg)];
-        return number(at.offset);
+        return offsetValue(at.offset);
       }
     }
     uint16_t first;
-    if (!number(first)) return false;
+    if (!offsetValue(first)) return false;
     if (peek() == ':') {
       ++pos_;
       at.segment = first;
-      return number(at.offset);
+      return offsetValue(at.offset);
     }
     at.offset = first;
     return true;
@@ -138,6 +162,7 @@ class ArgReader {
   std::string_view line_;
   int pos_;
   const Registers& regs_;
+  const LabelTable* labels_;
 };
 
 }  // namespace dbg

@@ -108,7 +108,7 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
 }
 
 bool Session::load(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregCS], kStartOffset};
   const bool given = !args.atEnd();
   if (given && !args.address(at)) {
@@ -130,7 +130,7 @@ bool Session::loadProgram(std::string_view name, std::string_view tail) {
 }
 
 bool Session::writeFile(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregCS], kStartOffset};
   if (!args.atEnd() && !args.address(at)) {
     error(kCommandPromptWidth + args.pos());

@@ -195,7 +195,7 @@ void Session::showRegisters() {
 }
 
 bool Session::registers(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   if (args.atEnd()) {
     showRegisters();
     return true;
@@ -379,7 +379,7 @@ bool Session::startAddress(ArgReader& args) {
 }
 
 bool Session::trace(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   const Registers saved = cpu_.regs();
   uint16_t count = 1;
   if (!startAddress(args) || (!args.atEnd() && (!args.number(count) || !args.atEnd()))) {
@@ -396,7 +396,7 @@ bool Session::trace(std::string_view line, int pos) {
 }
 
 bool Session::proceed(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   const Registers saved = cpu_.regs();
   uint16_t count = 1;
   if (!startAddress(args) || (!args.atEnd() && (!args.number(count) || !args.atEnd()))) {
@@ -422,7 +422,7 @@ bool Session::proceed(std::string_view line, int pos) {
 }
 
 bool Session::go(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   const Registers saved = cpu_.regs();
   std::vector<Address> breakpoints;
   bool ok = startAddress(args);
@@ -442,7 +442,7 @@ bool Session::go(std::string_view line, int pos) {
 }
 
 bool Session::input(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   uint16_t port;
   if (!args.number(port) || !args.atEnd()) {
     error(kCommandPromptWidth + args.pos());
@@ -455,7 +455,7 @@ bool Session::input(std::string_view line, int pos) {
 }
 
 bool Session::output(std::string_view line, int pos) {
-  ArgReader args(line, pos, cpu_.regs());
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
   uint16_t port, value;
   if (!args.number(port) || !args.number(value, 2) || !args.atEnd()) {
     error(kCommandPromptWidth + args.pos());

@@ -7,11 +7,18 @@
 //   - an assembled instruction decodes to an item of the same length, and
 //     the decoded text assembles to the same bytes' listing again (the text
 //     is stable after one round).
+// Names used as values are labels of a made-up table: by a hash of the name,
+// undefined, defined further on (a stand-in value, as at a terminal), or
+// defined with a value. A line that waited for labels is assembled again with
+// them defined: it must give an item of the same length (filling in a label
+// moves nothing) or an error inside the line; its listing round trip is left
+// out, as its long forms list like short ones.
 // The first two input bytes give the address; the rest is the line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "assembler.h"
 #include "decoder.h"
@@ -26,6 +33,35 @@ std::string listingText(const dbg::Instruction& inst) {
   return t.mnemonic + " " + t.operands;
 }
 
+uint16_t hashOf(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return static_cast<uint16_t>(h ^ h >> 16);
+}
+
+// The made-up labels: `late` gives the values of those defined further on.
+class FuzzNames : public dbg::NameResolver {
+ public:
+  explicit FuzzNames(bool late) : late_(late) {}
+  dbg::NameValue resolve(std::string_view name) override {
+    const uint16_t h = hashOf(name);
+    switch (h & 3) {
+      case 0:
+        return {};
+      case 1:
+        waited = true;
+        return late_ ? dbg::NameValue{true, static_cast<uint16_t>(h >> 4), true, false}
+                     : dbg::NameValue{true, 0, true, true};
+      default:
+        return {true, static_cast<uint16_t>(h >> 2), false, false};
+    }
+  }
+  bool waited = false;
+
+ private:
+  bool late_;
+};
+
 std::string hexOf(const uint8_t* bytes, int length) {
   std::string out;
   for (int i = 0; i < length; ++i) dbg::appendHex2(out, bytes[i]);
@@ -38,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint16_t address = static_cast<uint16_t>(data[0] | data[1] << 8);
   std::string_view line(reinterpret_cast<const char*>(data) + 2, size - 2);
-  dbg::AssembleResult r = dbg::assembleLine(line, address);
+  FuzzNames names(false);
+  dbg::AssembleResult r = dbg::assembleLine(line, address, std::nullopt, &names);
   if (!r.ok) {
     fuzz::check(r.errorColumn >= 0 && static_cast<std::size_t>(r.errorColumn) <= line.size(),
                 "the error column lies outside the line", line);
@@ -53,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fail("an assembled item is longer than a line can give", line);
   }
   fuzz::check(address + r.length <= 0x10000, "an item runs past the end of the segment", line);
+  if (names.waited) {
+    FuzzNames known(true);
+    dbg::AssembleResult late = dbg::assembleLine(line, address, std::nullopt, &known);
+    if (late.ok && late.length != r.length) {
+      std::fprintf(stderr, "assembled %d bytes, %d with the labels defined\n", r.length,
+                   late.length);
+      fuzz::fail("filling in a label changed the item's length", line);
+    }
+    fuzz::check(late.ok || static_cast<std::size_t>(late.errorColumn) <= line.size(),
+                "the error column lies outside the line", line);
+  }
   if (r.kind != dbg::ItemKind::kInstruction) return 0;
 
   // Decode from a copy padded with zeros, as the segment holds after the item.
@@ -64,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  inst.length);
     fuzz::fail("an assembled instruction decodes to another length", line);
   }
+  if (names.waited) return 0;
   const std::string text = listingText(inst);
   dbg::AssembleResult again = dbg::assembleLine(text, address);
   if (!again.ok || again.length != r.length) {

@@ -1,6 +1,7 @@
 // Whole debug sessions on arbitrary input. The first byte chooses the shape:
 //   even: the input is the command stream itself (a, u, d, e, r, t, p, g,
-//         q, ? and anything else, in any order);
+//         q, ? and anything else, in any order); with bit 1 set, as typed at
+//         a terminal (no echo, labels defined later filled in);
 //   odd:  the input lines are the source of an assemble session framed as
 //         hexweld frames it: "a0", the lines, an empty line, "u0", "q".
 // Every session must end (the input is finite), end every line it writes with
@@ -47,6 +48,7 @@ void checkListing(const std::string& out, std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const bool framed = data[0] & 1;
+  const bool interactive = !framed && (data[0] & 2);
   std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string input;
   if (framed) {
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::istringstream in(input);
   std::ostringstream out;
-  dbg::Session session(in, out);
+  dbg::Session session(in, out, interactive);
   // t, p and g run what the commands put in memory: a bound keeps a loop short.
   session.setStepLimit(5000);
   session.run();

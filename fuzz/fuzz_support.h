@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,18 +35,6 @@ namespace fuzz {
 
 inline void check(bool ok, const char* what, std::string_view detail = {}) {
   if (!ok) fail(what, detail);
-}
-
-// A fault already on record in the project's fault list, not yet mended: the
-// check passes over it so the run can look for others. With FUZZ_STRICT=1 in
-// the environment every known fault fails again (to see whether it is fixed).
-inline bool knownFault(const char* id) {
-  const char* strict = std::getenv("FUZZ_STRICT");
-  if (strict && std::string_view(strict) == "1") return false;
-  static bool told = false;
-  if (!told) std::fprintf(stderr, "passing over known fault %s\n", id);
-  told = true;
-  return true;
 }
 
 // Makes a fresh folder under the temporary directory current, and removes it
@@ -84,6 +73,22 @@ inline void putFile(const std::string& name, std::string_view bytes) {
   } catch (const std::exception&) {
     fail("cannot write scratch file", name);
   }
+}
+
+// hexweld deletes its listing before the debugger runs, so a target that
+// places a listing of its own hands it over the way a debugger would: COMSPEC
+// names a stand-in interpreter that copies `placed` to `listing` when run.
+// Call after enterScratchFolder.
+inline void placeListingsThroughComspec(const std::string& placed, std::string_view listing) {
+  const std::string script = std::filesystem::absolute("place-listing.sh").string();
+  std::string text = "#!/bin/sh\nexec cat '";
+  text += std::filesystem::absolute(placed).string();
+  text += "' > '";
+  text += listing;
+  text += "'\n";
+  putFile(script, text);
+  if (chmod(script.c_str(), 0755) != 0) fail("cannot make the stand-in interpreter", script);
+  setenv("COMSPEC", script.c_str(), 1);
 }
 
 inline std::string fileBytes(const std::string& name) {

@@ -1,8 +1,8 @@
 // The listing scan and the hex extraction over arbitrary listing files. The
 // input's first byte gives lineCount (0 to 63), the rest is the listing file
 // as the debugger would have written it. The debugger itself is not run:
-// COMSPEC names /bin/true, so the command line is "run" without touching the
-// listing placed beforehand. Both phases run as hexweld runs them, through
+// COMSPEC names a stand-in interpreter that copies the input into place as
+// the listing. Both phases run as hexweld runs them, through
 // the files in a scratch folder, and are compared with a model:
 //   - the instruction file holds, trimmed and CR LF-ended, every line after
 //     the first one beginning "-u", except "-u" lines, up to a line that is
@@ -35,6 +35,9 @@
 #include "runtime/strings.h"
 
 namespace {
+
+// What the stand-in debugger run puts in place as the listing.
+const std::string kPlacedListing = "placed-listing.txt";
 
 constexpr char kCtrlZ = 26;
 
@@ -140,7 +143,7 @@ std::string modelPiece(const std::string& line) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::enterScratchFolder(argc, argv);
   fuzz::silenceStdout();
-  setenv("COMSPEC", "/bin/true", 1);
+  fuzz::placeListingsThroughComspec(kPlacedListing, hexweld::kListingFile);
   return 0;
 }
 
@@ -151,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   hexweld::closeAll();
   std::remove(std::string(hexweld::kInstructionFile).c_str());
-  fuzz::putFile(std::string(hexweld::kListingFile), listing);
+  fuzz::putFile(kPlacedListing, listing);
   hexweld::openOutput(hexweld::kHexChannel, hexweld::kHexFile);
 
   Lines lines = modelLines(listing);

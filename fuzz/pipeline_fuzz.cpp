@@ -2,8 +2,10 @@
 // debugger: hexweld's script phase writes the script, debug's session (run in
 // this process) turns it into the listing, and hexweld's scan, checks and hex
 // extraction take it from there, as they do in a real run (the command line
-// itself runs /bin/true through COMSPEC, leaving the listing in place).
-// The result is compared with assembling each kept source line on its own:
+// itself runs a stand-in interpreter through COMSPEC that puts that listing
+// in place).
+// The result is compared with assembling the kept source lines as one block
+// (labels included), as debug takes them from a file:
 //   - no kept line holds a CR or LF: each of them ends a source line;
 //   - when every kept line assembles, hexweld must accept the listing, and its hex string must be
 //   those lines' bytes in
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "block_assembler.h"
 #include "debugger/capture.h"
 #include "debugger/exchange_files.h"
 #include "debugger/hex_extract.h"
@@ -33,6 +36,9 @@
 #include "session.h"
 
 namespace {
+
+// What the stand-in debugger run puts in place as the listing.
+const std::string kPlacedListing = "placed-listing.txt";
 
 // What hexweld made of the run: a hex string for the loader, or a refusal.
 struct Outcome {
@@ -50,7 +56,7 @@ Outcome convert(hexweld::Script& script) {
     std::istringstream in(fuzz::fileBytes(std::string(hexweld::kScriptFile)));
     std::ostringstream out;
     dbg::Session(in, out).run();
-    fuzz::putFile(std::string(hexweld::kListingFile), out.str());
+    fuzz::putFile(kPlacedListing, out.str());
 
     const hexweld::AssembleEcho echo = hexweld::runDebugger();
     std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.lineCount);
@@ -80,7 +86,7 @@ Outcome convert(hexweld::Script& script) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::enterScratchFolder(argc, argv);
   fuzz::silenceStdout();
-  setenv("COMSPEC", "/bin/true", 1);
+  fuzz::placeListingsThroughComspec(kPlacedListing, hexweld::kListingFile);
   return 0;
 }
 
@@ -98,25 +104,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome o = convert(script);
   hexweld::closeAll();
 
-  // Each kept line on its own, at the address the ones before it leave.
+  // The kept lines as one block from address 0.
   std::string expected;
   bool assembles = true;       // every line assembled
   bool oneItemPerLine = true;  // each kept line gave exactly one item
   bool longItem = false;       // an item takes more than one listing line shows
-  uint32_t address = 0;
+  std::vector<dbg::BlockLine> block;
   const hexweld::KeptText keptText = hexweld::ScriptLines(script.lineCount);
   for (long n = 1; n <= script.lineCount; ++n) {
-    const std::string text = keptText(n);
+    std::string text = keptText(n);
     fuzz::check(text.find_first_of("\r\n") == std::string::npos, "a kept line holds a line end",
                 source);
-    dbg::AssembleResult r = dbg::assembleLine(text, static_cast<uint16_t>(address));
+    block.push_back({std::move(text), 0, {}});
+  }
+  hexweld::closeChannel(hexweld::kScriptChannel);
+  dbg::LabelTable labels;
+  dbg::assembleBlock(block, 0, labels);
+  for (const dbg::BlockLine& line : block) {
+    const dbg::LineResult& r = line.result;
     if (!r.ok) assembles = false;
     if (r.empty || r.length == 0) oneItemPerLine = false;
     if (r.length > hexweld::kMaxListedItemBytes) longItem = true;
     for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
-    address += static_cast<uint32_t>(r.length);
   }
-  hexweld::closeChannel(hexweld::kScriptChannel);
 
   if (!assembles) {
     if (o.hex)

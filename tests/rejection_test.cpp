@@ -72,13 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
              "Hint: numbers are hexadecimal, four digits at most: decimal 12345 is 3039"}},
         RejectionCase{
             "LabelsJumpsAndUnknownMnemonics",
-            "start: mov ax,1\r\njz 200\r\nloop start\r\nfoo\r\nretf\r\n",
-            {"Line 1 rejected by DEBUG: start: mov ax,1", std::string(26, ' ') + "^",
-             "Hint: DEBUG takes no labels; a jump target is an offset in the routine",
+            "add: mov ax,1\r\njz 200\r\nloop start\r\nfoo\r\nretf\r\n",
+            {"Line 1 rejected by DEBUG: add: mov ax,1", std::string(26, ' ') + "^",
+             "Hint: ADD is no label name (it reads as a number, register, mnemonic or size word, "
+             "or is defined already); the real DEBUG takes no labels",
              "Line 2 rejected by DEBUG: jz 200", std::string(29, ' ') + "^",
              "Hint: JZ reaches 128 bytes back or 127 on; JNZ over a JMP reaches any offset",
              "Line 3 rejected by DEBUG: loop start", std::string(31, ' ') + "^",
-             "Hint: DEBUG takes no labels; a jump target is an offset in the routine",
+             "Hint: START is no label defined in the routine; the real DEBUG takes no labels",
              "Line 4 rejected by DEBUG: foo", std::string(26, ' ') + "^",
              "Hint: DEBUG knows no instruction FOO"}},
         // Bytes outside printable ASCII are shown, and the caret still

@@ -295,19 +295,21 @@ bool stoppedInMnemonic(const Line& line, StopPlace stop) {
 }
 
 std::optional<std::string> labelOrMnemonicHint(const Line& line, StopPlace stop) {
-  const std::string_view kNoLabels =
-      "Hint: DEBUG takes no labels; a jump target is an offset in the routine";
   if (line.mnemonicStart < 0) return std::nullopt;
   const std::string& m = line.mnemonic;
-  if (m.size() > 1 && m.back() == ':' && stoppedInMnemonic(line, stop))
-    return std::string(kNoLabels);
+  if (m.size() > 1 && m.back() == ':' && stoppedInMnemonic(line, stop)) {
+    return "Hint: " + upperText(m.substr(0, m.size() - 1)) +
+           " is no label name (it reads as a number, register, mnemonic or size word, or is "
+           "defined already); the real DEBUG takes no labels";
+  }
   if (isJump(m) && line.operands.find('[') == std::string::npos) {
     // One target that is neither a number nor a register: a name.
     std::vector<const Word*> target;
     for (const Word& w : line.words)
       if (!isSizeWord(w.text)) target.push_back(&w);
     if (target.size() == 1 && !isNumber(target[0]->text) && !isRegister(target[0]->text))
-      return std::string(kNoLabels);
+      return "Hint: " + upperText(target[0]->text) +
+             " is no label defined in the routine; the real DEBUG takes no labels";
   }
   if (!isKnownMnemonic(m) && stoppedInMnemonic(line, stop))
     return "Hint: DEBUG knows no instruction " + upperText(m);

@@ -72,15 +72,16 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
       {"push 10", {5, 0}, "Hint: PUSH of a number needs an 80186; on the 8086 push a register"},
       {"mov eax,1", {6, 0}, "Hint: EAX needs an 80386; the 8086 has 16-bit registers only"},
       // Labels and unknown mnemonics.
-      {"start: mov ax,1",
+      {"beef: mov ax,1",
        {0, 0},
-       "Hint: DEBUG takes no labels; a jump target is an offset in the routine"},
+       "Hint: BEEF is no label name (it reads as a number, register, mnemonic or size word, or "
+       "is defined already); the real DEBUG takes no labels"},
       {"jmp again",
        {4, 0},
-       "Hint: DEBUG takes no labels; a jump target is an offset in the routine"},
+       "Hint: AGAIN is no label defined in the routine; the real DEBUG takes no labels"},
       {"jnz done",
        {4, 0},
-       "Hint: DEBUG takes no labels; a jump target is an offset in the routine"},
+       "Hint: DONE is no label defined in the routine; the real DEBUG takes no labels"},
       {"jmp abcd x", {9, 0}, std::nullopt},  // ABCD is a number
       {"jmp short dx x", {14, 0}, std::nullopt},
       {"call far [bx] x", {14, 0}, std::nullopt},

@@ -20,6 +20,7 @@
 
 #include "assembler.h"
 #include "blackbox.h"
+#include "block_assembler.h"
 #include "cpu.h"
 #include "fixture.h"
 #include "machine.h"
@@ -66,6 +67,7 @@ struct Assembled {
 
 Assembled assemble(const std::string& source) {
   Assembled out;
+  std::vector<dbg::BlockLine> block;
   std::istringstream in(source);
   std::string line;
   while (std::getline(in, line)) {
@@ -74,15 +76,23 @@ Assembled assemble(const std::string& source) {
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == ';') continue;
     if (line[first] == '\x1A') break;
-    line = line.substr(first);
-    const auto at = static_cast<uint16_t>(out.code.size());
-    const dbg::AssembleResult r = dbg::assembleLine(line, at);
-    if (!r.ok) throw std::runtime_error("debug rejects: " + line);
-    std::string word = line.substr(0, line.find_first_of(" \t"));
+    block.push_back({line.substr(first), 0, {}});
+  }
+  // As debug takes a block from a file: with every label known.
+  dbg::LabelTable labels;
+  dbg::assembleBlock(block, 0, labels);
+  for (const dbg::BlockLine& b : block) {
+    const dbg::LineResult& r = b.result;
+    if (!r.ok) throw std::runtime_error("debug rejects: " + b.text);
+    // The mnemonic: the first word after any label.
+    std::string text = b.text;
+    if (!r.label.empty()) text = text.substr(text.find(':') + 1);
+    text = text.substr(std::min(text.size(), text.find_first_not_of(" \t")));
+    std::string word = text.substr(0, text.find_first_of(" \t"));
     for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (word == "retf") out.retfs.push_back(at);
+    if (word == "retf") out.retfs.push_back(b.address);
     out.code.insert(out.code.end(), r.bytes.begin(), r.bytes.begin() + r.length);
-    out.lines.push_back(line);
+    out.lines.push_back(b.text);
   }
   return out;
 }
