@@ -194,9 +194,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(rejections[i].prompt == rejected[i], "a rejection has another prompt", listing);
     fuzz::check(rejections[i].stop.column >= -1, "a rejection has a negative column", listing);
   }
-  std::vector<hexweld::KeptLine> kept;
-  for (long k = 1; k <= lineCount; ++k) kept.push_back({k * 2, "line " + std::to_string(k)});
-  const std::vector<std::string> report = hexweld::rejectionReport(rejections, kept);
+  std::vector<long> sourceLines;
+  for (long k = 1; k <= lineCount; ++k) sourceLines.push_back(k * 2);
+  long lastAsked = 0;
+  const hexweld::KeptText text = [&](long n) {
+    fuzz::check(n >= 1 && n <= lineCount && n >= lastAsked,
+                "the rejection report asked for another kept line", listing);
+    lastAsked = n;
+    return "line " + std::to_string(n);
+  };
+  std::vector<std::string> report;
+  hexweld::rejectionReport(rejections, sourceLines, text,
+                           [&](std::string_view line) { report.emplace_back(line); });
   std::size_t named = 0;
   for (const std::string& l : report)
     named += l.starts_with("Line ") || l == "DEBUG rejected a line of its script";

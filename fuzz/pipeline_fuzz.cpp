@@ -59,9 +59,12 @@ Outcome convert(hexweld::Script& script) {
     fuzz::putFile(kPlacedListing, out.str());
 
     const hexweld::AssembleEcho echo = hexweld::runDebugger();
-    std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.kept);
-    if (report.empty()) report = hexweld::rejectionReport(echo.rejections, script.kept);
-    if (report.empty()) report = hexweld::longItemReport(echo.promptOffsets, script.kept);
+    std::vector<std::string> report = hexweld::promptCountReport(echo.prompts, script.lineCount);
+    const hexweld::KeptText text = hexweld::ScriptLines(script.lineCount);
+    const hexweld::ReportLine keep = [&](std::string_view line) { report.emplace_back(line); };
+    if (report.empty()) hexweld::rejectionReport(echo.rejections, script.sourceLines, text, keep);
+    if (report.empty()) hexweld::longItemReport(echo.promptOffsets, script.sourceLines, text, keep);
+    hexweld::closeChannel(hexweld::kScriptChannel);
     if (!report.empty()) {
       o.why = report.front();
       return o;
@@ -107,11 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool oneItemPerLine = true;  // each kept line gave exactly one item
   bool longItem = false;       // an item takes more than one listing line shows
   std::vector<dbg::BlockLine> block;
-  for (const hexweld::KeptLine& line : script.kept) {
-    fuzz::check(line.text.find_first_of("\r\n") == std::string::npos,
-                "a kept line holds a line end", source);
-    block.push_back({line.text, 0, {}});
+  const hexweld::KeptText keptText = hexweld::ScriptLines(script.lineCount);
+  for (long n = 1; n <= script.lineCount; ++n) {
+    std::string text = keptText(n);
+    fuzz::check(text.find_first_of("\r\n") == std::string::npos, "a kept line holds a line end",
+                source);
+    block.push_back({std::move(text), 0, {}});
   }
+  hexweld::closeChannel(hexweld::kScriptChannel);
   dbg::LabelTable labels;
   dbg::assembleBlock(block, 0, labels);
   for (const dbg::BlockLine& line : block) {

@@ -65,50 +65,50 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
   }
 }
 
-std::vector<std::string> rejectionReport(const std::vector<Rejection>& rejections,
-                                         const std::vector<KeptLine>& kept) {
-  std::vector<std::string> report;
+bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
+                     const KeptText& text, const ReportLine& emit) {
   for (const Rejection& r : rejections) {
-    if (r.prompt < 1 || r.prompt > static_cast<long>(kept.size())) {
-      report.push_back("DEBUG rejected a line of its script");
+    if (r.prompt < 1 || r.prompt > static_cast<long>(sourceLines.size())) {
+      emit("DEBUG rejected a line of its script");
       continue;
     }
-    const KeptLine& line = kept[r.prompt - 1];
-    const std::string head = "Line " + std::to_string(line.sourceLine) + " rejected by DEBUG: ";
-    report.push_back(head + visibleText(line.text));
+    const std::string line = text(r.prompt);
+    const std::string head =
+        "Line " + std::to_string(sourceLines[r.prompt - 1]) + " rejected by DEBUG: ";
+    emit(head + visibleText(line));
     StopPlace stop = r.stop;
     if (stop.column >= 0) {
-      stop.column = std::min(stop.column, static_cast<long>(line.text.size()));
-      const std::size_t at = visibleWidth(line.text, static_cast<std::size_t>(stop.column));
-      report.push_back(std::string(head.size() + at, ' ') + "^");
+      stop.column = std::min(stop.column, static_cast<long>(line.size()));
+      const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column));
+      emit(std::string(head.size() + at, ' ') + "^");
     }
-    if (std::optional<std::string> hint = rejectionHint(line.text, stop))
-      report.push_back(visibleText(*hint));
+    if (std::optional<std::string> hint = rejectionHint(line, stop)) emit(visibleText(*hint));
   }
-  return report;
+  return !rejections.empty();
 }
 
-std::vector<std::string> promptCountReport(long prompts, const std::vector<KeptLine>& kept) {
-  const long expected = static_cast<long>(kept.size()) + 1;
+std::vector<std::string> promptCountReport(long prompts, long keptLines) {
+  const long expected = keptLines + 1;
   if (prompts == 0 || prompts == expected) return {};
   return {"DEBUG's assembly took " + std::to_string(prompts) + (prompts == 1 ? " line" : " lines") +
           "; its script has " + std::to_string(expected)};
 }
 
-std::vector<std::string> longItemReport(const std::vector<long>& promptOffsets,
-                                        const std::vector<KeptLine>& kept) {
-  std::vector<std::string> report;
-  if (promptOffsets.size() != kept.size() + 1) return report;
-  for (std::size_t n = 0; n < kept.size(); ++n) {
+bool longItemReport(const std::vector<long>& promptOffsets, const std::vector<long>& sourceLines,
+                    const KeptText& text, const ReportLine& emit) {
+  if (promptOffsets.size() != sourceLines.size() + 1) return false;
+  bool any = false;
+  for (std::size_t n = 0; n < sourceLines.size(); ++n) {
     // Offsets wrap at the end of the 64 KiB segment.
     const long length = (promptOffsets[n + 1] - promptOffsets[n]) & 0xFFFF;
     if (length > kMaxListedItemBytes) {
-      report.push_back("Line " + std::to_string(kept[n].sourceLine) + " takes " +
-                       std::to_string(length) + " bytes; split it into items of at most " +
-                       std::to_string(kMaxListedItemBytes) + " bytes: " + kept[n].text);
+      emit("Line " + std::to_string(sourceLines[n]) + " takes " + std::to_string(length) +
+           " bytes; split it into items of at most " + std::to_string(kMaxListedItemBytes) +
+           " bytes: " + text(static_cast<long>(n) + 1));
+      any = true;
     }
   }
-  return report;
+  return any;
 }
 
 }  // namespace hexweld

@@ -2,6 +2,7 @@
 // instructions, and which source lines the assembler rejected.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,22 +67,30 @@ class ListingScan {
 // four hexadecimal digits.
 bool beginsWithAddress(std::string_view line);
 
-// The console lines for the rejected prompts. Each rejected source line gets
-// its number and text (bytes outside printable ASCII shown as <XX>), a caret
-// under the place the debugger stopped (when known) and, when a common cause
-// fits, one hint line:
+// The kept lines' text for a report: the n-th kept line's (1-based). A report
+// asks for the lines it names only, in ascending order, so a ScriptLines
+// reads them in one pass over the script file.
+using KeptText = std::function<std::string(long n)>;
+// Takes each report line as it is made, so no report is ever held whole.
+using ReportLine = std::function<void(std::string_view line)>;
+
+// The console lines for the rejected prompts, given the kept lines' numbers in
+// the source. Each rejected source line gets its number and text (bytes outside
+// printable ASCII shown as <XX>), a caret under the place the debugger stopped
+// (when known) and, when a common cause fits, one hint line:
 //   Line 12 rejected by DEBUG: inc [bx]
 //                                  ^
 //   Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]
-std::vector<std::string> rejectionReport(const std::vector<Rejection>& rejections,
-                                         const std::vector<KeptLine>& kept);
+// True when it gave any line.
+bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
+                     const KeptText& text, const ReportLine& emit);
 
 // The assemble echo prompts each kept line once, and the empty line that ends
 // the assembly. Any other number of prompts means the debugger split or
 // joined lines, so its listing lines no longer stand for the source lines.
 // Returns nothing when the count fits or no prompts were seen; otherwise one
 // console line saying the counts differ.
-std::vector<std::string> promptCountReport(long prompts, const std::vector<KeptLine>& kept);
+std::vector<std::string> promptCountReport(long prompts, long keptLines);
 
 // One listing line shows at most this many bytes of an item.
 inline constexpr long kMaxListedItemBytes = 7;
@@ -92,7 +101,8 @@ inline constexpr long kMaxListedItemBytes = 7;
 // one, which any DEBUG shows. One console line per such kept line, e.g.
 // "Line 4 takes 16 bytes; split it into items of at most 7 bytes: db ...";
 // nothing when every item fits or the prompts do not match the kept lines.
-std::vector<std::string> longItemReport(const std::vector<long>& promptOffsets,
-                                        const std::vector<KeptLine>& kept);
+// True when it gave any line.
+bool longItemReport(const std::vector<long>& promptOffsets, const std::vector<long>& sourceLines,
+                    const KeptText& text, const ReportLine& emit);
 
 }  // namespace hexweld

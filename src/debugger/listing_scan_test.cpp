@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/strings.h"
@@ -45,6 +46,55 @@ const std::vector<std::string> kTypicalListing = {
     "0B3E:0002 0000          ADD     [BX+SI],AL",
     "-q",
 };
+
+// A kept line as a report names it: its number in the source and its text.
+struct KeptLine {
+  long sourceLine;
+  std::string text;
+};
+
+std::vector<long> sourceLinesOf(const std::vector<KeptLine>& kept) {
+  std::vector<long> lines;
+  for (const KeptLine& k : kept) lines.push_back(k.sourceLine);
+  return lines;
+}
+
+// A report's lines, its texts taken from `kept`; every text it asks for must
+// be of a kept line, asked in ascending order (so the script file is read in
+// one pass), and it must say whether it gave any line.
+template <typename Report>
+std::vector<std::string> linesOf(const Report& report, const std::vector<KeptLine>& kept) {
+  std::vector<std::string> lines;
+  long lastAsked = 0;
+  const KeptText text = [&](long n) {
+    EXPECT_TRUE(n >= 1 && n <= static_cast<long>(kept.size())) << "asked for kept line " << n;
+    EXPECT_GE(n, lastAsked) << "asked for kept line " << n << " after " << lastAsked;
+    lastAsked = n;
+    return n >= 1 && n <= static_cast<long>(kept.size()) ? kept[n - 1].text : std::string();
+  };
+  const bool any =
+      report(sourceLinesOf(kept), text, [&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(any, !lines.empty());
+  return lines;
+}
+
+std::vector<std::string> rejectionReport(const std::vector<Rejection>& rejections,
+                                         const std::vector<KeptLine>& kept) {
+  return linesOf(
+      [&](const std::vector<long>& sourceLines, const KeptText& text, const ReportLine& emit) {
+        return hexweld::rejectionReport(rejections, sourceLines, text, emit);
+      },
+      kept);
+}
+
+std::vector<std::string> longItemReport(const std::vector<long>& promptOffsets,
+                                        const std::vector<KeptLine>& kept) {
+  return linesOf(
+      [&](const std::vector<long>& sourceLines, const KeptText& text, const ReportLine& emit) {
+        return hexweld::longItemReport(promptOffsets, sourceLines, text, emit);
+      },
+      kept);
+}
 
 TEST(ListingScan, CopiesWhatFollowsTheFirstUnassembleEcho) {
   struct Case {
@@ -211,7 +261,7 @@ TEST(ListingScan, CountsThePromptsOfTheAssembleEchoOnly) {
 }
 
 TEST(PromptCountReport, SaysWhenThePromptsDoNotMatchTheScript) {
-  const std::vector<KeptLine> two = {{1, "mov ax,1"}, {3, "retf"}};
+  const long two = 2;                              // kept lines
   EXPECT_TRUE(promptCountReport(0, two).empty());  // a debugger that shows no prompts
   EXPECT_TRUE(promptCountReport(3, two).empty());
   EXPECT_EQ(promptCountReport(4, two),

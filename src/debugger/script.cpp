@@ -50,7 +50,7 @@ Script writeScript() {
       if (script.lineCount == kMaxKeptLines) raiseError(kIllegalFunctionCall);
       writeLine(kScriptChannel, *line);
       ++script.lineCount;
-      script.kept.push_back({sourceLine, std::move(*line)});
+      script.sourceLines.push_back(sourceLine);
     }
   } while (!atEnd(kSourceChannel));
 
@@ -62,6 +62,20 @@ Script writeScript() {
   writeLine(kScriptChannel, "q");
   closeChannel(kScriptChannel);
   return script;
+}
+
+std::string ScriptLines::operator()(long n) {
+  if (n < 1 || n > lineCount_) raiseError(kIllegalFunctionCall);
+  if (nextLine_ == 0 || n < nextLine_) {
+    closeChannel(kScriptChannel);
+    openInput(kScriptChannel, kScriptFile);
+    readLine(kScriptChannel);  // the command that starts the assembly
+    nextLine_ = 1;
+  }
+  for (; nextLine_ < n; ++nextLine_) readLine(kScriptChannel);
+  std::string text = readLine(kScriptChannel);
+  ++nextLine_;
+  return text;
 }
 
 }  // namespace hexweld

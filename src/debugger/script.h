@@ -11,19 +11,15 @@
 
 namespace hexweld {
 
-// A source line passed to the debugger: its number in the source file
-// (counting every line read, kept or not) and its text as written to the script.
-struct KeptLine {
-  long sourceLine;
-  std::string text;
-};
-
 // What the script phase hands on. `lineCount` fixes the number of extra
 // unassembly commands and the number of listing lines the hex phase reads;
-// `kept` names the lines when the debugger rejects one.
+// `sourceLines` holds each kept line's number in the source file (counting
+// every line read, kept or not), in order, to name a line the debugger
+// rejects. The kept lines' text stays in the script file only (see
+// ScriptLines), so however long the lines are, memory holds one number each.
 struct Script {
   long lineCount = 0;
-  std::vector<KeptLine> kept;
+  std::vector<long> sourceLines;
 };
 
 // The trimmed line when it is passed to the debugger: not empty after
@@ -42,5 +38,25 @@ long extraUnassembleCommands(long lineCount);
 // A source line ends at CR LF, CR or LF (see readSourceLine), so a file reads
 // as its editor shows it; a UTF-8 byte-order mark at the start is skipped.
 Script writeScript();
+
+// Reads kept lines back from the script file, which holds them in order after
+// its first command line, each as written. A kept line holds no CR, LF, NUL
+// or Ctrl-Z, so it reads back byte for byte. Opens the script file on channel
+// 3 at the first call and leaves it open (closeChannel ends the reading).
+// Lines asked in ascending order take one pass over the file together; an
+// earlier line than the last one read starts again from the top.
+class ScriptLines {
+ public:
+  // `lineCount` is the script's number of kept lines.
+  explicit ScriptLines(long lineCount) : lineCount_(lineCount) {}
+  // The text of the n-th kept line (1-based). Raises 5 for an n outside 1 to
+  // lineCount; raises what reading the file raises (53 when the script file
+  // is gone, 62 when it ends early).
+  std::string operator()(long n);
+
+ private:
+  long lineCount_;
+  long nextLine_ = 0;  // the kept line the next read returns; 0 before the file is open
+};
 
 }  // namespace hexweld

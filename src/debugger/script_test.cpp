@@ -82,10 +82,7 @@ TEST_P(WriteScriptTest, WritesScriptAndNumbersKeptLines) {
 
   EXPECT_EQ(fileBytes("$!temp!$.a2h"), c.script);
   EXPECT_EQ(script.lineCount, static_cast<long>(c.sourceLines.size()));
-  ASSERT_EQ(script.kept.size(), c.sourceLines.size());
-  for (std::size_t i = 0; i < c.sourceLines.size(); ++i) {
-    EXPECT_EQ(script.kept[i].sourceLine, c.sourceLines[i]) << "kept line " << i + 1;
-  }
+  EXPECT_EQ(script.sourceLines, c.sourceLines);
   // The hex file exists, empty, and stays open on channel 2 for the hex phase.
   EXPECT_EQ(fileBytes("whoops.tmp"), "");
   writeText(2, "90");
@@ -197,14 +194,64 @@ TEST(WriteScript, MoreThan16383KeptLinesRaise5WhenTheNextOneIsRead) {
   }
 }
 
-TEST(WriteScript, KeptTextsAreWhatTheScriptHolds) {
+// Every kept line reads back from the script file as it was kept, whatever
+// ended it in the source and whatever bytes it holds, in any order asked.
+TEST(ScriptLines, ReadTheKeptLinesBackFromTheScript) {
   ScratchFolder folder;
-  writeFile("prog.asm", ";x\r\n  mov ax,bx ;c \r\n\tnop\r\n");
+  const std::string longest(32767, 'x');  // as long as a string may be
+  using namespace std::string_literals;   // the NULs are part of the source
+  writeFile("prog.asm", ";x\r\n  mov ax,bx ;c \r\n\tnop\n\n  db 'a\xE9\x01'\rint 3 \0\0 \r\n"s +
+                            longest + "\r\nretf");
   openInput(1, "prog.asm");
   const Script script = writeScript();
-  ASSERT_EQ(script.kept.size(), 2u);
-  EXPECT_EQ(script.kept[0].text, "mov ax,bx ;c");
-  EXPECT_EQ(script.kept[1].text, "\tnop");
+  closeAll();
+  const std::vector<std::string> kept = {"mov ax,bx ;c", "\tnop", "db 'a\xE9\x01'",
+                                         "int 3",        longest, "retf"};
+  ASSERT_EQ(script.lineCount, static_cast<long>(kept.size()));
+  EXPECT_EQ(script.sourceLines, (std::vector<long>{2, 3, 5, 6, 7, 8}));
+
+  ScriptLines text(script.lineCount);
+  // Ascending with gaps, the same line again, back to an earlier one, the last.
+  for (long n : {1, 3, 5, 5, 2, 6, 1, 4}) {
+    EXPECT_EQ(text(n), kept[n - 1]) << "kept line " << n;
+  }
+  closeChannel(3);
+
+  // No line before the first or after the last: the closing empty line and
+  // the commands after it are no kept lines.
+  for (long n : {0L, -1L, script.lineCount + 1}) {
+    try {
+      text(n);
+      ADD_FAILURE() << "kept line " << n << " was read";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.code, kIllegalFunctionCall) << "kept line " << n;
+    }
+  }
+}
+
+TEST(ScriptLines, RaiseWhenTheScriptIsGoneOrCutShort) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> script;  // none: no script file
+    int code;
+  };
+  const Case cases[] = {
+      {"no script file", std::nullopt, 53},
+      {"an empty script", "", 62},
+      {"the script ends before the line", "a0\r\nnop\r\n", 62},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    if (c.script) writeFile("$!temp!$.a2h", *c.script);
+    ScriptLines text(5);
+    try {
+      text(2);
+      ADD_FAILURE() << c.what << ": a line was read";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.code, c.code) << c.what;
+    }
+    closeAll();
+  }
 }
 
 }  // namespace

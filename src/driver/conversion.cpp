@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "debugger/capture.h"
@@ -10,6 +11,7 @@
 #include "debugger/script.h"
 #include "loader/loader.h"
 #include "runtime/console.h"
+#include "runtime/files.h"
 #include "runtime/strings.h"
 #include "runtime/visible_text.h"
 
@@ -22,13 +24,18 @@ ExitStatus runConversion(const std::string& destName) {
   // others), so a loader written from it would run the wrong code.
   // A debugger that took more or fewer lines than it was given lists
   // instructions that no longer match the source lines, and so does an item
-  // listed on more than one line.
+  // listed on more than one line. A report is printed as it is made and
+  // reads the lines it names back from the script file, so it holds one line
+  // at a time however many it names.
   const AssembleEcho echo = runDebugger();
-  std::vector<std::string> report = promptCountReport(echo.prompts, script.kept);
-  if (report.empty()) report = rejectionReport(echo.rejections, script.kept);
-  if (report.empty()) report = longItemReport(echo.promptOffsets, script.kept);
-  if (!report.empty()) {
-    for (const std::string& line : report) printLine(line);
+  const std::vector<std::string> countReport = promptCountReport(echo.prompts, script.lineCount);
+  for (const std::string& line : countReport) printLine(line);
+  if (!countReport.empty()) return kExitFailure;
+  const KeptText text = ScriptLines(script.lineCount);
+  const ReportLine print = [](std::string_view line) { printLine(line); };
+  if (rejectionReport(echo.rejections, script.sourceLines, text, print) ||
+      longItemReport(echo.promptOffsets, script.sourceLines, text, print)) {
+    closeChannel(kScriptChannel);
     return kExitFailure;
   }
 
