@@ -14,12 +14,8 @@ namespace dbg {
 namespace {
 
 std::string hexOf(const AssembleResult& r) {
-  static const char kDigits[] = "0123456789ABCDEF";
   std::string s;
-  for (int i = 0; i < r.length; ++i) {
-    s += kDigits[r.bytes[i] >> 4];
-    s += kDigits[r.bytes[i] & 15];
-  }
+  for (int i = 0; i < r.length; ++i) appendHex2(s, r.bytes[i]);
   return s;
 }
 

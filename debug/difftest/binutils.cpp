@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "blackbox.h"
+#include "hex_text.h"
 
 namespace difftest {
 namespace {
@@ -67,12 +68,8 @@ std::vector<std::vector<Insn>> objdumpFile(const blackbox::fs::path& object, siz
 }  // namespace
 
 std::string hexBytes(const Bytes& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
   std::string s;
-  for (uint8_t b : bytes) {
-    s += kDigits[b >> 4];
-    s += kDigits[b & 15];
-  }
+  for (uint8_t b : bytes) s += hextext::hex2(b);
   return s;
 }
 

@@ -19,6 +19,7 @@
 #include "converters.h"
 #include "example_files.h"
 #include "fixture.h"
+#include "hex_text.h"
 #include "loader_reader.h"
 #include "machine.h"
 
@@ -34,11 +35,7 @@ std::vector<std::string> exampleNames() { return asmNames(kExamples); }
 
 std::string hexOf(const std::vector<uint8_t>& bytes) {
   std::string s;
-  char buf[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    s += buf;
-  }
+  for (uint8_t b : bytes) s += hextext::hex2(b);
   return s;
 }
 
