@@ -8,16 +8,15 @@
 #include <string>
 
 #include "session.h"
+#include "temp_folder.h"
 #include "test_session.h"
 
 namespace dbg {
 namespace {
 
+// The whole file; empty when it cannot be read.
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return hexweld::testing::readFile(path).value_or("");
 }
 
 // The first line where the two texts differ, for the failure message.
