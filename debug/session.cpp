@@ -343,19 +343,16 @@ bool Session::unassemble(std::string_view line, int pos) {
   Address at = nextUnassemble_;
   uint16_t last = 0;
   bool ranged = false;
+  if (!args.optionalAddress(at, cpu_.regs().s[kSregCS])) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
   if (!args.atEnd()) {
-    if (!args.startsRange()) at.segment = cpu_.regs().s[kSregCS];
-    if (!args.startsRange() && !args.address(at)) {
+    if (!args.range(at.offset, last) || !args.atEnd()) {
       error(kCommandPromptWidth + args.pos());
       return true;
     }
-    if (!args.atEnd()) {
-      if (!args.range(at.offset, last) || !args.atEnd()) {
-        error(kCommandPromptWidth + args.pos());
-        return true;
-      }
-      ranged = true;
-    }
+    ranged = true;
   }
   uint32_t offset = at.offset;
   auto listAt = [&] {
@@ -373,8 +370,7 @@ bool Session::unassemble(std::string_view line, int pos) {
 bool Session::dump(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at = nextDump_;
-  if (!args.atEnd() && !args.startsRange()) at.segment = cpu_.regs().s[kSregDS];
-  if (!args.atEnd() && !args.startsRange() && !args.address(at)) {
+  if (!args.optionalAddress(at, cpu_.regs().s[kSregDS])) {
     error(kCommandPromptWidth + args.pos());
     return true;
   }

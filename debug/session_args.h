@@ -47,6 +47,15 @@ class ArgReader {
     return (peek() | 0x20) == 'l' && !label();
   }
 
+  // The address that may start a "[range]": none when the arguments end or
+  // an "L length" comes first, and `at` stays as it was. A given address
+  // without a segment takes `segment`.
+  bool optionalAddress(Address& at, uint16_t segment) {
+    if (atEnd() || startsRange()) return true;
+    at.segment = segment;
+    return address(at);
+  }
+
   // The defined label whose name starts here, or nullptr.
   const uint16_t* label() const {
     if (!labels_) return nullptr;
