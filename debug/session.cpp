@@ -78,8 +78,7 @@ bool Session::readEchoed(std::string& line) {
 
 void Session::echo(std::string_view line) {
   if (interactive_) return;
-  write(line);
-  endLine();
+  writeLine(line);
 }
 
 void Session::write(std::string_view text) {
@@ -89,10 +88,14 @@ void Session::write(std::string_view text) {
 
 void Session::endLine() { write("\r\n"); }
 
+void Session::writeLine(std::string_view text) {
+  write(text);
+  endLine();
+}
+
 void Session::error(int column) {
   buffer_.append(static_cast<size_t>(column), ' ');
-  write("^ Error");
-  endLine();
+  writeLine("^ Error");
 }
 
 void Session::flush() {
@@ -241,11 +244,9 @@ void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
     }
     write(line.undefined ? "Undefined label " : "Label ");
     write(line.label);
-    write(line.undefined ? ":" : " does not fit:");
-    endLine();
+    writeLine(line.undefined ? ":" : " does not fit:");
     writePrompt(lineAt);
-    write(line.text);
-    endLine();
+    writeLine(line.text);
     error(kPromptWidth + line.result.errorColumn);
   }
   late.clear();
@@ -402,8 +403,7 @@ bool Session::dump(std::string_view line, int pos) {
     text += "  ";
     size_t end = ascii.find_last_not_of(' ');
     text += ascii.substr(0, end == std::string::npos ? 0 : end + 1);
-    write(text);
-    endLine();
+    writeLine(text);
     lineStart += 16;
   }
   nextDump_ = {at.segment, static_cast<uint16_t>(last + 1)};
@@ -530,8 +530,7 @@ bool Session::compare(std::string_view line, int pos) {
     appendHex2(line_, byteAt(y));
     line_ += "  ";
     appendAddress(line_, y.segment, y.offset);
-    write(line_);
-    endLine();
+    writeLine(line_);
   }
   return true;
 }
@@ -551,8 +550,7 @@ bool Session::search(std::string_view line, int pos) {
     if (!match) continue;
     line_.clear();
     appendAddress(line_, at.segment, static_cast<uint16_t>(at.offset + i));
-    write(line_);
-    endLine();
+    writeLine(line_);
   }
   return true;
 }
@@ -568,8 +566,7 @@ bool Session::hexArithmetic(std::string_view line, int pos) {
   appendHex4(line_, static_cast<uint16_t>(a + b));
   line_ += "  ";
   appendHex4(line_, static_cast<uint16_t>(a - b));
-  write(line_);
-  endLine();
+  writeLine(line_);
   return true;
 }
 
@@ -577,8 +574,7 @@ bool Session::quit(std::string_view, int) { return false; }
 
 bool Session::help(std::string_view, int) {
   for (const Command& c : kCommands) {
-    write(c.help);
-    endLine();
+    writeLine(c.help);
   }
   return true;
 }

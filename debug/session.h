@@ -142,7 +142,6 @@ class Session : private ProgramConsole {
   bool loadFile(Address at, bool addressGiven, bool asProgram);
   // Builds the PSP at segment:0000 and sets the registers a program starts with.
   void startProgram(uint16_t segment, uint32_t size);
-  void writeLine(std::string_view text);
 
   // The program's console (ProgramConsole).
   void put(uint8_t c) override;
@@ -207,6 +206,7 @@ class Session : private ProgramConsole {
   void echo(std::string_view line);
   void write(std::string_view text);
   void endLine();
+  void writeLine(std::string_view text);  // write, then endLine
   // The error marker with its caret `column` characters from the left.
   void error(int column);
   void flush();

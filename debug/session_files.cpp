@@ -38,11 +38,6 @@ std::string upperOutsideQuotes(std::string_view text) {
 
 }  // namespace
 
-void Session::writeLine(std::string_view text) {
-  write(text);
-  endLine();
-}
-
 bool Session::name(std::string_view line, int pos) {
   tail_ = upperOutsideQuotes(line.substr(static_cast<size_t>(pos)));
   fileName_ = firstFileName(tail_);

@@ -104,8 +104,7 @@ void Session::installHooks() {
     } else {
       appendHex2(line_, value);
     }
-    write(line_);
-    endLine();
+    writeLine(line_);
   });
 }
 
@@ -166,8 +165,7 @@ void Session::showRegisters() {
     appendHex4(line_, registerByIndex(cpu_.regs(), i));
     line_ += "  ";
   }
-  write(line_);
-  endLine();
+  writeLine(line_);
   line_.clear();
   for (int i = 8; i < 13; ++i) {
     line_ += kRegisterNames[i];
@@ -177,8 +175,7 @@ void Session::showRegisters() {
   }
   line_ += ' ';
   showFlags();
-  write(line_);
-  endLine();
+  writeLine(line_);
   // The instruction at CS:IP; prefixes listed apart come on lines of their own.
   Address at{regs.s[kSregCS], regs.ip};
   uint8_t override = 0;
@@ -230,8 +227,7 @@ bool Session::registers(std::string_view line, int pos) {
         }
       }
       if (!known) {
-        write("BF Error");
-        endLine();
+        writeLine("BF Error");
         return true;
       }
     }
@@ -244,16 +240,14 @@ bool Session::registers(std::string_view line, int pos) {
   }
   if (name == "PC") index = 12;
   if (index < 0) {
-    write("BR Error");
-    endLine();
+    writeLine("BR Error");
     return true;
   }
   line_.clear();
   line_ += kRegisterNames[index];
   line_ += ' ';
   appendHex4(line_, registerByIndex(cpu_.regs(), index));
-  write(line_);
-  endLine();
+  writeLine(line_);
   write(":");
   std::string value;
   if (!readEchoed(value)) return false;
@@ -323,14 +317,12 @@ bool Session::reportEnd(RunEnd end) {
   line_.clear();
   switch (end) {
     case RunEnd::kTerminated:
-      write("Program terminated normally");
-      endLine();
+      writeLine("Program terminated normally");
       if (dos_) dos_->endProgram();
       resetRegisters();
       return false;
     case RunEnd::kDos:
-      write(dosStop_.message);
-      endLine();
+      writeLine(dosStop_.message);
       if (!dosStop_.ended) return true;
       dos_->endProgram();
       resetRegisters();
@@ -353,8 +345,7 @@ bool Session::reportEnd(RunEnd end) {
     default:
       return true;
   }
-  write(line_);
-  endLine();
+  writeLine(line_);
   return true;
 }
 
@@ -425,8 +416,7 @@ bool Session::input(std::string_view line, int pos) {
     return true;
   }
   // No devices: every port reads as all ones.
-  write("FF");
-  endLine();
+  writeLine("FF");
   return true;
 }
 
@@ -442,8 +432,7 @@ bool Session::output(std::string_view line, int pos) {
   appendHex4(line_, port);
   line_ += ',';
   appendHex2(line_, value);
-  write(line_);
-  endLine();
+  writeLine(line_);
   return true;
 }
 
