@@ -11,12 +11,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "ascii.h"
 #include "host_files.h"
 
 namespace dbg {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -122,8 +122,7 @@ bool Session::runCommand(std::string& line) {
   int pos = 0;
   while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
   if (pos == static_cast<int>(line.size())) return true;
-  char letter =
-      line[pos] >= 'A' && line[pos] <= 'Z' ? static_cast<char>(line[pos] + 32) : line[pos];
+  const char letter = lowerAscii(line[pos]);
   const Command* command = nullptr;
   for (const Command& c : kCommands) {
     if (c.letter == letter) command = &c;
