@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps test-deps build test test-clang demo install bench clean format
+.PHONY: all deps test-deps build test test-clang build-optimised demo install bench clean format
 
 DEMO ?= sum
 DEMO_DIR ?= $(BUILD)/demo
@@ -38,6 +38,15 @@ test-clang: test-deps
 	cmake -S . -B $(CLANG_BUILD) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure --timeout 300 -j $(JOBS)
+
+# The optimised builds a packager makes, with warnings as errors: g++ at -O3
+# and -Os warns about things the default build does not see.
+OPT_BUILD ?= build-opt
+build-optimised: deps
+	for type in Release MinSizeRel; do \
+	  cmake -S . -B $(OPT_BUILD)-$$type -DCMAKE_BUILD_TYPE=$$type && \
+	  cmake --build $(OPT_BUILD)-$$type -j $(JOBS) || exit 1; \
+	done
 
 # Builds the two programs only (no tests), converts examples/$(DEMO).asm with
 # the project's own debug, and prints the loader and the line that calls it.

@@ -57,7 +57,7 @@ std::string makeLabelScript(int lines) {
   std::string script = "a0\n";
   for (int i = 0; i < lines; ++i) {
     const int label = i / 8;
-    if (i % 8 == 0) script += "l" + std::to_string(label) + ": ";
+    if (i % 8 == 0) script.append("l").append(std::to_string(label)).append(": ");
     switch (i % 8) {
       case 1:
         script += "jmp l" + std::to_string(label + 1);
@@ -76,7 +76,7 @@ std::string makeLabelScript(int lines) {
     }
     script += '\n';
   }
-  script += "l" + std::to_string(lines / 8 + 1) + ":\n";
+  script.append("l").append(std::to_string(lines / 8 + 1)).append(":\n");
   script += "\nu0\n";
   for (int i = 31; i < lines; i += 31) script += "u\n";
   script += "q\n";

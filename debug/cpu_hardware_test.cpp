@@ -100,7 +100,7 @@ std::vector<OpcodeFile> loadAll() {
       test.key = file.key;
       const Value* info = &opcode;
       if (const Value* regs = opcode.find("reg")) {
-        if (file.key.size() == 2) test.key += "." + std::to_string(regField(test.bytes));
+        if (file.key.size() == 2) test.key.append(".").append(std::to_string(regField(test.bytes)));
         info = &regs->at(test.key.substr(3));
       }
       test.status = info->at("status").text;

@@ -62,7 +62,7 @@ void Dos::startProgram(uint16_t psp) {
 
 void Dos::endProgram() {
   closeFiles();
-  if (!blocks_.empty()) blocks_.resize(1);
+  if (blocks_.size() > 1) blocks_.erase(blocks_.begin() + 1, blocks_.end());
   pendingInput_.clear();
 }
 

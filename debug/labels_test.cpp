@@ -354,13 +354,19 @@ TEST(LabelTest, ARejectedLineRejectsEveryLineThatNeedsItsLabel) {
     std::vector<std::string> lines;
     if (forward) {
       for (int i = 0; i < 100; ++i) {
-        lines.push_back("k" + std::to_string(i) + ": jmp k" + std::to_string(i + 1));
+        lines.push_back(std::string("k")
+                            .append(std::to_string(i))
+                            .append(": jmp k")
+                            .append(std::to_string(i + 1)));
       }
       lines.push_back("k100: jz far1");
     } else {
       lines.push_back("k0: jz far1");
       for (int i = 1; i <= 100; ++i) {
-        lines.push_back("k" + std::to_string(i) + ": jmp k" + std::to_string(i - 1));
+        lines.push_back(std::string("k")
+                            .append(std::to_string(i))
+                            .append(": jmp k")
+                            .append(std::to_string(i - 1)));
       }
     }
     for (const std::string& f : filler(0x80)) lines.push_back(f);

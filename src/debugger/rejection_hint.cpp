@@ -90,8 +90,11 @@ bool isJump(std::string_view m) { return isShortJump(m) || m == "jmp" || m == "c
 std::string oppositeJump(std::string_view m) {
   if (m == "jpe") return "jpo";
   if (m == "jpo") return "jpe";
-  if (m.starts_with("jn")) return "j" + std::string(m.substr(2));
-  return "jn" + std::string(m.substr(1));
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on
+  // "literal" + std::string.
+  std::string opposite(m.starts_with("jn") ? "j" : "jn");
+  opposite.append(m.substr(m.starts_with("jn") ? 2 : 1));
+  return opposite;
 }
 
 bool isKnownMnemonic(std::string_view m) {
