@@ -45,45 +45,45 @@ def left_beside(folder):
     return sorted(n for n in os.listdir(folder) if n.startswith(".out.bas.hexweld-"))
 
 
-def run(hexweld, folder, kill_after=None, after_question=False):
-    """Runs hexweld prog out, answering Y; kills it after `kill_after` seconds
-    (counted from the overwrite question with `after_question`)."""
+def start_run(hexweld, folder):
+    """Starts hexweld prog out with Y waiting on its standard input."""
     with open(os.path.join(folder, "answer"), "wb") as f:
         f.write(b"y")
     with open(os.path.join(folder, "answer"), "rb") as answer:
-        p = subprocess.Popen([hexweld, "prog", "out"], cwd=folder, stdin=answer,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                             env={"PATH": "/usr/bin:/bin"})
-        early = b""
-        if after_question:
-            while b"Overwrite" not in early:
-                chunk = os.read(p.stdout.fileno(), 4096)
-                if not chunk:
-                    break
-                early += chunk
-        if kill_after is not None:
-            time.sleep(kill_after)
-            p.send_signal(signal.SIGKILL)
-        out, _ = p.communicate()
+        return subprocess.Popen([hexweld, "prog", "out"], cwd=folder, stdin=answer,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                env={"PATH": "/usr/bin:/bin"})
+
+
+def read_to_question(p):
+    """What hexweld printed up to and with the overwrite question."""
+    seen = b""
+    while b"Overwrite" not in seen:
+        chunk = os.read(p.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        seen += chunk
+    return seen
+
+
+def run(hexweld, folder, kill_after=None, after_question=False):
+    """Runs hexweld prog out, answering Y; kills it after `kill_after` seconds
+    (counted from the overwrite question with `after_question`)."""
+    p = start_run(hexweld, folder)
+    early = read_to_question(p) if after_question else b""
+    if kill_after is not None:
+        time.sleep(kill_after)
+        p.send_signal(signal.SIGKILL)
+    out, _ = p.communicate()
     return p.returncode, (early + out).decode("latin-1")
 
 
 def time_loader(hexweld, folder):
     """How long a run takes from the question to its end."""
-    with open(os.path.join(folder, "answer"), "wb") as f:
-        f.write(b"y")
-    with open(os.path.join(folder, "answer"), "rb") as answer:
-        p = subprocess.Popen([hexweld, "prog", "out"], cwd=folder, stdin=answer,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                             env={"PATH": "/usr/bin:/bin"})
-        seen = b""
-        while b"Overwrite" not in seen:
-            chunk = os.read(p.stdout.fileno(), 4096)
-            if not chunk:
-                break
-            seen += chunk
-        start = time.monotonic()
-        p.communicate()
+    p = start_run(hexweld, folder)
+    read_to_question(p)
+    start = time.monotonic()
+    p.communicate()
     return time.monotonic() - start
 
 
