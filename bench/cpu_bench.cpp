@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cpu.h"
-#include "session.h"
+#include "cpu/cpu.h"
+#include "session/session.h"
 
 namespace {
 

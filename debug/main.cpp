@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "dos.h"
-#include "host_files.h"
-#include "line_reader.h"
-#include "session.h"
-#include "terminal.h"
+#include "dos/dos.h"
+#include "dos/host_files.h"
+#include "session/line_reader.h"
+#include "session/session.h"
+#include "session/terminal.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

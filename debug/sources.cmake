@@ -1,11 +1,61 @@
-# The debug library's sources by name, the host layer by platform (only POSIX
-# so far). Included by debug/CMakeLists.txt and by the fuzzers' build, so both
-# build from the same list. Paths are absolute.
-set(DEBUG_LIB_SOURCES
-  assembler.cpp block_assembler.cpp cpu.cpp cpu_alu.cpp cpu_string.cpp decoder.cpp encoder.cpp
-  formatter.cpp labels.cpp opcodes.cpp parser.cpp session.cpp session_run.cpp
-  bios.cpp dos.cpp dos_files.cpp host_files.cpp psp.cpp session_files.cpp)
+# The debug program's parts, each a library of its own, linked only downward:
+# isa <- cpu <- dos <- session. Each part sees the headers of its own folder and
+# of the folders below it and no others (its include root holds links to just
+# those folders), so an include that runs upward does not build. Included by
+# debug/CMakeLists.txt and by the fuzzers' build, which build from these lists.
+set(DEBUG_ROOT ${CMAKE_CURRENT_LIST_DIR})
+
+set(DEBUG_ISA_SOURCES
+  isa/assembler.cpp isa/block_assembler.cpp isa/decoder.cpp isa/encoder.cpp isa/formatter.cpp
+  isa/labels.cpp isa/opcodes.cpp isa/parser.cpp)
+set(DEBUG_CPU_SOURCES
+  cpu/cpu.cpp cpu/cpu_alu.cpp cpu/cpu_string.cpp)
+set(DEBUG_DOS_SOURCES
+  dos/bios.cpp dos/dos.cpp dos/dos_files.cpp dos/host_files.cpp dos/psp.cpp)
+set(DEBUG_SESSION_SOURCES
+  session/session.cpp session/session_files.cpp session/session_run.cpp)
 if(UNIX)
-  list(APPEND DEBUG_LIB_SOURCES host_files_posix.cpp terminal_posix.cpp)
+  list(APPEND DEBUG_DOS_SOURCES dos/host_files_posix.cpp)
+  list(APPEND DEBUG_SESSION_SOURCES session/terminal_posix.cpp)
+  set(DEBUG_LINE_EDITOR_SOURCE ${DEBUG_ROOT}/session/line_editor_posix.cpp)
 endif()
-list(TRANSFORM DEBUG_LIB_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+set(DEBUG_MAIN_SOURCE ${DEBUG_ROOT}/main.cpp)
+
+# The unit tests, beside the code of each part; one test binary links them all.
+set(DEBUG_UNIT_TEST_SOURCES
+  isa/assembler_test.cpp isa/decoder_test.cpp isa/formatter_test.cpp isa/opcodes_test.cpp
+  isa/parser_test.cpp isa/roundtrip_test.cpp
+  cpu/cpu_hardware_test.cpp cpu/cpu_test.cpp
+  dos/dos_test.cpp dos/host_files_test.cpp dos/psp_test.cpp
+  session/golden_test.cpp session/labels_test.cpp session/line_reader_test.cpp
+  session/realdebug_test.cpp session/session_files_test.cpp session/session_test.cpp)
+
+foreach(_list DEBUG_ISA_SOURCES DEBUG_CPU_SOURCES DEBUG_DOS_SOURCES DEBUG_SESSION_SOURCES
+        DEBUG_UNIT_TEST_SOURCES)
+  list(TRANSFORM ${_list} PREPEND ${DEBUG_ROOT}/)
+endforeach()
+
+# debug_add_parts(PREFIX) makes PREFIX_isa, PREFIX_cpu, PREFIX_dos and
+# PREFIX_session. The include root of a part is a folder in the build tree with
+# links to the source folders it may use.
+function(debug_add_parts prefix)
+  set(_below)
+  set(_lower)
+  foreach(_part isa cpu dos session)
+    string(TOUPPER ${_part} _upper)
+    set(_root ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_include/${_part})
+    file(MAKE_DIRECTORY ${_root})
+    foreach(_seen IN LISTS _below ITEMS ${_part})
+      if(NOT EXISTS ${_root}/${_seen})
+        file(CREATE_LINK ${DEBUG_ROOT}/${_seen} ${_root}/${_seen} SYMBOLIC)
+      endif()
+    endforeach()
+    add_library(${prefix}_${_part} STATIC ${DEBUG_${_upper}_SOURCES})
+    target_include_directories(${prefix}_${_part} PUBLIC ${_root})
+    if(_lower)
+      target_link_libraries(${prefix}_${_part} PUBLIC ${_lower})
+    endif()
+    list(APPEND _below ${_part})
+    set(_lower ${prefix}_${_part})
+  endforeach()
+endfunction()

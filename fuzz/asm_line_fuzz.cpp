@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "assembler.h"
-#include "decoder.h"
-#include "formatter.h"
+#include "isa/assembler.h"
+#include "isa/decoder.h"
+#include "isa/formatter.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "session.h"
+#include "session/session.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "assembler.h"
+#include "isa/assembler.h"
 #include "debugger/hex_extract.h"
-#include "decoder.h"
-#include "formatter.h"
+#include "isa/decoder.h"
+#include "isa/formatter.h"
 #include "fuzz_support.h"
 
 namespace {

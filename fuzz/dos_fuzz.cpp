@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "dos.h"
+#include "dos/dos.h"
 #include "fuzz_support.h"
-#include "host_files.h"
-#include "session.h"
+#include "dos/host_files.h"
+#include "session/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -22,18 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "assembler.h"
-#include "block_assembler.h"
+#include "isa/assembler.h"
+#include "isa/block_assembler.h"
 #include "debugger/capture.h"
 #include "debugger/exchange_files.h"
 #include "debugger/hex_extract.h"
 #include "debugger/listing_scan.h"
 #include "debugger/script.h"
-#include "formatter.h"
+#include "isa/formatter.h"
 #include "fuzz_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "session.h"
+#include "session/session.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 #include "fuzz_support.h"
-#include "session.h"
+#include "session/session.h"
 
 namespace {
 

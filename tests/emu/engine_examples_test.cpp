@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "assembler.h"
+#include "isa/assembler.h"
 #include "blackbox.h"
-#include "block_assembler.h"
-#include "cpu.h"
+#include "isa/block_assembler.h"
+#include "cpu/cpu.h"
 #include "example_files.h"
 #include "fixture.h"
 #include "hex_text.h"
 #include "machine.h"
 #include "qbasic_call.h"
-#include "session.h"
+#include "session/session.h"
 
 namespace emu {
 namespace {

@@ -1,0 +1,181 @@
+// The 8086 execution engine: registers, 1 MiB of memory, and step(), which
+// runs one instruction as the real chip does (undocumented encodings, quirks
+// and the FLAGS it leaves behind included). Instructions are decoded by the
+// table's decoder; the engine only executes what it hands back.
+//
+// A program's INT n, port reads and port writes go through hooks, so that the
+// session (and a DOS layer on top of it) can serve, show or stop them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <span>
+
+#include "isa/instruction.h"
+
+namespace dbg {
+
+// 16-bit registers in the order of their encoding; the 8-bit registers
+// AL CL DL BL AH CH DH BH are the low and high halves of the first four.
+enum Reg : uint8_t { kRegAX, kRegCX, kRegDX, kRegBX, kRegSP, kRegBP, kRegSI, kRegDI };
+enum Sreg : uint8_t { kSregES, kSregCS, kSregSS, kSregDS };
+
+// FLAGS bits.
+inline constexpr uint16_t kFlagCF = 0x0001;
+inline constexpr uint16_t kFlagPF = 0x0004;
+inline constexpr uint16_t kFlagAF = 0x0010;
+inline constexpr uint16_t kFlagZF = 0x0040;
+inline constexpr uint16_t kFlagSF = 0x0080;
+inline constexpr uint16_t kFlagTF = 0x0100;
+inline constexpr uint16_t kFlagIF = 0x0200;
+inline constexpr uint16_t kFlagDF = 0x0400;
+inline constexpr uint16_t kFlagOF = 0x0800;
+// The bits of FLAGS the 8086 has no flag in: 1, 12-15 always read as one,
+// 3 and 5 as zero.
+inline constexpr uint16_t kFlagsFixedOnes = 0xF002;
+inline constexpr uint16_t kFlagsUsed = 0x0FD5;
+
+struct Registers {
+  std::array<uint16_t, 8> r{};  // by Reg
+  std::array<uint16_t, 4> s{};  // by Sreg
+  uint16_t ip = 0;
+  uint16_t flags = kFlagsFixedOnes;
+
+  uint8_t reg8(int n) const { return static_cast<uint8_t>(n < 4 ? r[n] & 0xFF : r[n - 4] >> 8); }
+  void setReg8(int n, uint8_t v) {
+    uint16_t& w = r[n & 3];
+    w = n < 4 ? static_cast<uint16_t>((w & 0xFF00) | v)
+              : static_cast<uint16_t>((w & 0x00FF) | v << 8);
+  }
+  bool flag(uint16_t bit) const { return (flags & bit) != 0; }
+  void setFlag(uint16_t bit, bool on) {
+    flags = static_cast<uint16_t>(on ? flags | bit : flags & ~bit);
+  }
+};
+
+inline constexpr uint32_t kMemorySize = 1u << 20;
+
+// Zero-filled bytes whose pages the system supplies only when touched, so
+// that a session that uses little of its megabyte starts fast and stays small.
+class ZeroedBytes {
+ public:
+  explicit ZeroedBytes(size_t size)
+      : bytes_(static_cast<uint8_t*>(std::calloc(size, 1))), size_(size) {
+    if (!bytes_) throw std::bad_alloc();
+  }
+  uint8_t& operator[](size_t i) { return bytes_.get()[i]; }
+  uint8_t operator[](size_t i) const { return bytes_.get()[i]; }
+  std::span<uint8_t> span() { return {bytes_.get(), size_}; }
+  std::span<const uint8_t> span() const { return {bytes_.get(), size_}; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
+  size_t size_;
+};
+
+// 1 MiB, addressed linearly or as SEGMENT:OFFSET; linear addresses wrap at
+// 1 MiB, offsets within their 64 KiB segment.
+class Memory {
+ public:
+  Memory() : bytes_(kMemorySize) {}
+  static uint32_t linear(uint16_t segment, uint16_t offset) {
+    return ((uint32_t{segment} << 4) + offset) & (kMemorySize - 1);
+  }
+  uint8_t read8(uint32_t address) const { return bytes_[address & (kMemorySize - 1)]; }
+  void write8(uint32_t address, uint8_t value) { bytes_[address & (kMemorySize - 1)] = value; }
+  uint8_t read8(uint16_t segment, uint16_t offset) const { return read8(linear(segment, offset)); }
+  void write8(uint16_t segment, uint16_t offset, uint8_t value) {
+    write8(linear(segment, offset), value);
+  }
+  // A word's second byte is at offset+1 in the same segment (FFFF wraps to 0000).
+  uint16_t read16(uint16_t segment, uint16_t offset) const {
+    return static_cast<uint16_t>(read8(segment, offset) |
+                                 read8(segment, static_cast<uint16_t>(offset + 1)) << 8);
+  }
+  void write16(uint16_t segment, uint16_t offset, uint16_t value) {
+    write8(segment, offset, static_cast<uint8_t>(value));
+    write8(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+  }
+  std::span<uint8_t> bytes() { return bytes_.span(); }
+  std::span<const uint8_t> bytes() const { return bytes_.span(); }
+
+ private:
+  ZeroedBytes bytes_;
+};
+
+// What an interrupt hook decides about INT n (also INT 3, INTO's INT 4 and
+// the divide error's INT 0).
+enum class InterruptAction : uint8_t {
+  kVector,   // run it as the chip does, through the vector at 0000:4n
+  kHandled,  // the hook served it: go on after the instruction
+  kStop,     // stop before the instruction; step() reports kInterrupt
+};
+
+// Why step() ended.
+enum class StopReason : uint8_t {
+  kStepped,  // one instruction (or one iteration of a repeated string one) ran
+  kHalted,   // HLT ran; IP is past it
+  // The interrupt hook stopped before an INT (IP at it) or a divide error (IP
+  // at the instruction that failed), or before the single-step trap (INT 1,
+  // IP after the instruction that ran).
+  kInterrupt,
+};
+
+class Cpu {
+ public:
+  using InterruptHook = std::function<InterruptAction(Cpu&, uint8_t number)>;
+  using PortIn = std::function<uint16_t(uint16_t port, bool word)>;
+  using PortOut = std::function<void(uint16_t port, uint16_t value, bool word)>;
+
+  explicit Cpu(Memory& memory) : memory_(memory) {}
+
+  Registers& regs() { return regs_; }
+  const Registers& regs() const { return regs_; }
+  Memory& memory() { return memory_; }
+  const Memory& memory() const { return memory_; }
+
+  // The instruction at CS:IP as the processor decodes it: the encodings the
+  // 8086 runs but the listing shows as DB decode too. Prefixes that the
+  // listing splits off into an item of their own are part of it.
+  Instruction decodeAtIp() const;
+
+  // Runs one instruction at CS:IP. A string instruction with a REP prefix
+  // runs one iteration: while more remain, IP stays on it and repeating()
+  // is true, as when the chip is interrupted between iterations.
+  StopReason step();
+  // Steps until a repeated string instruction has run to its end.
+  StopReason stepWhole();
+  bool repeating() const { return repeating_; }
+  // The number of the interrupt step() stopped before (kInterrupt).
+  uint8_t stoppedInterrupt() const { return stoppedInterrupt_; }
+
+  void setInterruptHook(InterruptHook hook) { interruptHook_ = std::move(hook); }
+  // Port reads give FF (FFFF) and writes go nowhere unless these are set.
+  void setPortIn(PortIn in) { portIn_ = std::move(in); }
+  void setPortOut(PortOut out) { portOut_ = std::move(out); }
+
+  // Pushes FLAGS, CS and IP and jumps through vector `number`, as the chip
+  // enters an interrupt (IF and TF cleared).
+  void enterInterrupt(uint8_t number);
+  void push(uint16_t value);
+  uint16_t pop();
+
+ private:
+  friend class Executor;
+  Registers regs_;
+  Memory& memory_;
+  InterruptHook interruptHook_;
+  PortIn portIn_;
+  PortOut portOut_;
+  bool repeating_ = false;
+  uint8_t stoppedInterrupt_ = 0;
+};
+
+}  // namespace dbg

@@ -1,0 +1,64 @@
+#include "isa/assembler.h"
+
+#include <algorithm>
+
+#include "isa/encoder.h"
+#include "isa/parser.h"
+
+namespace dbg {
+namespace {
+
+bool takesJumpTarget(std::string_view mnemonic) {
+  for (const OpcodeEntry* row : rowsForMnemonic(mnemonic)) {
+    if (formInfo(row->op1).slot == Slot::kRelative) return true;
+  }
+  return false;
+}
+
+// A jump or call to SEG:OFF in `segment` goes to OFF: near or short.
+void nearInSegment(Instruction& inst, std::optional<uint16_t> segment) {
+  Operand& target = inst.operands[0];
+  if (!segment || target.type != OperandType::kFarPointer || target.segment != *segment ||
+      target.distance == Distance::kFar || !takesJumpTarget(inst.mnemonic)) {
+    return;
+  }
+  target.type = OperandType::kImmediate;
+  target.segment = 0;
+}
+
+}  // namespace
+
+AssembleResult assembleLine(std::string_view line, uint16_t address,
+                            std::optional<uint16_t> segment, NameResolver* names) {
+  AssembleResult result;
+  ParseResult parsed = parseLine(line, names);
+  if (!parsed.ok) {
+    result.errorColumn = parsed.errorColumn;
+    return result;
+  }
+  result.label = std::move(parsed.label);
+  result.labelColumn = parsed.labelColumn;
+  if (parsed.empty) {
+    result.ok = true;
+    result.empty = true;
+    return result;
+  }
+  nearInSegment(parsed.instruction, segment);
+  EncodeResult encoded = encode(parsed.instruction, address);
+  if (encoded.error != EncodeError::kNone) {
+    result.errorColumn =
+        encoded.operand >= 0 ? parsed.operandColumn[encoded.operand] : parsed.mnemonicColumn;
+    return result;
+  }
+  if (address + encoded.length > 0x10000) {
+    result.errorColumn = parsed.mnemonicColumn;
+    return result;
+  }
+  result.ok = true;
+  result.kind = parsed.instruction.kind;
+  std::copy_n(encoded.bytes.begin(), encoded.length, result.bytes.begin());
+  result.length = encoded.length;
+  return result;
+}
+
+}  // namespace dbg

@@ -1,0 +1,38 @@
+// One source line to the bytes of one listing item: the parser and the
+// encoder together, with the place of the first character that failed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "isa/instruction.h"
+#include "isa/labels.h"
+
+namespace dbg {
+
+struct AssembleResult {
+  bool ok = false;
+  bool empty = false;  // nothing to assemble: blanks or a comment only
+  ItemKind kind = ItemKind::kInstruction;
+  std::array<uint8_t, kMaxDataBytes> bytes;  // `length` of them are set
+  int length = 0;
+  int errorColumn = 0;  // index in the line of the character it could not take
+  // A label the line defines (in upper case; empty for none) and where its
+  // name starts. The caller defines it at `address` when the line is ok.
+  std::string label;
+  int labelColumn = 0;
+};
+
+// Assembles `line` to stand at `address` in a 64 KiB segment; an item that
+// would run past the end of the segment is an error. With `segment`, the
+// segment being assembled in, a jump or call to SEG:OFF in that segment is
+// near (or short), as in DEBUG; FAR before the target keeps it far. The names
+// the line uses as values are asked of `names` (with none, a name is an error).
+AssembleResult assembleLine(std::string_view line, uint16_t address,
+                            std::optional<uint16_t> segment = std::nullopt,
+                            NameResolver* names = nullptr);
+
+}  // namespace dbg

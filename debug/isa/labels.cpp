@@ -1,0 +1,75 @@
+#include "isa/labels.h"
+
+#include "isa/opcodes.h"
+
+namespace dbg {
+namespace {
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+bool inList(const char* const* names, int count, std::string_view word) {
+  for (int i = 0; i < count; ++i) {
+    if (word == names[i]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isNameStart(char c) { return isLetter(c) || c == '_' || c == '@' || c == '.'; }
+
+bool isNameChar(char c) { return isNameStart(c) || isDigit(c) || c == '$'; }
+
+int nameLength(std::string_view text, int at) {
+  const int size = static_cast<int>(text.size());
+  if (at >= size || !isNameStart(text[at])) return 0;
+  int end = at + 1;
+  while (end < size && isNameChar(text[end])) ++end;
+  return end - at;
+}
+
+bool isNumberWord(std::string_view upper) {
+  if (upper.size() >= 2 && upper.back() == 'H') upper.remove_suffix(1);
+  if (upper.empty()) return false;
+  for (char c : upper) {
+    if (!isHexDigit(c)) return false;
+  }
+  return true;
+}
+
+uint8_t sizeOfWord(std::string_view upper) {
+  if (upper.size() > 3 && upper.ends_with("PTR")) upper.remove_suffix(3);
+  using namespace std::string_view_literals;
+  struct Size {
+    std::string_view word;
+    uint8_t bytes;
+  };
+  static constexpr Size kSizes[] = {{"BY"sv, 1},  {"BYTE"sv, 1},  {"WO"sv, 2}, {"WORD"sv, 2},
+                                    {"DW"sv, 4},  {"DWORD"sv, 4}, {"QW"sv, 8}, {"QWORD"sv, 8},
+                                    {"TB"sv, 10}, {"TBYTE"sv, 10}};
+  if (upper.size() < 2 || upper.size() > 5) return 0;
+  for (const Size& s : kSizes) {
+    if (upper == s.word) return s.bytes;
+  }
+  return 0;
+}
+
+bool isSizeWord(std::string_view upper) {
+  static const char* const kWords[] = {"PTR", "SHORT", "NEAR", "FAR", "LONG"};
+  return sizeOfWord(upper) != 0 || inList(kWords, 5, upper);
+}
+
+const char* refusedNameReason(std::string_view upper) {
+  if (isNumberWord(upper)) return "a number";
+  if (inList(kReg8Names, 8, upper) || inList(kReg16Names, 8, upper) ||
+      inList(kSregNames, 4, upper) || upper == "ST") {
+    return "a register";
+  }
+  if (upper == "DB" || upper == "DW" || !rowsForMnemonic(upper).empty()) return "a mnemonic";
+  if (isSizeWord(upper)) return "a size or distance word";
+  return nullptr;
+}
+
+}  // namespace dbg

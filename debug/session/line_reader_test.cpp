@@ -1,0 +1,61 @@
+// The session with a line reader: the reader gets the prompt, a cancelled line
+// drops its command (an assembly too) and the session prompts "-" again.
+#include "session/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session/session.h"
+
+namespace dbg {
+namespace {
+
+// Gives the scripted lines in order; nullopt stands for Ctrl-C. Records the
+// prompts it was shown.
+class ScriptedReader : public LineReader {
+ public:
+  explicit ScriptedReader(std::vector<std::optional<std::string>> lines) : lines_(lines) {}
+  bool readLine(std::string_view prompt, std::string& line) override {
+    prompts.emplace_back(prompt);
+    if (next_ == lines_.size()) return false;
+    const std::optional<std::string>& l = lines_[next_++];
+    if (!l) throw LineCancelled{};
+    line = *l;
+    return true;
+  }
+  std::vector<std::string> prompts;
+
+ private:
+  std::vector<std::optional<std::string>> lines_;
+  std::size_t next_ = 0;
+};
+
+TEST(LineReader, GetsThePromptAndCancelsTheAssembly) {
+  ScriptedReader reader(
+      {"a0", "mov ax,1", std::nullopt, "u0 l4", "a", "nop", "", std::nullopt, "u3 l1"});
+  std::istringstream unused;
+  std::ostringstream out;
+  Session session(unused, out, true);
+  session.setLineReader(&reader);
+  session.run();
+  // After Ctrl-C in the assembly the next prompt is "-"; a later "a"
+  // continues after the last line assembled.
+  EXPECT_EQ(reader.prompts, (std::vector<std::string>{"-", "0B3C:0000 ", "0B3C:0003 ", "-", "-",
+                                                      "0B3C:0003 ", "0B3C:0004 ", "-", "-", "-"}));
+  // The output holds no prompt (the reader shows them): the line end after
+  // each Ctrl-C, the listings, and the line end at the end of input.
+  EXPECT_EQ(out.str(),
+            "\r\n"
+            "0B3C:0000 B80100        MOV     AX,0001\r\n"
+            "0B3C:0003 0000          ADD     [BX+SI],AL\r\n"
+            "\r\n"
+            "0B3C:0003 90            NOP\r\n"
+            "\r\n");
+}
+
+}  // namespace
+}  // namespace dbg

@@ -1,0 +1,581 @@
+#include "session/session.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "isa/assembler.h"
+#include "isa/decoder.h"
+#include "isa/formatter.h"
+#include "session/session_args.h"
+
+namespace dbg {
+namespace {
+
+// The assemble prompt "SSSS:OOOO " is this wide.
+constexpr int kPromptWidth = 10;
+
+}  // namespace
+
+const Session::Command Session::kCommands[] = {
+    {'a', "assemble     A [address]", &Session::assemble},
+    {'c', "compare      C range address", &Session::compare},
+    {'d', "dump         D [range]", &Session::dump},
+    {'e', "enter        E address [list]", &Session::enter},
+    {'f', "fill         F range list", &Session::fill},
+    {'g', "go           G [=address] [addresses]", &Session::go},
+    {'h', "hex          H value1 value2", &Session::hexArithmetic},
+    {'i', "input        I port", &Session::input},
+    {'l', "load         L [address]", &Session::load},
+    {'m', "move         M range address", &Session::move},
+    {'n', "name         N [pathname] [arglist]", &Session::name},
+    {'o', "output       O port byte", &Session::output},
+    {'p', "proceed      P [=address] [number]", &Session::proceed},
+    {'q', "quit         Q", &Session::quit},
+    {'r', "register     R [register]", &Session::registers},
+    {'s', "search       S range list", &Session::search},
+    {'t', "trace        T [=address] [number]", &Session::trace},
+    {'u', "unassemble   U [range]", &Session::unassemble},
+    {'w', "write        W [address]", &Session::writeFile},
+    {'?', "help         ?", &Session::help},
+};
+
+Session::Session(std::istream& in, std::ostream& out, bool interactive)
+    : in_(in), out_(out), interactive_(interactive) {
+  buffer_.reserve(1 << 16);
+  resetRegisters();
+  installHooks();
+}
+
+bool Session::readLine(std::string& line) {
+  if (interactive_ && !reader_) {
+    flush();
+    out_.flush();
+  }
+  if (reader_) {
+    const std::size_t lineStart = buffer_.rfind('\n') + 1;  // 0 when there is none
+    const std::string prompt = buffer_.substr(lineStart);
+    buffer_.resize(lineStart);
+    flush();
+    out_.flush();
+    if (!reader_->readLine(prompt, line)) return false;
+  } else if (!std::getline(in_, line)) {
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A DOS end-of-file mark ends the input.
+  return line.empty() || line[0] != '\x1A';
+}
+
+bool Session::readEchoed(std::string& line) {
+  if (!readLine(line)) {
+    endLine();
+    return false;
+  }
+  echo(line);
+  return true;
+}
+
+void Session::echo(std::string_view line) {
+  if (interactive_) return;
+  writeLine(line);
+}
+
+void Session::write(std::string_view text) {
+  buffer_ += text;
+  if (buffer_.size() >= (1 << 16)) flush();
+}
+
+void Session::endLine() { write("\r\n"); }
+
+void Session::writeLine(std::string_view text) {
+  write(text);
+  endLine();
+}
+
+void Session::error(int column) {
+  buffer_.append(static_cast<size_t>(column), ' ');
+  writeLine("^ Error");
+}
+
+void Session::flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
+void Session::run() {
+  std::string line;
+  for (;;) {
+    write("-");
+    try {
+      if (!runCommand(line)) break;
+    } catch (const LineCancelled&) {
+      endLine();  // the line and its command are dropped
+    }
+  }
+  flush();
+  out_.flush();
+}
+
+bool Session::runCommand(std::string& line) {
+  if (!readEchoed(line)) return false;
+  int pos = 0;
+  while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
+  if (pos == static_cast<int>(line.size())) return true;
+  const char letter = lowerAscii(line[pos]);
+  const Command* command = nullptr;
+  for (const Command& c : kCommands) {
+    if (c.letter == letter) command = &c;
+  }
+  if (!command) {
+    error(kCommandPromptWidth + pos);
+    return true;
+  }
+  return (this->*command->handler)(line, pos + 1);
+}
+
+bool Session::assemble(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at{cpu_.regs().s[kSregCS], nextAssemble_.offset};
+  if (args.atEnd()) at = nextAssemble_;
+  if (!args.atEnd() && (!args.address(at) || !args.atEnd())) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  // From a file or a pipe the block is taken whole, so that every label in
+  // it is known before its lines are assembled; at a terminal each line is
+  // assembled as it is typed.
+  bool more = true;
+  if (interactive_ || !assembleHeld(at, more)) more = assembleTyped(at);
+  nextAssemble_ = at;
+  return more;
+}
+
+namespace {
+
+// Only an empty line or one of blanks ends the assembly; a line holding a
+// tab is assembled (to nothing, like a comment) and prompted again.
+bool endsAssembly(std::string_view source) {
+  return source.find_first_not_of(' ') == std::string::npos;
+}
+
+}  // namespace
+
+bool Session::assembleHeld(Address& at, bool& more) {
+  std::vector<BlockLine> lines;
+  lines.reserve(256);
+  size_t held = 0;
+  std::string source;
+  bool full = false;
+  more = true;
+  for (;;) {
+    if (!readLine(source)) {
+      more = false;
+      break;
+    }
+    if (endsAssembly(source)) break;
+    held += source.size();
+    lines.push_back({std::move(source), 0, {}});
+    if (lines.size() >= kMaxHeldLines || held >= kMaxHeldText) {
+      full = true;
+      break;
+    }
+  }
+  at.offset = assembleBlock(lines, at.offset, labels_, at.segment);
+  // The prompts, the echo and the error markers in line order, as the lines
+  // assembled one at a time would show them.
+  for (const BlockLine& line : lines) {
+    const Address lineAt{at.segment, line.address};
+    writePrompt(lineAt);
+    echo(line.text);
+    if (!line.result.ok) {
+      error(kPromptWidth + line.result.errorColumn);
+    } else if (!line.result.empty) {
+      storeItem(lineAt, line.result.bytes.data(), line.result.length, line.result.kind);
+    }
+  }
+  if (full) return false;
+  writePrompt(at);
+  if (more) {
+    echo(source);
+  } else {
+    endLine();
+  }
+  return true;
+}
+
+bool Session::assembleTyped(Address& at) {
+  LineAssembler assembler(labels_, at.segment);
+  std::vector<LateLine> late;
+  std::string source;
+  bool more = true;
+  for (;;) {
+    writePrompt(at);
+    if (!readEchoed(source)) {
+      more = false;
+      break;
+    }
+    if (endsAssembly(source)) break;
+    AssembleResult result = assembler.assemble(source, at.offset, late);
+    if (!result.ok) {
+      error(kPromptWidth + result.errorColumn);
+    } else if (!result.empty) {
+      storeItem(at, result.bytes.data(), result.length, result.kind);
+      at.offset = static_cast<uint16_t>(at.offset + result.length);
+      nextAssemble_ = at;  // kept when a later line is cancelled
+    }
+    reportLate(at.segment, late);
+  }
+  assembler.finish(late);
+  reportLate(at.segment, late);
+  return more;
+}
+
+// Lines whose labels were defined after them: their bytes are stored; a line
+// a label does not fit, or whose label stayed undefined, is shown again with
+// the error marker under the place.
+void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
+  for (const LateLine& line : late) {
+    const Address lineAt{segment, line.address};
+    if (line.result.ok) {
+      storeItem(lineAt, line.result.bytes.data(), line.result.length, line.result.kind);
+      continue;
+    }
+    write(line.undefined ? "Undefined label " : "Label ");
+    write(line.label);
+    writeLine(line.undefined ? ":" : " does not fit:");
+    writePrompt(lineAt);
+    writeLine(line.text);
+    error(kPromptWidth + line.result.errorColumn);
+  }
+  late.clear();
+}
+
+void Session::writePrompt(Address at) {
+  line_.clear();
+  appendAddress(line_, at.segment, at.offset);
+  line_ += ' ';
+  write(line_);
+}
+
+void Session::storeItem(Address at, const uint8_t* bytes, int length, ItemKind kind) {
+  forgetItemsAt(at, length);
+  for (int i = 0; i < length; ++i) {
+    memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[i]);
+  }
+  recordPieces(at, length, kind);
+}
+
+void Session::forgetItemsAt(Address at, int length) {
+  int first = at.offset - (kMaxItemBytes - 1);
+  if (first < 0) first = 0;
+  for (int o = first; o < at.offset + length && o < 0x10000; ++o) {
+    const uint32_t linear = Memory::linear(at.segment, static_cast<uint16_t>(o));
+    if (itemLength_[linear] != 0 && o + itemLength_[linear] > at.offset) itemLength_[linear] = 0;
+  }
+}
+
+void Session::recordPieces(Address at, int length, ItemKind kind) {
+  // One listing line shows at most kMaxItemBytes: a longer DB or DW line is
+  // listed in pieces of that many bytes (whole words for DW), a longer
+  // instruction with its leading prefixes on lines of their own.
+  const int piece = kind == ItemKind::kWords ? kMaxItemBytes - 1 : kMaxItemBytes;
+  while (length > kMaxItemBytes) {
+    const bool prefixes = kind == ItemKind::kInstruction;
+    const int first = prefixes ? std::min(length - kMaxItemBytes, kMaxItemBytes) : piece;
+    recordItem(at, first, prefixes ? ItemKind::kPrefixes : kind);
+    at.offset = static_cast<uint16_t>(at.offset + first);
+    length -= first;
+  }
+  recordItem(at, length, kind);
+}
+
+void Session::recordItem(Address at, int length, ItemKind kind) {
+  const uint32_t linear = Memory::linear(at.segment, at.offset);
+  itemLength_[linear] = static_cast<uint8_t>(length);
+  itemKind_[linear] = static_cast<uint8_t>(kind);
+}
+
+int Session::listItem(Address at, bool annotate, uint8_t override) {
+  const uint16_t offset = at.offset;
+  const CodeBytes bytes = CodeBytes::inMemory(memory_.bytes(), at.segment, offset);
+  Instruction inst;
+  const uint32_t linear = Memory::linear(at.segment, offset);
+  int assembled = itemLength_[linear];
+  if (assembled != 0) {
+    inst = decodeItem(bytes, offset, static_cast<ItemKind>(itemKind_[linear]), assembled);
+  } else {
+    inst = decode(bytes, offset);
+    // Never run into an item assembled further on.
+    for (int i = 1; i < inst.length; ++i) {
+      if (offset + i < 0x10000 &&
+          itemLength_[Memory::linear(at.segment, static_cast<uint16_t>(offset + i))] != 0) {
+        inst = decodeItem(bytes, offset, ItemKind::kBytes, 1);
+        break;
+      }
+    }
+  }
+  // A far jump or call into the listing's own segment is written FAR: without
+  // it the text would assemble to a near one.
+  for (Operand& op : inst.operands) {
+    if (op.type == OperandType::kFarPointer && op.segment == kSegment) {
+      op.distance = Distance::kFar;
+    }
+  }
+  // A far jump or call into the listing's own segment is written FAR: without
+  // it the text would assemble to a near one.
+  for (Operand& op : inst.operands) {
+    if (op.type == OperandType::kFarPointer && op.segment == at.segment) {
+      op.distance = Distance::kFar;
+    }
+  }
+  formatInstruction(inst, text_);
+  line_.clear();
+  appendListingLine(line_, at.segment, offset, bytes.data(), inst.length, text_);
+  if (annotate) appendMemoryNote(inst, override);
+  line_ += "\r\n";
+  write(line_);
+  return inst.length;
+}
+
+bool Session::unassemble(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at = nextUnassemble_;
+  uint16_t last = 0;
+  bool ranged = false;
+  if (!args.optionalAddress(at, cpu_.regs().s[kSregCS])) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  if (!args.atEnd()) {
+    if (!args.range(at.offset, last) || !args.atEnd()) {
+      error(kCommandPromptWidth + args.pos());
+      return true;
+    }
+    ranged = true;
+  }
+  uint32_t offset = at.offset;
+  auto listAt = [&] {
+    offset += static_cast<uint32_t>(listItem({at.segment, static_cast<uint16_t>(offset)}));
+  };
+  if (ranged) {
+    while (offset <= last) listAt();
+  } else {
+    for (int i = 0; i < kUnassembleCount; ++i) listAt();
+  }
+  nextUnassemble_ = {at.segment, static_cast<uint16_t>(offset)};
+  return true;
+}
+
+bool Session::dump(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at = nextDump_;
+  if (!args.optionalAddress(at, cpu_.regs().s[kSregDS])) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  const uint16_t start = at.offset;
+  uint16_t last =
+      static_cast<uint16_t>(start + kDumpBytes - 1 < 0x10000 ? start + kDumpBytes - 1 : 0xFFFF);
+  if (!args.atEnd() && (!args.range(start, last) || !args.atEnd())) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  uint32_t lineStart = start & 0xFFF0;
+  while (lineStart <= last) {
+    std::string text;
+    appendAddress(text, at.segment, lineStart < start ? start : lineStart);
+    text += "  ";
+    std::string ascii;
+    for (uint32_t o = lineStart; o < lineStart + 16; ++o) {
+      bool shown = o >= start && o <= last;
+      if (shown) {
+        const uint8_t byte = byteAt({at.segment, static_cast<uint16_t>(o)});
+        appendHex2(text, byte);
+        ascii += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+      } else {
+        text += "  ";
+        ascii += ' ';
+      }
+      text += (o & 15) == 7 && o < last && o >= start ? '-' : ' ';
+    }
+    text += "  ";
+    size_t end = ascii.find_last_not_of(' ');
+    text += ascii.substr(0, end == std::string::npos ? 0 : end + 1);
+    writeLine(text);
+    lineStart += 16;
+  }
+  nextDump_ = {at.segment, static_cast<uint16_t>(last + 1)};
+  return true;
+}
+
+bool Session::enter(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  Address at{cpu_.regs().s[kSregDS], 0};
+  if (args.atEnd() || !args.address(at)) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  // The whole list is checked before anything is written.
+  const uint16_t offset = at.offset;
+  std::vector<uint8_t> bytes;
+  int failedAt = args.byteList(bytes);
+  int promptWidth = kCommandPromptWidth;
+  if (failedAt < 0 && bytes.empty()) {
+    // No list: show the byte there and read the list from the next line.
+    line_.clear();
+    appendAddress(line_, at.segment, offset);
+    line_ += "  ";
+    appendHex2(line_, byteAt(at));
+    line_ += '.';
+    promptWidth = static_cast<int>(line_.size());
+    write(line_);
+    std::string values;
+    if (!readEchoed(values)) return false;
+    ArgReader valueArgs(values, 0, cpu_.regs());
+    failedAt = valueArgs.byteList(bytes);
+    if (failedAt < 0 && bytes.empty()) return true;  // nothing changed
+    if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = valueArgs.pos();
+  } else if (failedAt < 0 && offset + bytes.size() > 0x10000) {
+    failedAt = args.pos();
+  }
+  if (failedAt >= 0) {
+    error(promptWidth + failedAt);
+    return true;
+  }
+  forgetItemsAt(at, static_cast<int>(bytes.size()));
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    memory_.write8(at.segment, static_cast<uint16_t>(offset + i), bytes[i]);
+  }
+  return true;
+}
+
+bool Session::rangeAndList(std::string_view line, int pos, Address& at, uint16_t& last,
+                           std::vector<uint8_t>& bytes) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  at = {cpu_.regs().s[kSregDS], 0};
+  if (args.atEnd() || !args.address(at) || !args.range(at.offset, last)) {
+    error(kCommandPromptWidth + args.pos());
+    return false;
+  }
+  const int failedAt = args.byteList(bytes);
+  if (failedAt >= 0 || bytes.empty()) {
+    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()));
+    return false;
+  }
+  return true;
+}
+
+bool Session::rangeAndAddress(std::string_view line, int pos, Address& from, uint16_t& last,
+                              Address& to) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  from = {cpu_.regs().s[kSregDS], 0};
+  if (args.atEnd() || !args.address(from) || !args.range(from.offset, last)) {
+    error(kCommandPromptWidth + args.pos());
+    return false;
+  }
+  to = {from.segment, 0};
+  if (!args.address(to) || !args.atEnd()) {
+    error(kCommandPromptWidth + args.pos());
+    return false;
+  }
+  return true;
+}
+
+bool Session::fill(std::string_view line, int pos) {
+  Address at;
+  uint16_t last = 0;
+  std::vector<uint8_t> bytes;
+  if (!rangeAndList(line, pos, at, last, bytes)) return true;
+  const int length = last - at.offset + 1;
+  forgetItemsAt(at, length);
+  for (int i = 0; i < length; ++i) {
+    memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i),
+                   bytes[static_cast<size_t>(i) % bytes.size()]);
+  }
+  return true;
+}
+
+bool Session::move(std::string_view line, int pos) {
+  Address from, to;
+  uint16_t last = 0;
+  if (!rangeAndAddress(line, pos, from, last, to)) return true;
+  // Read all first, so that overlapping ranges copy as if through a buffer.
+  const int length = last - from.offset + 1;
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  for (int i = 0; i < length; ++i) {
+    bytes[static_cast<size_t>(i)] = byteAt({from.segment, static_cast<uint16_t>(from.offset + i)});
+  }
+  forgetItemsAt(to, length);
+  for (int i = 0; i < length; ++i) {
+    memory_.write8(to.segment, static_cast<uint16_t>(to.offset + i), bytes[static_cast<size_t>(i)]);
+  }
+  return true;
+}
+
+bool Session::compare(std::string_view line, int pos) {
+  Address a, b;
+  uint16_t last = 0;
+  if (!rangeAndAddress(line, pos, a, last, b)) return true;
+  for (int i = 0; i <= last - a.offset; ++i) {
+    const Address x{a.segment, static_cast<uint16_t>(a.offset + i)};
+    const Address y{b.segment, static_cast<uint16_t>(b.offset + i)};
+    if (byteAt(x) == byteAt(y)) continue;
+    line_.clear();
+    appendAddress(line_, x.segment, x.offset);
+    line_ += "  ";
+    appendHex2(line_, byteAt(x));
+    line_ += "  ";
+    appendHex2(line_, byteAt(y));
+    line_ += "  ";
+    appendAddress(line_, y.segment, y.offset);
+    writeLine(line_);
+  }
+  return true;
+}
+
+bool Session::search(std::string_view line, int pos) {
+  Address at;
+  uint16_t last = 0;
+  std::vector<uint8_t> bytes;
+  if (!rangeAndList(line, pos, at, last, bytes)) return true;
+  const int count = last - at.offset + 1 - static_cast<int>(bytes.size()) + 1;
+  for (int i = 0; i < count; ++i) {
+    bool match = true;
+    for (size_t k = 0; k < bytes.size() && match; ++k) {
+      match = byteAt({at.segment, static_cast<uint16_t>(at.offset + i + static_cast<int>(k))}) ==
+              bytes[k];
+    }
+    if (!match) continue;
+    line_.clear();
+    appendAddress(line_, at.segment, static_cast<uint16_t>(at.offset + i));
+    writeLine(line_);
+  }
+  return true;
+}
+
+bool Session::hexArithmetic(std::string_view line, int pos) {
+  ArgReader args(line, pos, cpu_.regs(), &labels_);
+  uint16_t a = 0, b = 0;
+  if (!args.number(a) || !args.number(b) || !args.atEnd()) {
+    error(kCommandPromptWidth + args.pos());
+    return true;
+  }
+  line_.clear();
+  appendHex4(line_, static_cast<uint16_t>(a + b));
+  line_ += "  ";
+  appendHex4(line_, static_cast<uint16_t>(a - b));
+  writeLine(line_);
+  return true;
+}
+
+bool Session::quit(std::string_view, int) { return false; }
+
+bool Session::help(std::string_view, int) {
+  for (const Command& c : kCommands) {
+    writeLine(c.help);
+  }
+  return true;
+}
+
+}  // namespace dbg

@@ -1,0 +1,248 @@
+// The command loop of debug: reads commands, echoes them after the "-" prompt
+// and writes every line of output with CR LF. Holds 1 MiB of memory, an 8086
+// to run it (session_run.cpp: r, t, p, g, i, o), and a record of the items
+// assembled into memory, so that "u" lists them along the boundaries they were
+// assembled with.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "isa/assembler.h"
+#include "isa/block_assembler.h"
+#include "cpu/cpu.h"
+#include "dos/dos.h"
+#include "isa/formatter.h"
+#include "isa/instruction.h"
+#include "isa/labels.h"
+#include "session/line_reader.h"
+
+namespace dbg {
+
+// The segment every segment register holds at start-up.
+inline constexpr uint16_t kSegment = 0x0B3C;
+// SP at start-up; the word there is 0000, a near return to CS:0000.
+inline constexpr uint16_t kStartStack = 0xFFEE;
+// Instructions one "g" runs at most before it stops, so that a script whose
+// program never ends still ends.
+inline constexpr uint64_t kDefaultStepLimit = 50'000'000;
+// Where "a", "u" and "d" start when no address was given yet.
+inline constexpr uint16_t kStartOffset = 0x0100;
+// Instructions one "u" lists without a range.
+inline constexpr int kUnassembleCount = 32;
+// Bytes one "d" shows without a range.
+inline constexpr int kDumpBytes = 128;
+// An assembly block read from a file or a pipe is held whole up to this many
+// lines or characters; what follows a longer one is assembled line by line.
+inline constexpr size_t kMaxHeldLines = 65536;
+inline constexpr size_t kMaxHeldText = 4 << 20;
+
+class ArgReader;
+
+class Session : private ProgramConsole {
+ public:
+  // An `interactive` session has a user typing at a terminal: it flushes its
+  // output before waiting for input and does not echo what the terminal
+  // already shows. Otherwise every line read is echoed after its prompt.
+  Session(std::istream& in, std::ostream& out, bool interactive = false);
+
+  // Runs commands until "q" or the end of input.
+  void run();
+
+  // Reads the lines of an interactive session through `reader`, which shows
+  // the prompt itself (the output since the last line end); a cancelled line
+  // ends the command it belongs to. Not owned; null reads from the stream.
+  void setLineReader(LineReader* reader) { reader_ = reader; }
+
+  // The most instructions one g, p or t command runs.
+  void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
+
+  // The machine the commands run: a layer such as a DOS can install its
+  // interrupt and port hooks on it (they replace the session's: an INT whose
+  // vector is zero stops, port writes are shown), and a caller can load
+  // memory and set registers before run().
+  Cpu& cpu() { return cpu_; }
+  Memory& memory() { return memory_; }
+
+  struct Address {
+    uint16_t segment = kSegment;
+    uint16_t offset = 0;
+  };
+
+  // Attaches the DOS that serves the program's interrupts and gives l, w and
+  // the program's file calls their files (session_files.cpp). Without one the
+  // machine is bare: an INT whose vector is zero stops, and l and w find no
+  // files. The DOS's vectors are set when a program is loaded or g, t or p
+  // first runs, so a session that only assembles and lists keeps its memory
+  // zero-filled.
+  void attach(Dos& dos) { dos_ = &dos; }
+  // The console a DOS serves the program's keyboard and screen calls with:
+  // the session's own input and output.
+  ProgramConsole& console() { return *this; }
+  // Loads the program named on the command line, `tail` its arguments (as
+  // DOS passes them, with a blank before each). False when it could not be
+  // read; the message is written.
+  bool loadProgram(std::string_view name, std::string_view tail);
+
+ private:
+  struct Command {
+    char letter;
+    const char* help;
+    // Returns false when the session ends.
+    bool (Session::*handler)(std::string_view line, int pos);
+  };
+  static const Command kCommands[];
+
+  // Reads and runs one command line; false when the session ends.
+  bool runCommand(std::string& line);
+
+  bool assemble(std::string_view line, int pos);
+  // The lines of an assembly block from `at` on, held whole; false if the
+  // block was longer than can be held, and the rest is still to read.
+  bool assembleHeld(Address& at, bool& more);
+  // The lines of an assembly block as they come; false at the end of input.
+  bool assembleTyped(Address& at);
+  void reportLate(uint16_t segment, std::vector<LateLine>& late);
+  void writePrompt(Address at);
+  // Stores an assembled item of `length` bytes at `at`.
+  void storeItem(Address at, const uint8_t* bytes, int length, ItemKind kind);
+  bool unassemble(std::string_view line, int pos);
+  bool dump(std::string_view line, int pos);
+  bool enter(std::string_view line, int pos);
+  bool quit(std::string_view line, int pos);
+  bool help(std::string_view line, int pos);
+  // "ADDRESS RANGE LIST" of f and s, with the default segment DS; false, with
+  // the error shown, when it does not parse or the list is empty.
+  bool rangeAndList(std::string_view line, int pos, Address& at, uint16_t& last,
+                    std::vector<uint8_t>& bytes);
+  // "ADDRESS RANGE ADDRESS" of m and c: the second address defaults to the
+  // first one's segment; false, with the error shown, when it does not parse.
+  bool rangeAndAddress(std::string_view line, int pos, Address& from, uint16_t& last, Address& to);
+  bool fill(std::string_view line, int pos);
+  bool move(std::string_view line, int pos);
+  bool compare(std::string_view line, int pos);
+  bool search(std::string_view line, int pos);
+  bool hexArithmetic(std::string_view line, int pos);
+  // session_run.cpp
+  bool registers(std::string_view line, int pos);
+  bool trace(std::string_view line, int pos);
+  bool proceed(std::string_view line, int pos);
+  bool go(std::string_view line, int pos);
+  bool input(std::string_view line, int pos);
+  bool output(std::string_view line, int pos);
+  // session_files.cpp
+  bool name(std::string_view line, int pos);
+  bool load(std::string_view line, int pos);
+  bool writeFile(std::string_view line, int pos);
+  // Reads the named file to `at`; a .COM file (or any file, with
+  // `asProgram`) starts a program there. False when it failed.
+  bool loadFile(Address at, bool addressGiven, bool asProgram);
+  // Builds the PSP at segment:0000 and sets the registers a program starts with.
+  void startProgram(uint16_t segment, uint32_t size);
+
+  // The program's console (ProgramConsole).
+  void put(uint8_t c) override;
+  int get() override;
+  int peek() override;
+  bool ready() override;
+  bool echoes() const override { return interactive_; }
+
+  // Lists one item at `at` and returns its length; with `annotate`, the
+  // memory operand's address and contents follow, as "r" shows them.
+  int listItem(Address at, bool annotate = false, uint8_t override = 0);
+  void recordItem(Address at, int length, ItemKind kind);
+  // Records an assembled line as listing items of at most kMaxItemBytes.
+  void recordPieces(Address at, int length, ItemKind kind);
+  void forgetItemsAt(Address at, int length);
+  uint8_t byteAt(Address at) const { return memory_.read8(at.segment, at.offset); }
+  // After a listing line in line_: the memory operand's SEG:OFFSET=contents
+  // at column 68, as "r" shows the instruction at CS:IP. `override` is a
+  // segment prefix (26, 2E, 36, 3E) listed on a line of its own before it.
+  void appendMemoryNote(const Instruction& inst, uint8_t override);
+
+  // Running the program (session_run.cpp).
+  // The start-up registers and stack; the hooks are installed once, so that
+  // a layer's own hooks stay when the registers start over.
+  void resetRegisters();
+  // DEBUG's registers at start-up, without a program.
+  static Registers debugStartUp();
+  // Interrupts whose vector is zero stop; port writes are shown.
+  void installHooks();
+  void showRegisters();
+  void showFlags();
+  // Why a run stopped, as the loop below tells it.
+  enum class RunEnd : uint8_t {
+    kStepped,
+    kBreakpoint,
+    kHalted,
+    kTerminated,
+    kNoHandler,
+    kLimit,
+    kCtrlC,
+    kDos,  // the DOS stopped the run: dosStop_ says why
+  };
+  // Runs from CS:IP until a breakpoint (not checked before the first
+  // instruction), HLT, the program's end, an INT without handler, Ctrl-C or
+  // the step limit; `steps` instructions at most when not 0.
+  RunEnd runProgram(const std::vector<Address>& breakpoints, uint64_t steps);
+  // Writes what a stop other than kStepped and kBreakpoint means; false when
+  // the registers should not follow.
+  bool reportEnd(RunEnd end);
+  // A "=address" before a t, p or g command's other arguments.
+  bool startAddress(ArgReader& args);
+  // t and p: "[=address] [count]", then `count` steps (1 for 0); with
+  // `over`, a step over what p steps over (stepOver).
+  bool step(std::string_view line, int pos, bool over);
+  // One instruction; a call, interrupt, loop or repeated string instruction
+  // runs whole, until the instruction after it.
+  RunEnd stepOver();
+
+  bool readLine(std::string& line);
+  // readLine, then echo; at the end of input the prompt's line is ended.
+  bool readEchoed(std::string& line);
+  void echo(std::string_view line);
+  void write(std::string_view text);
+  void endLine();
+  void writeLine(std::string_view text);  // write, then endLine
+  // The error marker with its caret `column` characters from the left.
+  void error(int column);
+  void flush();
+
+  std::istream& in_;
+  std::ostream& out_;
+  bool interactive_;
+  LineReader* reader_ = nullptr;
+  std::string buffer_;
+  // Scratch space for one line of output, reused.
+  std::string line_;
+  InstructionText text_;
+  Memory memory_;
+  Cpu cpu_{memory_};
+  // Per linear address: the length of the item assembled there (0 for none)
+  // and its ItemKind.
+  ZeroedBytes itemLength_{kMemorySize};
+  ZeroedBytes itemKind_{kMemorySize};
+  // The labels defined so far: they live as long as the session.
+  LabelTable labels_;
+  Address nextAssemble_{kSegment, kStartOffset};
+  Address nextUnassemble_{kSegment, kStartOffset};
+  Address nextDump_{kSegment, kStartOffset};
+  uint64_t stepLimit_ = kDefaultStepLimit;
+  // Where the start-up stack's 0000 returns to: reaching it with that word
+  // popped ends the program.
+  Address returnAddress_{kSegment, 0};
+  uint16_t startStack_ = kStartStack;
+  // The registers a loaded program starts with (and gets again after it
+  // ends); without a program, DEBUG's start-up registers.
+  Registers programStart_ = debugStartUp();
+  Dos* dos_ = nullptr;
+  Dos::Stop dosStop_;
+  // What n named: the file for l and w, and the command tail.
+  std::string fileName_;
+  std::string tail_;
+};
+
+}  // namespace dbg
