@@ -35,12 +35,12 @@ foreach(_list DEBUG_ISA_SOURCES DEBUG_CPU_SOURCES DEBUG_DOS_SOURCES DEBUG_SESSIO
   list(TRANSFORM ${_list} PREPEND ${DEBUG_ROOT}/)
 endforeach()
 
-# debug_add_parts(PREFIX) makes PREFIX_isa, PREFIX_cpu, PREFIX_dos and
-# PREFIX_session. The include root of a part is a folder in the build tree with
+# debug_add_parts(PREFIX COMMON) makes PREFIX_isa, PREFIX_cpu, PREFIX_dos and
+# PREFIX_session, all on top of the shared library COMMON. The include root of a part is a folder in the build tree with
 # links to the source folders it may use.
-function(debug_add_parts prefix)
+function(debug_add_parts prefix common)
   set(_below)
-  set(_lower)
+  set(_lower ${common})
   foreach(_part isa cpu dos session)
     string(TOUPPER ${_part} _upper)
     set(_root ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_include/${_part})

@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "isa/ascii.h"
+#include "common/ascii.h"
 #include "dos/host_files.h"
 
 namespace dbg {
@@ -20,7 +20,7 @@ namespace {
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    if (ascii::lower(a[i]) != ascii::lower(b[i])) return false;
   }
   return true;
 }
@@ -165,7 +165,7 @@ std::string FolderFiles::hostPath(std::string_view name, Reach reach, bool forCr
       if (!last) throw FileError{kDosPathNotFound};
       entry = part;
       if (forCreate) {
-        for (char& c : entry) c = lowerAscii(c);
+        for (char& c : entry) c = ascii::lower(c);
       }
     }
     path += "/" + entry;

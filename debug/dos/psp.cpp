@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "isa/ascii.h"
+#include "common/ascii.h"
 
 namespace dbg {
 namespace {
@@ -27,7 +27,7 @@ bool readField(std::string_view text, size_t& pos, std::span<uint8_t> field, boo
       continue;
     }
     if (c == '?') wildcard = true;
-    field[n++] = static_cast<uint8_t>(upperAscii(c));
+    field[n++] = static_cast<uint8_t>(ascii::upper(c));
   }
   any = n > 0;
   while (n < field.size()) field[n++] = ' ';
@@ -37,15 +37,15 @@ bool readField(std::string_view text, size_t& pos, std::span<uint8_t> field, boo
 }  // namespace
 
 uint8_t parseFileName(std::string_view text, size_t& pos, std::span<uint8_t, 12> fcb) {
-  while (pos < text.size() && isBlank(text[pos])) ++pos;
+  while (pos < text.size() && ascii::isBlank(text[pos])) ++pos;
   if (pos < text.size() && std::string_view(":.;,=+").find(text[pos]) != std::string_view::npos) {
     ++pos;
-    while (pos < text.size() && isBlank(text[pos])) ++pos;
+    while (pos < text.size() && ascii::isBlank(text[pos])) ++pos;
   }
   uint8_t result = 0;
   fcb[0] = 0;
   if (pos + 1 < text.size() && text[pos + 1] == ':') {
-    const char letter = upperAscii(text[pos]);
+    const char letter = ascii::upper(text[pos]);
     if (letter >= 'A' && letter <= 'Z') {
       fcb[0] = static_cast<uint8_t>(letter - 'A' + 1);
       if (letter - 'A' >= kDriveCount) result = 0xFF;
@@ -79,7 +79,7 @@ uint16_t writeCommandTail(Memory& memory, uint16_t segment, std::string_view tai
   }
   // DEBUG and COMMAND move past whatever follows the first name up to a
   // separator before they read the second.
-  while (pos < tail.size() && !isBlank(tail[pos]) &&
+  while (pos < tail.size() && !ascii::isBlank(tail[pos]) &&
          std::string_view(";=,/").find(tail[pos]) == std::string_view::npos) {
     ++pos;
   }
@@ -141,7 +141,7 @@ std::string extensionOf(std::string_view name) {
     return std::string();
   }
   std::string ext(name.substr(dot + 1, 3));
-  for (char& c : ext) c = upperAscii(c);
+  for (char& c : ext) c = ascii::upper(c);
   return ext;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "isa/ascii.h"
+#include "common/ascii.h"
 #include "isa/labels.h"
 
 namespace dbg {
@@ -42,10 +42,10 @@ class LineParser {
       } else if (c == ';') {
         break;
       }
-      upper_.push_back(upperAscii(c));
+      upper_.push_back(ascii::upper(c));
     }
     end_ = static_cast<int>(upper_.size());
-    while (end_ > 0 && isBlank(upper_[end_ - 1])) --end_;
+    while (end_ > 0 && ascii::isBlank(upper_[end_ - 1])) --end_;
   }
 
   ParseResult parse() {
@@ -147,7 +147,7 @@ class LineParser {
     if (rows.empty() || (rows[0]->flags & kPrefix)) fail(pos_);
     inst.mnemonic = rows[0]->mnemonic;
     pos_ += static_cast<int>(word.size());
-    if (!atEnd() && !isBlank(upper_[pos_])) fail(pos_);
+    if (!atEnd() && !ascii::isBlank(upper_[pos_])) fail(pos_);
     skipBlanks();
   }
 
@@ -571,7 +571,7 @@ class LineParser {
   }
 
   void skipBlanks() {
-    while (pos_ < end_ && isBlank(upper_[pos_])) ++pos_;
+    while (pos_ < end_ && ascii::isBlank(upper_[pos_])) ++pos_;
   }
   bool atEnd() const { return pos_ >= end_; }
   [[noreturn]] void fail(int column) { throw Failure{column}; }

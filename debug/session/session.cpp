@@ -120,9 +120,9 @@ void Session::run() {
 bool Session::runCommand(std::string& line) {
   if (!readEchoed(line)) return false;
   int pos = 0;
-  while (pos < static_cast<int>(line.size()) && isBlank(line[pos])) ++pos;
+  while (pos < static_cast<int>(line.size()) && ascii::isBlank(line[pos])) ++pos;
   if (pos == static_cast<int>(line.size())) return true;
-  const char letter = lowerAscii(line[pos]);
+  const char letter = ascii::lower(line[pos]);
   const Command* command = nullptr;
   for (const Command& c : kCommands) {
     if (c.letter == letter) command = &c;

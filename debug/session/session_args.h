@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "isa/ascii.h"
+#include "common/ascii.h"
 #include "cpu/cpu.h"
 #include "isa/labels.h"
 #include "session/session.h"
@@ -33,7 +33,7 @@ class ArgReader {
       : line_(line), pos_(pos), regs_(regs), labels_(labels) {}
 
   void skipBlanks() {
-    while (pos_ < size() && (isBlank(line_[pos_]) || line_[pos_] == ',')) ++pos_;
+    while (pos_ < size() && (ascii::isBlank(line_[pos_]) || line_[pos_] == ',')) ++pos_;
   }
   bool atEnd() {
     skipBlanks();
@@ -62,7 +62,7 @@ class ArgReader {
     const int n = nameLength(line_, pos_);
     if (n == 0) return nullptr;
     std::string name(line_.substr(static_cast<size_t>(pos_), static_cast<size_t>(n)));
-    for (char& c : name) c = upperAscii(c);
+    for (char& c : name) c = ascii::upper(c);
     return isNumberWord(name) ? nullptr : labels_->find(name);
   }
 
@@ -156,7 +156,7 @@ class ArgReader {
       }
       uint16_t value;
       const int at = pos();
-      if (!number(value, 2) || (peek() != '\0' && !isBlank(peek()) && peek() != ',' &&
+      if (!number(value, 2) || (peek() != '\0' && !ascii::isBlank(peek()) && peek() != ',' &&
                                 peek() != '\'' && peek() != '"')) {
         return pos() > at ? pos() : at;
       }

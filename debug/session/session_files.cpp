@@ -30,7 +30,7 @@ std::string upperOutsideQuotes(std::string_view text) {
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else {
-      c = upperAscii(c);
+      c = ascii::upper(c);
     }
   }
   return result;

@@ -197,8 +197,8 @@ bool Session::registers(std::string_view line, int pos) {
     return true;
   }
   std::string name;
-  for (size_t i = static_cast<size_t>(args.pos()); i < line.size() && !isBlank(line[i]); ++i) {
-    name += upperAscii(line[i]);
+  for (size_t i = static_cast<size_t>(args.pos()); i < line.size() && !ascii::isBlank(line[i]); ++i) {
+    name += ascii::upper(line[i]);
   }
   if (name == "F") {
     line_.clear();
@@ -210,13 +210,13 @@ bool Session::registers(std::string_view line, int pos) {
     Registers changed = cpu_.regs();
     size_t i = 0;
     while (i < values.size()) {
-      if (isBlank(values[i]) || values[i] == ',') {
+      if (ascii::isBlank(values[i]) || values[i] == ',') {
         ++i;
         continue;
       }
       std::string flag;
-      while (i < values.size() && !isBlank(values[i]) && values[i] != ',') {
-        flag += upperAscii(values[i]);
+      while (i < values.size() && !ascii::isBlank(values[i]) && values[i] != ',') {
+        flag += ascii::upper(values[i]);
         ++i;
       }
       bool known = false;
