@@ -54,8 +54,8 @@ set(DEBUG_UNIT_TEST_SOURCES
   session/session_files_test.cpp
   session/session_test.cpp)
 
-# The host files, the terminal and the line editor (which only the program
-# links, not its tests).
+# The host files, the terminal, and the line editor with the two ways of
+# reaching libedit (which only the program links, not its tests).
 if(UNIX)
   list(APPEND DEBUG_DOS_SOURCES
     dos/host_files_posix.cpp)
@@ -63,10 +63,15 @@ if(UNIX)
     session/terminal_posix.cpp)
   set(DEBUG_LINE_EDITOR_SOURCE
     session/line_editor_posix.cpp)
+  set(DEBUG_LIBEDIT_LOADED_SOURCE
+    session/libedit_loaded_posix.cpp)
+  set(DEBUG_LIBEDIT_LINKED_SOURCE
+    session/libedit_linked_posix.cpp)
 endif()
 
 foreach(_list DEBUG_ISA_SOURCES DEBUG_CPU_SOURCES DEBUG_DOS_SOURCES DEBUG_SESSION_SOURCES
-        DEBUG_MAIN_SOURCE DEBUG_LINE_EDITOR_SOURCE DEBUG_UNIT_TEST_SOURCES)
+        DEBUG_MAIN_SOURCE DEBUG_LINE_EDITOR_SOURCE DEBUG_LIBEDIT_LOADED_SOURCE
+        DEBUG_LIBEDIT_LINKED_SOURCE DEBUG_UNIT_TEST_SOURCES)
   list(TRANSFORM ${_list} PREPEND ${DEBUG_ROOT}/)
 endforeach()
 
