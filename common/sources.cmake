@@ -1,10 +1,18 @@
 # The small library that hexweld, debug and the differential tests share: facts
-# that must not differ between them (ASCII and hex digits). It depends on
-# nothing but the standard library. Its include root holds a link to this
-# folder only, so its headers are named "common/...".
+# that must not differ between them (ASCII and hex digits, how a DOS name is
+# looked up in a host folder). It depends on nothing but the standard library
+# and the host's C interface. Its include root holds a link to this folder
+# only, so its headers are named "common/...".
 set(COMMON_ROOT ${CMAKE_CURRENT_LIST_DIR})
-set(COMMON_SOURCES)
+set(COMMON_SOURCES
+  dos_names.cpp)
+set(COMMON_UNIT_TEST_SOURCES)
+if(UNIX)
+  list(APPEND COMMON_SOURCES dos_names_posix.cpp)
+  list(APPEND COMMON_UNIT_TEST_SOURCES dos_names_test.cpp)
+endif()
 list(TRANSFORM COMMON_SOURCES PREPEND ${COMMON_ROOT}/)
+list(TRANSFORM COMMON_UNIT_TEST_SOURCES PREPEND ${COMMON_ROOT}/)
 
 # common_add_library(NAME) makes the library NAME from the list above.
 function(common_add_library name)
