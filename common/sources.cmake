@@ -1,9 +1,10 @@
 # The small library that hexweld, debug and the differential tests share: facts
-# that must not differ between them (ASCII and hex digits). It depends on
-# nothing but the standard library. Its include root holds a link to this
-# folder only, so its headers are named "common/...".
+# that must not differ between them (ASCII and hex digits, the names of the
+# 8086's and the 8087's instructions). It depends on nothing but the standard
+# library. Its include root holds a link to this folder only, so its headers
+# are named "common/...".
 set(COMMON_ROOT ${CMAKE_CURRENT_LIST_DIR})
-set(COMMON_SOURCES)
+set(COMMON_SOURCES mnemonics.cpp)
 list(TRANSFORM COMMON_SOURCES PREPEND ${COMMON_ROOT}/)
 
 # common_add_library(NAME) makes the library NAME from the list above.

@@ -9,7 +9,8 @@ set(DEBUG_ISA_SOURCES
   isa/assembler.cpp isa/block_assembler.cpp isa/decoder.cpp isa/encoder.cpp isa/formatter.cpp
   isa/labels.cpp isa/opcodes.cpp isa/parser.cpp)
 set(DEBUG_CPU_SOURCES
-  cpu/cpu.cpp cpu/cpu_alu.cpp cpu/cpu_string.cpp)
+  cpu/cpu.cpp cpu/cpu_alu.cpp cpu/cpu_control.cpp cpu/cpu_moves.cpp cpu/cpu_operands.cpp
+  cpu/cpu_string.cpp)
 set(DEBUG_DOS_SOURCES
   dos/bios.cpp dos/dos.cpp dos/dos_files.cpp dos/host_files.cpp dos/psp.cpp)
 set(DEBUG_SESSION_SOURCES
