@@ -106,6 +106,7 @@ foreach(f IN ITEMS
     fault_path_test.cpp
     fault_question_test.cpp
     fault_signal_test.cpp
+    program_linking_test.cpp
     rejection_test.cpp)
   list(APPEND HEXWELD_BLACKBOX_TEST_SOURCES ${HEXWELD_SOURCE_ROOT}/tests/${f})
 endforeach()

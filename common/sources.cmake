@@ -1,19 +1,21 @@
 # The small library that hexweld, debug and the differential tests share: facts
-# that must not differ between them (ASCII and hex digits, code page 437 and
-# UTF-8, whether the user's locale is UTF-8). It depends on nothing but the
-# standard library and the system's C library. Its include root holds a link
-# to this folder only, so its headers are named "common/...".
+# that must not differ between them (ASCII and hex digits, how a DOS name is
+# looked up in a host folder, code page 437 and UTF-8, whether the user's
+# locale is UTF-8). It depends on nothing but the standard library and the
+# host's C interface. Its include root holds a link to this folder only, so
+# its headers are named "common/...".
 set(COMMON_ROOT ${CMAKE_CURRENT_LIST_DIR})
-set(COMMON_SOURCES cp437.cpp)
+set(COMMON_SOURCES
+  cp437.cpp
+  dos_names.cpp)
+set(COMMON_UNIT_TEST_SOURCES
+  cp437_test.cpp
+  utf8_test.cpp)
 if(UNIX)
-  list(APPEND COMMON_SOURCES text_locale_posix.cpp)
+  list(APPEND COMMON_SOURCES dos_names_posix.cpp text_locale_posix.cpp)
+  list(APPEND COMMON_UNIT_TEST_SOURCES dos_names_test.cpp text_locale_posix_test.cpp)
 endif()
 list(TRANSFORM COMMON_SOURCES PREPEND ${COMMON_ROOT}/)
-# Its unit tests, built into hexweld's test binary.
-set(COMMON_UNIT_TEST_SOURCES cp437_test.cpp utf8_test.cpp)
-if(UNIX)
-  list(APPEND COMMON_UNIT_TEST_SOURCES text_locale_posix_test.cpp)
-endif()
 list(TRANSFORM COMMON_UNIT_TEST_SOURCES PREPEND ${COMMON_ROOT}/)
 
 # common_add_library(NAME) makes the library NAME from the list above.

@@ -18,6 +18,8 @@ if(UNIX)
   list(APPEND DEBUG_DOS_SOURCES dos/host_files_posix.cpp)
   list(APPEND DEBUG_SESSION_SOURCES session/terminal_posix.cpp)
   set(DEBUG_LINE_EDITOR_SOURCE ${DEBUG_ROOT}/session/line_editor_posix.cpp)
+  set(DEBUG_LIBEDIT_LOADED_SOURCE ${DEBUG_ROOT}/session/libedit_loaded_posix.cpp)
+  set(DEBUG_LIBEDIT_LINKED_SOURCE ${DEBUG_ROOT}/session/libedit_linked_posix.cpp)
 endif()
 set(DEBUG_MAIN_SOURCE ${DEBUG_ROOT}/main.cpp)
 
