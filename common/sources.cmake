@@ -5,18 +5,28 @@
 # host's C interface. Its include root holds a link to this folder only, so
 # its headers are named "common/...".
 set(COMMON_ROOT ${CMAKE_CURRENT_LIST_DIR})
+
 set(COMMON_SOURCES
   cp437.cpp
   dos_names.cpp)
 set(COMMON_UNIT_TEST_SOURCES
   cp437_test.cpp
   utf8_test.cpp)
+
+# The host parts: the DOS-name look-up in a host folder and the locale's
+# character set, with their tests.
 if(UNIX)
-  list(APPEND COMMON_SOURCES dos_names_posix.cpp text_locale_posix.cpp)
-  list(APPEND COMMON_UNIT_TEST_SOURCES dos_names_test.cpp text_locale_posix_test.cpp)
+  list(APPEND COMMON_SOURCES
+    dos_names_posix.cpp
+    text_locale_posix.cpp)
+  list(APPEND COMMON_UNIT_TEST_SOURCES
+    dos_names_test.cpp
+    text_locale_posix_test.cpp)
 endif()
-list(TRANSFORM COMMON_SOURCES PREPEND ${COMMON_ROOT}/)
-list(TRANSFORM COMMON_UNIT_TEST_SOURCES PREPEND ${COMMON_ROOT}/)
+
+foreach(_list COMMON_SOURCES COMMON_UNIT_TEST_SOURCES)
+  list(TRANSFORM ${_list} PREPEND ${COMMON_ROOT}/)
+endforeach()
 
 # common_add_library(NAME) makes the library NAME from the list above.
 function(common_add_library name)

@@ -22,15 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "isa/assembler.h"
-#include "isa/block_assembler.h"
 #include "debugger/capture.h"
 #include "debugger/exchange_files.h"
 #include "debugger/hex_extract.h"
 #include "debugger/listing_scan.h"
 #include "debugger/script.h"
-#include "isa/formatter.h"
 #include "fuzz_support.h"
+#include "isa/assembler.h"
+#include "isa/block_assembler.h"
+#include "isa/formatter.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "session/session.h"
@@ -84,9 +84,7 @@ Outcome convert(hexweld::Script& script) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::enterScratchFolder(argc, argv);
-  fuzz::silenceStdout();
-  fuzz::placeListingsThroughComspec(kPlacedListing, hexweld::kListingFile);
+  fuzz::startListingTarget(argc, argv, kPlacedListing, hexweld::kListingFile);
   return 0;
 }
 
