@@ -13,7 +13,7 @@ set(DEBUG_CPU_SOURCES
 set(DEBUG_DOS_SOURCES
   dos/bios.cpp dos/dos.cpp dos/dos_files.cpp dos/host_files.cpp dos/psp.cpp)
 set(DEBUG_SESSION_SOURCES
-  session/session.cpp session/session_files.cpp session/session_run.cpp)
+  session/listing.cpp session/session.cpp session/session_files.cpp session/session_run.cpp)
 if(UNIX)
   list(APPEND DEBUG_DOS_SOURCES dos/host_files_posix.cpp)
   list(APPEND DEBUG_SESSION_SOURCES session/terminal_posix.cpp)
