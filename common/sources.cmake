@@ -1,10 +1,25 @@
 # The small library that hexweld, debug and the differential tests share: facts
-# that must not differ between them (ASCII and hex digits). It depends on
-# nothing but the standard library. Its include root holds a link to this
-# folder only, so its headers are named "common/...".
+# that must not differ between them (ASCII and hex digits, how a DOS name is
+# looked up in a host folder). It depends on nothing but the standard library
+# and the host's C interface. Its include root holds a link to this folder
+# only, so its headers are named "common/...".
 set(COMMON_ROOT ${CMAKE_CURRENT_LIST_DIR})
-set(COMMON_SOURCES)
-list(TRANSFORM COMMON_SOURCES PREPEND ${COMMON_ROOT}/)
+
+set(COMMON_SOURCES
+  dos_names.cpp)
+set(COMMON_UNIT_TEST_SOURCES)
+
+# The DOS-name look-up in a host folder, with its tests.
+if(UNIX)
+  list(APPEND COMMON_SOURCES
+    dos_names_posix.cpp)
+  list(APPEND COMMON_UNIT_TEST_SOURCES
+    dos_names_test.cpp)
+endif()
+
+foreach(_list COMMON_SOURCES COMMON_UNIT_TEST_SOURCES)
+  list(TRANSFORM ${_list} PREPEND ${COMMON_ROOT}/)
+endforeach()
 
 # common_add_library(NAME) makes the library NAME from the list above.
 function(common_add_library name)

@@ -84,9 +84,7 @@ Outcome convert(hexweld::Script& script) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::enterScratchFolder(argc, argv);
-  fuzz::silenceStdout();
-  fuzz::placeListingsThroughComspec(kPlacedListing, hexweld::kListingFile);
+  fuzz::startListingTarget(argc, argv, kPlacedListing, hexweld::kListingFile);
   return 0;
 }
 

@@ -8,8 +8,12 @@
 #include <set>
 #include <vector>
 
+#include "trim.h"
+
 namespace difftest {
 namespace {
+
+using testtext::trim;
 
 enum class Syntax { kDebug, kObjdump };
 
@@ -46,12 +50,6 @@ std::string hexValue(long value) {
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 bool startsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }

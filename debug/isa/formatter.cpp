@@ -5,7 +5,6 @@ namespace {
 
 using T = OperandType;
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr const char* kBaseNames[] = {"BX+SI", "BX+DI", "BP+SI", "BP+DI", "SI", "DI", "BP", "BX"};
 
 // The prefix row of a prefix byte, or nullptr for a byte that is none.
@@ -145,17 +144,6 @@ void appendData(InstructionText& text, const Instruction& inst) {
 
 }  // namespace
 
-void appendHex2(std::string& out, unsigned value) {
-  const char digits[2] = {kHexDigits[(value >> 4) & 15], kHexDigits[value & 15]};
-  out.append(digits, 2);
-}
-
-void appendHex4(std::string& out, unsigned value) {
-  const char digits[4] = {kHexDigits[(value >> 12) & 15], kHexDigits[(value >> 8) & 15],
-                          kHexDigits[(value >> 4) & 15], kHexDigits[value & 15]};
-  out.append(digits, 4);
-}
-
 FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
   text.mnemonic.clear();
   text.operands.clear();
@@ -194,12 +182,6 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
     appendOperand(text.operands, inst, i, i == memoryPos ? override : nullptr);
   }
   return FormatStatus::kOk;
-}
-
-void appendAddress(std::string& out, unsigned segment, unsigned offset) {
-  appendHex4(out, segment);
-  out += ':';
-  appendHex4(out, offset);
 }
 
 void appendListingLine(std::string& out, uint16_t segment, uint16_t offset, const uint8_t* bytes,

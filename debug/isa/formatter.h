@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "isa/hex_text.h"
 #include "isa/instruction.h"
 
 namespace dbg {
@@ -34,10 +35,5 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text);
 // No trailing blanks.
 void appendListingLine(std::string& out, uint16_t segment, uint16_t offset, const uint8_t* bytes,
                        int length, const InstructionText& text);
-
-void appendHex2(std::string& out, unsigned value);
-void appendHex4(std::string& out, unsigned value);
-// "SSSS:OOOO".
-void appendAddress(std::string& out, unsigned segment, unsigned offset);
 
 }  // namespace dbg

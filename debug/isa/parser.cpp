@@ -9,8 +9,6 @@ namespace dbg {
 namespace {
 
 bool isWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-int hexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
 // Register names are all two letters long.
 int findName(const char* const* names, int count, std::string_view word) {
@@ -532,7 +530,7 @@ class LineParser {
   // digits marks them as hex, as they are anyway (INT 21H is INT 21); with it
   // leading zeros do not count (0FFFFH).
   uint16_t parseNumber() {
-    if (atEnd() || !isHexDigit(upper_[pos_])) fail(pos_);
+    if (atEnd() || !ascii::isHexDigit(upper_[pos_])) fail(pos_);
     std::string_view word = peekWord();
     if (isRegisterName(word)) fail(pos_);
     const bool suffix = word.size() >= 2 && word.back() == 'H';
@@ -541,12 +539,12 @@ class LineParser {
     int digits = 0;
     while (pos_ < digitsEnd) {
       char c = upper_[pos_];
-      if (!isHexDigit(c)) fail(pos_);
+      if (!ascii::isHexDigit(c)) fail(pos_);
       if (!suffix || v != 0 || c != '0') {
         if (digits == 4) fail(pos_);
         ++digits;
       }
-      v = v * 16 + hexValue(c);
+      v = v * 16 + ascii::hexValue(c);
       ++pos_;
     }
     if (suffix) ++pos_;

@@ -16,13 +16,6 @@ namespace dbg {
 // The command prompt "-" is this wide.
 inline constexpr int kCommandPromptWidth = 1;
 
-inline int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // A failed read leaves pos() at the column it could not take. Commas
 // separate like blanks.
 class ArgReader {
@@ -83,9 +76,9 @@ class ArgReader {
     skipBlanks();
     uint32_t v = 0;
     int digits = 0;
-    while (pos_ < size() && hexValue(line_[pos_]) >= 0) {
+    while (pos_ < size() && ascii::isHexDigit(line_[pos_])) {
       if (digits == maxDigits) return false;
-      v = v * 16 + static_cast<uint32_t>(hexValue(line_[pos_]));
+      v = v * 16 + static_cast<uint32_t>(ascii::hexValue(line_[pos_]));
       ++digits;
       ++pos_;
     }

@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/host_files.h"
 #include "dos/psp.h"
+#include "isa/hex_text.h"
 #include "session/session.h"
 #include "session/session_args.h"
 #include "session/terminal.h"
@@ -150,7 +151,7 @@ Session::Next Session::writeFile(std::string_view line, int pos) {
     return Next::kGoOn;
   }
   line_ = "Writing ";
-  if (high) line_ += "0123456789ABCDEF"[high];
+  if (high) line_ += kHexDigits[high];
   appendHex4(line_, low);
   line_ += " bytes";
   writeLine(line_);

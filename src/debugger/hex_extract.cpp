@@ -1,7 +1,6 @@
 #include "debugger/hex_extract.h"
 
-#include <cctype>
-
+#include "common/ascii.h"
 #include "debugger/exchange_files.h"
 #include "runtime/files.h"
 #include "runtime/strings.h"
@@ -22,7 +21,7 @@ std::string bytePiece(std::string_view instructionLine) {
 bool isMachineCode(std::string_view piece) {
   if (piece.size() % 2 != 0) return false;
   for (char c : piece) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    if (!ascii::isHexDigit(c)) return false;
   }
   return true;
 }

@@ -1,17 +1,15 @@
 #include "debugger/listing_scan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "common/ascii.h"
 #include "runtime/strings.h"
 #include "runtime/visible_text.h"
 
 namespace hexweld {
 
 namespace {
-
-bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 bool beginsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
@@ -26,7 +24,7 @@ bool isRejectionMarker(std::string_view line) {
 bool beginsWithAddress(std::string_view line) {
   if (line.size() < 9 || line[4] != ':') return false;
   for (std::size_t i : {0, 1, 2, 3, 5, 6, 7, 8}) {
-    if (!isHexDigit(line[i])) return false;
+    if (!ascii::isHexDigit(line[i])) return false;
   }
   return true;
 }
