@@ -21,6 +21,9 @@ set(DEBUG_ISA_SOURCES
 set(DEBUG_CPU_SOURCES
   cpu/cpu.cpp
   cpu/cpu_alu.cpp
+  cpu/cpu_control.cpp
+  cpu/cpu_moves.cpp
+  cpu/cpu_operands.cpp
   cpu/cpu_string.cpp)
 set(DEBUG_DOS_SOURCES
   dos/bios.cpp

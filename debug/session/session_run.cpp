@@ -2,7 +2,7 @@
 // r, t, p, g, and the port commands i and o.
 #include <string>
 
-#include "cpu/cpu_exec.h"
+#include "cpu/cpu.h"
 #include "isa/decoder.h"
 #include "session/session.h"
 #include "session/session_args.h"
@@ -44,7 +44,7 @@ constexpr FlagName kFlagNames[] = {
 // interrupts, loops and repeated string instructions.
 bool proceedsOver(const Instruction& inst) {
   if (inst.kind != ItemKind::kInstruction) return false;
-  switch (opOf(*inst.entry)) {
+  switch (inst.entry->op) {
     case Op::kCall:
     case Op::kInt:
     case Op::kInto:
