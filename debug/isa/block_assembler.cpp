@@ -111,8 +111,8 @@ void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<
 }  // namespace
 
 uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                            std::optional<uint16_t> segment) {
-  LineAssembler assembler(labels, segment);
+                            std::optional<uint16_t> segment, TextCoding coding) {
+  LineAssembler assembler(labels, segment, coding);
   std::map<uint16_t, size_t> lineAt;  // the line whose item starts at an address
   std::vector<LateLine> late;
   auto fillIn = [&] {
@@ -141,7 +141,7 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
 }
 
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                       std::optional<uint16_t> segment) {
+                       std::optional<uint16_t> segment, TextCoding coding) {
   std::vector<LineState> state(lines.size());
   Values previous;
   uint16_t end = start;
@@ -159,13 +159,13 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
       if (allLong) st.longForm = true;
       names.startLine(address, st.longForm, &st.uses);
-      AssembleResult r = assembleLine(line.text, address, segment, &names);
+      AssembleResult r = assembleLine(line.text, address, segment, &names, coding);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
       if (r.ok && pass > 1 && !st.longForm && r.length < st.length) {
         st.longForm = true;
         names.startLine(address, true, &st.uses);
-        r = assembleLine(line.text, address, segment, &names);
+        r = assembleLine(line.text, address, segment, &names, coding);
       }
       standIns |= names.usedStandIn();
       if (r.ok && !r.label.empty() && (labels.find(r.label) || current.count(r.label))) {
@@ -190,7 +190,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     previous = std::move(current);
     const bool settled = pass == 1 ? !standIns : !changed;
     if (settled) break;
-    if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels, segment);
+    if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels, segment, coding);
   }
   for (const auto& [name, value] : previous) labels.define(name, value);
   return end;
@@ -240,7 +240,7 @@ class LateNames : public NameResolver {
 AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address,
                                        std::vector<LateLine>& late) {
   TypedNames names(labels_);
-  AssembleResult r = assembleLine(text, address, segment_, &names);
+  AssembleResult r = assembleLine(text, address, segment_, &names, coding_);
   if (!r.ok) return r;
   if (!r.label.empty()) {
     if (!labels_.define(r.label, address)) return rejected(r.labelColumn);
@@ -262,7 +262,7 @@ void LineAssembler::settle(const std::string& defined, std::vector<LateLine>& la
       continue;
     }
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, segment_, &names);
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
     LateLine line{w.text, w.address, std::move(r), {}, false};
     if (line.result.ok && line.result.length != w.length) {
       line.result = rejected(0);
@@ -276,7 +276,7 @@ void LineAssembler::settle(const std::string& defined, std::vector<LateLine>& la
 void LineAssembler::finish(std::vector<LateLine>& late) {
   for (const Waiting& w : waiting_) {
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, segment_, &names);
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
     late.push_back({w.text, w.address, std::move(r), names.firstUndefined, true});
   }
   waiting_.clear();
