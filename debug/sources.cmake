@@ -21,6 +21,9 @@ set(DEBUG_ISA_SOURCES
 set(DEBUG_CPU_SOURCES
   cpu/cpu.cpp
   cpu/cpu_alu.cpp
+  cpu/cpu_control.cpp
+  cpu/cpu_moves.cpp
+  cpu/cpu_operands.cpp
   cpu/cpu_string.cpp)
 set(DEBUG_DOS_SOURCES
   dos/bios.cpp
@@ -29,6 +32,7 @@ set(DEBUG_DOS_SOURCES
   dos/host_files.cpp
   dos/psp.cpp)
 set(DEBUG_SESSION_SOURCES
+  session/listing.cpp
   session/session.cpp
   session/session_files.cpp
   session/session_run.cpp)

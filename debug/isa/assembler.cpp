@@ -1,7 +1,5 @@
 #include "isa/assembler.h"
 
-#include <algorithm>
-
 #include "isa/encoder.h"
 #include "isa/parser.h"
 
@@ -58,8 +56,7 @@ AssembleResult assembleLine(std::string_view line, uint16_t address,
   }
   result.ok = true;
   result.kind = parsed.instruction.kind;
-  std::copy_n(encoded.bytes.begin(), encoded.length, result.bytes.begin());
-  result.length = encoded.length;
+  result.bytes.assign(encoded.bytes.begin(), encoded.bytes.begin() + encoded.length);
   return result;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 std::string hexOf(const AssembleResult& r) {
   std::string s;
-  for (int i = 0; i < r.length; ++i) appendHex2(s, r.bytes[i]);
+  for (uint8_t b : r.bytes) appendHex2(s, b);
   return s;
 }
 
@@ -96,7 +96,7 @@ TEST(QuotedTextTest, ALineHoldsAtMostItsBytesAfterConversion) {
   e257 = e256 + "\xC3\xA9";
   AssembleResult full = assembleLine("db '" + e256 + "'", 0, std::nullopt, nullptr, kUtf8);
   ASSERT_TRUE(full.ok);
-  EXPECT_EQ(full.length, 256);
+  EXPECT_EQ(full.length(), 256);
   EXPECT_EQ(full.bytes[255], 0x82);
   AssembleResult over = assembleLine("db '" + e257 + "'", 0, std::nullopt, nullptr, kUtf8);
   EXPECT_FALSE(over.ok);

@@ -10,7 +10,7 @@
 #include "common/cp437.h"
 #include "cpu/cpu.h"
 #include "isa/labels.h"
-#include "session/session.h"
+#include "session/address.h"
 
 namespace dbg {
 
@@ -21,7 +21,6 @@ inline constexpr int kCommandPromptWidth = 1;
 // separate like blanks.
 class ArgReader {
  public:
-  using Address = Session::Address;
   ArgReader(std::string_view line, int pos, const Registers& regs,
             const LabelTable* labels = nullptr)
       : line_(line), pos_(pos), regs_(regs), labels_(labels) {}

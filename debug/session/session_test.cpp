@@ -289,6 +289,14 @@ TEST(SessionTest, AssemblingInASegmentMakesJumpsIntoItNear) {
   // listing assembles to the same five bytes.
   EXPECT_EQ(blockAfter(out, "-u300 l5"),
             (std::vector<std::string>{"0B3C:0300 EA00033C0B    JMP     FAR 0B3C:0300"}));
+  // Listed in another segment: FAR into that segment and into the start-up
+  // segment, where "a" assembles by default; none into a third one.
+  const std::string far =
+      runScript("e 1000:100 ea 00 01 3c 0b ea 00 02 00 10 ea 00 01 00 20\nu 1000:100 le\nq\n");
+  EXPECT_EQ(blockAfter(far, "-u 1000:100 le"),
+            (std::vector<std::string>{"1000:0100 EA00013C0B    JMP     FAR 0B3C:0100",
+                                      "1000:0105 EA00020010    JMP     FAR 1000:0200",
+                                      "1000:010A EA00010020    JMP     2000:0100"}));
 }
 
 TEST(SessionTest, ListingReassemblesToTheSameBytes) {
