@@ -66,7 +66,7 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
 }
 
 bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
-                     const KeptText& text, const ReportLine& emit) {
+                     const KeptText& text, const ReportLine& emit, TextView view) {
   for (const Rejection& r : rejections) {
     if (r.prompt < 1 || r.prompt > static_cast<long>(sourceLines.size())) {
       emit("DEBUG rejected a line of its script");
@@ -75,14 +75,17 @@ bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector
     const std::string line = text(r.prompt);
     const std::string head =
         "Line " + std::to_string(sourceLines[r.prompt - 1]) + " rejected by DEBUG: ";
-    emit(head + visibleText(line));
+    emit(head + visibleText(line, view));
     StopPlace stop = r.stop;
     if (stop.column >= 0) {
       stop.column = std::min(stop.column, static_cast<long>(line.size()));
-      const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column));
+      const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column), view);
       emit(std::string(head.size() + at, ' ') + "^");
     }
-    if (std::optional<std::string> hint = rejectionHint(line, stop)) emit(visibleText(*hint));
+    std::optional<std::string> hint;
+    if (view == TextView::kUtf8) hint = quotedCharacterHint(line, stop);
+    if (!hint) hint = rejectionHint(line, stop);
+    if (hint) emit(visibleText(*hint, view));
   }
   return !rejections.empty();
 }
