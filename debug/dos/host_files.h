@@ -100,6 +100,10 @@ class NoHostFiles : public HostFiles {
   std::unique_ptr<HostReplacement> replace(std::string_view, Reach) override;
 };
 
+// Makes a write past the file-size limit fail (and be reported) rather than
+// end the process with a signal.
+void letFileSizeLimitFailWrites();
+
 // What a DOS name's last component stands for when it is a device name: the
 // part before any extension, in any case.
 enum class DosDevice : uint8_t { kNone, kNul, kConsole, kRefused };

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -456,6 +457,8 @@ std::string besideName(const std::string& leaf, unsigned attempt) {
 }
 
 }  // namespace
+
+void letFileSizeLimitFailWrites() { signal(SIGXFSZ, SIG_IGN); }
 
 FolderFiles::FolderFiles(std::string root, Resolver resolver)
     : root_(std::move(root)), resolver_(resolver) {}
