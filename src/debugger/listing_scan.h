@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debugger/rejection_hint.h"
+#include "debugger/routine_labels.h"
 #include "debugger/script.h"
 
 namespace hexweld {
@@ -81,9 +82,14 @@ using ReportLine = std::function<void(std::string_view line)>;
 //   Line 12 rejected by DEBUG: inc [bx]
 //                                  ^
 //   Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]
-// True when it gave any line.
+// The hints about labels learn from `labels` which kept line defines a name,
+// from `promptOffsets` (the assemble echo's, one a kept line and the closing
+// one) where that line stands, and from `rejections` whether the debugger
+// took it. True when it gave any line.
 bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
-                     const KeptText& text, const ReportLine& emit);
+                     const KeptText& text, const ReportLine& emit,
+                     const RoutineLabels& labels = RoutineLabels(),
+                     const std::vector<long>& promptOffsets = {});
 
 // The assemble echo prompts each kept line once, and the empty line that ends
 // the assembly. Any other number of prompts means the debugger split or
