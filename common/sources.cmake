@@ -1,20 +1,29 @@
 # The small library that hexweld, debug and the differential tests share: facts
-# that must not differ between them (ASCII and hex digits, how a DOS name is
-# looked up in a host folder). It depends on nothing but the standard library
-# and the host's C interface. Its include root holds a link to this folder
-# only, so its headers are named "common/...".
+# that must not differ between them (ASCII and hex digits, the names of the
+# 8086's and the 8087's instructions, how a DOS name is looked up in a host
+# folder, code page 437 and UTF-8, whether the user's locale is UTF-8). It depends on nothing but the standard library and the
+# host's C interface. Its include root holds a link to this folder only, so
+# its headers are named "common/...".
 set(COMMON_ROOT ${CMAKE_CURRENT_LIST_DIR})
 
 set(COMMON_SOURCES
-  dos_names.cpp)
-set(COMMON_UNIT_TEST_SOURCES)
+  cp437.cpp
+  dos_names.cpp
+  mnemonics.cpp)
+set(COMMON_UNIT_TEST_SOURCES
+  cp437_test.cpp
+  mnemonics_test.cpp
+  utf8_test.cpp)
 
-# The DOS-name look-up in a host folder, with its tests.
+# The host parts: the DOS-name look-up in a host folder and the locale's
+# character set, with their tests.
 if(UNIX)
   list(APPEND COMMON_SOURCES
-    dos_names_posix.cpp)
+    dos_names_posix.cpp
+    text_locale_posix.cpp)
   list(APPEND COMMON_UNIT_TEST_SOURCES
-    dos_names_test.cpp)
+    dos_names_test.cpp
+    text_locale_posix_test.cpp)
 endif()
 
 foreach(_list COMMON_SOURCES COMMON_UNIT_TEST_SOURCES)

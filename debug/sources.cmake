@@ -21,6 +21,9 @@ set(DEBUG_ISA_SOURCES
 set(DEBUG_CPU_SOURCES
   cpu/cpu.cpp
   cpu/cpu_alu.cpp
+  cpu/cpu_control.cpp
+  cpu/cpu_moves.cpp
+  cpu/cpu_operands.cpp
   cpu/cpu_string.cpp)
 set(DEBUG_DOS_SOURCES
   dos/bios.cpp
@@ -29,6 +32,7 @@ set(DEBUG_DOS_SOURCES
   dos/host_files.cpp
   dos/psp.cpp)
 set(DEBUG_SESSION_SOURCES
+  session/listing.cpp
   session/session.cpp
   session/session_files.cpp
   session/session_run.cpp)
@@ -41,6 +45,7 @@ set(DEBUG_UNIT_TEST_SOURCES
   isa/formatter_test.cpp
   isa/opcodes_test.cpp
   isa/parser_test.cpp
+  isa/quoted_text_test.cpp
   isa/roundtrip_test.cpp
   cpu/cpu_hardware_test.cpp
   cpu/cpu_test.cpp
@@ -52,7 +57,8 @@ set(DEBUG_UNIT_TEST_SOURCES
   session/line_reader_test.cpp
   session/realdebug_test.cpp
   session/session_files_test.cpp
-  session/session_test.cpp)
+  session/session_test.cpp
+  session/session_text_test.cpp)
 
 # The host files, the terminal, and the line editor with the two ways of
 # reaching libedit (which only the program links, not its tests).

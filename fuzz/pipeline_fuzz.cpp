@@ -119,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dbg::LabelTable labels;
   dbg::assembleBlock(block, 0, labels);
   for (const dbg::BlockLine& line : block) {
-    const dbg::LineResult& r = line.result;
+    const dbg::AssembleResult& r = line.result;
     if (!r.ok) assembles = false;
-    if (r.empty || r.length == 0) oneItemPerLine = false;
-    if (r.length > hexweld::kMaxListedItemBytes) longItem = true;
-    for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
+    if (r.empty || r.length() == 0) oneItemPerLine = false;
+    if (r.length() > hexweld::kMaxListedItemBytes) longItem = true;
+    for (int i = 0; i < r.length(); ++i) dbg::appendHex2(expected, r.bytes[i]);
   }
 
   if (!assembles) {

@@ -1,7 +1,5 @@
 #include "isa/formatter.h"
 
-#include "isa/encoder.h"
-
 namespace dbg {
 namespace {
 
@@ -84,11 +82,11 @@ void appendValue(std::string& out, const Instruction& inst, const FormInfo& form
   }
 }
 
-void appendOperand(std::string& out, const Instruction& inst, int pos, const char* override,
-                   bool marked) {
+void appendOperand(std::string& out, const Instruction& inst, int pos, const char* override) {
   const OpcodeEntry& row = *inst.entry;
   const FormInfo& form = formInfo(pos == 0 ? row.op1 : row.op2);
   const Operand& op = inst.operands[static_cast<size_t>(pos)];
+  const bool marked = op.longForm;
   if (marked && op.type != T::kMemory) out += kLong;
   switch (op.type) {
     case T::kReg8:
@@ -179,13 +177,9 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
   if (inst.kind == ItemKind::kPrefixes) return FormatStatus::kOk;
   if (!text.mnemonic.empty()) text.mnemonic += ' ';
   text.mnemonic += inst.mnemonic;
-  // Encodings that the assembler would write shorter say LONG where they
-  // are long, so that the listing assembles to the same length.
-  const std::array<bool, 2> marks = longOperands(inst);
   for (int i = 0; i < inst.operandCount; ++i) {
     if (i > 0) text.operands += ',';
-    appendOperand(text.operands, inst, i, i == memoryPos ? override : nullptr,
-                  marks[static_cast<size_t>(i)]);
+    appendOperand(text.operands, inst, i, i == memoryPos ? override : nullptr);
   }
   return FormatStatus::kOk;
 }

@@ -24,7 +24,10 @@ enum class FormatStatus : uint8_t {
 };
 
 // Writes the item's text into `text`, reusing its storage; on an error
-// `text` is left empty.
+// `text` is left empty. An operand is written LONG where its longForm is set
+// and FAR where its distance is kFar: the formatter writes what the item
+// says and decides nothing (for a decoded item, markLongOperands() and the
+// session's listing set them).
 FormatStatus formatInstruction(const Instruction& inst, InstructionText& text);
 
 // One listing line: "SSSS:OOOO", a blank, the bytes as hex pairs in positions

@@ -48,7 +48,9 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
     ++prompts_;
     // "SSSS:OOOO " and then the line as the debugger read it.
     promptTextColumn_ = static_cast<long>(raw.find_first_not_of(' ')) + 10;
-    promptOffset_ = std::stol(std::string(line.substr(5, 4)), nullptr, 16);
+    promptOffset_ = 0;
+    for (char digit : line.substr(5, 4))
+      promptOffset_ = promptOffset_ * 16 + ascii::hexValue(digit);
     offsets_.push_back(promptOffset_);
   } else if (isRejectionMarker(line)) {
     if (rejected_.empty() || rejected_.back() != prompts_) {
