@@ -66,8 +66,8 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
 }
 
 bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
-                     const KeptText& text, const ReportLine& emit, const RoutineLabels& labels,
-                     const std::vector<long>& promptOffsets) {
+                     const KeptText& text, const ReportLine& emit, TextView view,
+                     const RoutineLabels& labels, const std::vector<long>& promptOffsets) {
   // The rejections come in the order of their prompts.
   const auto rejected = [&rejections](long prompt) {
     auto it = std::lower_bound(rejections.begin(), rejections.end(), prompt,
@@ -92,16 +92,18 @@ bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector
     const std::string line = text(r.prompt);
     const std::string head =
         "Line " + std::to_string(sourceLines[r.prompt - 1]) + " rejected by DEBUG: ";
-    emit(head + visibleText(line));
+    emit(head + visibleText(line, view));
     StopPlace stop = r.stop;
     if (stop.column >= 0) {
       stop.column = std::min(stop.column, static_cast<long>(line.size()));
-      const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column));
+      const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column), view);
       emit(std::string(head.size() + at, ' ') + "^");
     }
     const RoutineFacts routine{sourceLines[static_cast<std::size_t>(r.prompt - 1)], label};
-    if (std::optional<std::string> hint = rejectionHint(line, stop, routine))
-      emit(visibleText(*hint));
+    std::optional<std::string> hint;
+    if (view == TextView::kUtf8) hint = quotedCharacterHint(line, stop);
+    if (!hint) hint = rejectionHint(line, stop, routine);
+    if (hint) emit(visibleText(*hint, view));
   }
   return !rejections.empty();
 }
