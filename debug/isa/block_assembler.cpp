@@ -240,21 +240,24 @@ AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address
     if (!labels_.define(r.label, address)) return rejected(r.labelColumn);
   }
   if (!names.waitingFor.empty()) {
-    waiting_.push_back({text, address, r.length(), std::move(names.waitingFor)});
+    const size_t index = waiting_.size();
+    for (const std::string& name : names.waitingFor) waitingFor_[name].push_back(index);
+    const size_t missing = names.waitingFor.size();
+    waiting_.push_back({text, address, r.length(), std::move(names.waitingFor), missing});
   }
   if (!r.label.empty()) settle(r.label, late);
   return r;
 }
 
 void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& late) {
-  for (size_t i = 0; i < waiting_.size();) {
+  auto users = waitingFor_.find(defined);
+  if (users == waitingFor_.end()) return;
+  const std::vector<size_t> lines = std::move(users->second);
+  waitingFor_.erase(users);
+  for (size_t i : lines) {
+    ++revisits_;
     Waiting& w = waiting_[i];
-    bool ready = true;
-    for (const std::string& name : w.names) ready &= labels_.find(name) != nullptr;
-    if (!ready) {
-      ++i;
-      continue;
-    }
+    if (--w.missing > 0) continue;
     LateNames names(labels_, w.names);
     AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
     if (r.ok && r.length() != w.length) r = rejected(0);
@@ -262,13 +265,14 @@ void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& l
       r.labelFault = LabelFault::kDoesNotFit;
       r.faultLabel = defined;
     }
-    late.push_back({w.text, w.address, std::move(r)});
-    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+    late.push_back({std::move(w.text), w.address, std::move(r)});
+    w.settled = true;
   }
 }
 
 void LineAssembler::finish(std::vector<BlockLine>& late) {
   for (const Waiting& w : waiting_) {
+    if (w.settled) continue;
     LateNames names(labels_, w.names);
     AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
     if (!r.ok) {
@@ -278,6 +282,7 @@ void LineAssembler::finish(std::vector<BlockLine>& late) {
     late.push_back({w.text, w.address, std::move(r)});
   }
   waiting_.clear();
+  waitingFor_.clear();
 }
 
 }  // namespace dbg
