@@ -20,19 +20,26 @@ using Values = std::map<std::string, uint16_t, std::less<>>;
 // changing. A block that has not settled after kMaxPasses (only contrived
 // ones: labels defined twice whose first definition is rejected late) is
 // assembled line by line instead, which always gives consistent bytes.
-constexpr int kPassesBeforeLongForms = 32;
-constexpr int kMaxPasses = kPassesBeforeLongForms + 16;
+constexpr int kPassesBeforeLongForms = 64;
+constexpr int kMaxRestarts = 8;
+constexpr int kMaxPasses = (kMaxRestarts + 1) * kPassesBeforeLongForms + 16;
 
 // Names during one pass over a block: the session's labels, those defined
-// earlier in this pass, and those the previous pass found further on; in the
-// first pass a label not met yet stands in at the line's own address.
+// earlier in this pass, and those the previous pass found further on, moved
+// as far as the line itself has moved (so a distance forward is never taken
+// for more than it is); in the first pass of a settling a label not met yet
+// stands in at the line's own address.
 class PassNames : public NameResolver {
  public:
   PassNames(const LabelTable& session, const Values& current, const Values* previous)
       : session_(session), current_(current), previous_(previous) {}
 
-  void startLine(uint16_t address, bool longForm, std::vector<std::string>* uses) {
+  // `shift`: how far the line has moved since the previous pass, by which
+  // the labels further on have moved at least.
+  void startLine(uint16_t address, bool longForm, std::vector<std::string>* uses,
+                 uint16_t shift = 0) {
     address_ = address;
+    shift_ = shift;
     longForm_ = longForm;
     usedStandIn_ = false;
     uses_ = uses;
@@ -49,7 +56,7 @@ class PassNames : public NameResolver {
     if (previous_) {
       auto it = previous_->find(name);
       if (it == previous_->end()) return {};
-      return {true, it->second, longForm_, false};
+      return {true, static_cast<uint16_t>(it->second + shift_), longForm_, false};
     }
     usedStandIn_ = true;
     return {true, address_, longForm_, true};
@@ -60,18 +67,42 @@ class PassNames : public NameResolver {
   const Values& current_;
   const Values* previous_;
   uint16_t address_ = 0;
+  uint16_t shift_ = 0;
   bool longForm_ = false;
   bool usedStandIn_ = false;
   std::vector<std::string>* uses_ = nullptr;
 };
 
+// How a line's item can change from pass to pass, as the first pass shows.
+enum class Change : uint8_t {
+  kNone,   // its bytes depend on no label of the block and not on its place
+  kBytes,  // its bytes depend on labels, its length does not
+  kSize,   // its length may change: a jump to a label, a field that may be
+           // short or long, a label defined twice
+};
+
 // What the passes remember of a line.
 struct LineState {
   int length = 0;
+  uint16_t address = 0;           // where it stood in the last pass
   bool longForm = false;          // its labels take their long forms from now on
   bool rejected = false;          // rejected for good: it stays so in later passes
+  Change change = Change::kNone;  // what later passes must assemble it for
   std::vector<std::string> uses;  // the block's labels it used in the last pass
 };
+
+// Whether an item's bytes depend on where it stands: a jump, call or loop to
+// a relative target (its displacement counts from the item's end).
+bool isRelative(const AssembleResult& r) {
+  if (r.kind != ItemKind::kInstruction) return false;
+  for (uint8_t b : r.bytes) {
+    if (b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0xF0 || b == 0xF2 || b == 0xF3)
+      continue;  // a prefix
+    return (b >= 0x70 && b <= 0x7F) || (b >= 0xE0 && b <= 0xE3) || b == 0xE8 || b == 0xE9 ||
+           b == 0xEB;
+  }
+  return false;
+}
 
 // The labels of `defined` that the next pass will not define: those of lines
 // that use a label no line defines any more (a rejected line defines
@@ -136,13 +167,31 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
 
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
                        std::optional<uint16_t> segment, TextCoding coding) {
+  // Every jump to a label of the block starts short; a pass lengthens those
+  // that do not reach and no line ever gets shorter, so the passes end, and
+  // as a distance only grows while lines grow, no jump that ends long could
+  // have been short. Only lines whose length may change are assembled in the
+  // passes that settle the sizes (the others keep their lengths and move);
+  // once nothing changes, one complete pass assembles every line whose bytes
+  // depend on labels, with the values found. A line rejected after the first
+  // pass (out of reach, or needing a label a rejected line defined) takes its
+  // room away, so that distances may shrink: once settled, the sizes are
+  // settled again from short forms, with labels further on standing in
+  // again and the rejected lines left out.
   std::vector<LineState> state(lines.size());
   Values previous;
   uint16_t end = start;
+  int settlingFrom = 1;  // the pass the current settling started with
+  int restarts = 0;
+  bool rejectedLate = false;  // a line was rejected after the settling began
+  bool complete = true;       // this pass assembles every line that depends on labels
   for (int pass = 1;; ++pass) {
-    const bool allLong = pass > kPassesBeforeLongForms;
+    const bool allLong = pass - settlingFrom >= kPassesBeforeLongForms;
     Values current;
-    PassNames names(labels, current, pass == 1 ? nullptr : &previous);
+    // The first pass of a settling has no values for labels further on: they
+    // stand in at the line's own address.
+    const bool fresh = pass == settlingFrom;
+    PassNames names(labels, current, fresh ? nullptr : &previous);
     bool changed = false;
     bool standIns = false;
     uint16_t address = start;
@@ -150,26 +199,49 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       BlockLine& line = lines[i];
       LineState& st = state[i];
       line.address = address;
+      const uint16_t shift = fresh ? 0 : static_cast<uint16_t>(address - st.address);
+      st.address = address;
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
+      if (pass > 1 && (st.change == Change::kNone || (st.change == Change::kBytes && !complete))) {
+        // Its length is what it was; its label moves with it.
+        if (line.result.ok && !line.result.label.empty())
+          current.emplace(line.result.label, address);
+        address = static_cast<uint16_t>(address + st.length);
+        continue;
+      }
       if (allLong) st.longForm = true;
-      names.startLine(address, st.longForm, &st.uses);
+      names.startLine(address, st.longForm, &st.uses, shift);
       AssembleResult r = assembleLine(line.text, address, segment, &names, coding);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
-      if (r.ok && pass > 1 && !st.longForm && r.length() < st.length) {
+      if (r.ok && !fresh && !st.longForm && r.length() < st.length) {
         st.longForm = true;
-        names.startLine(address, true, &st.uses);
+        names.startLine(address, true, &st.uses, shift);
         r = assembleLine(line.text, address, segment, &names, coding);
       }
-      standIns |= names.usedStandIn();
+      const bool standIn = names.usedStandIn();
+      standIns |= standIn;
+      bool twice = false;
       if (r.ok && !r.label.empty() && (labels.find(r.label) || current.count(r.label))) {
         // Defined twice: an error under the name, decided anew each pass, as
         // the first definition may be rejected later.
         r = rejected(r.labelColumn);
-      } else if (!r.ok && !(pass == 1 && names.usedStandIn())) {
+        twice = true;
+      } else if (!r.ok && !(fresh && standIn)) {
         // Out of reach, too wide, undefined: for good, so that the passes
         // end. A line that failed on a stand-in value is tried again.
         st.rejected = true;
+        rejectedLate |= !fresh && st.length > 0;
+      }
+      if (pass == 1 && !st.rejected) {
+        if (twice || !r.ok || isRelative(r)) {
+          st.change = Change::kSize;
+        } else if (!st.uses.empty()) {
+          // Its long form as long as this one: no value changes its length.
+          names.startLine(address, true, &st.uses);
+          const AssembleResult longer = assembleLine(line.text, address, segment, &names, coding);
+          st.change = longer.ok && longer.length() == r.length() ? Change::kBytes : Change::kSize;
+        }
       }
       if (r.ok && !r.label.empty()) current.emplace(r.label, address);
       const int length = r.ok ? r.length() : 0;
@@ -182,8 +254,24 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     dropUndefinedChains(lines, state, current);
     changed |= current != previous;
     previous = std::move(current);
-    const bool settled = pass == 1 ? !standIns : !changed;
+    const bool settled = complete && (fresh ? !standIns : !changed);
+    if (settled && rejectedLate && restarts < kMaxRestarts) {
+      // Settled with room taken away: settled again from short forms, the
+      // rejected lines staying rejected.
+      ++restarts;
+      rejectedLate = false;
+      settlingFrom = pass + 1;
+      for (LineState& st : state) {
+        st.longForm = false;
+        if (st.change == Change::kSize) st.length = 0;
+      }
+      complete = false;
+      continue;
+    }
     if (settled) break;
+    // Once the sizes have settled, a complete pass; after it, if anything
+    // changed, the sizes are settled again.
+    complete = pass > 1 && !changed && !complete;
     if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels, segment, coding);
   }
   for (const auto& [name, value] : previous) labels.define(name, value);
