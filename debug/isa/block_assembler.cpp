@@ -1,7 +1,10 @@
 #include "isa/block_assembler.h"
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace dbg {
 namespace {
@@ -13,7 +16,44 @@ AssembleResult rejected(int column) {
   return r;
 }
 
-using Values = std::map<std::string, uint16_t, std::less<>>;
+// The block's own names: each label it defines or uses has a number, so
+// that a pass keeps their values in a vector.
+class BlockNames {
+ public:
+  int idOf(std::string_view name) {
+    auto it = ids_.find(name);
+    if (it != ids_.end()) return it->second;
+    const int id = static_cast<int>(names_.size());
+    names_.emplace_back(name);
+    ids_.emplace(names_.back(), id);
+    return id;
+  }
+  const std::string& name(int id) const { return names_[static_cast<size_t>(id)]; }
+  size_t size() const { return names_.size(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, int, Hash, std::equal_to<>> ids_;
+  std::vector<std::string> names_;
+};
+
+// The values of the block's names in one pass, by number; kUndefined for a
+// name no line has defined (yet).
+using Values = std::vector<int32_t>;
+constexpr int32_t kUndefined = -1;
+
+int32_t valueOf(const Values& values, int id) {
+  return static_cast<size_t>(id) < values.size() ? values[static_cast<size_t>(id)] : kUndefined;
+}
+
+void setValue(Values& values, int id, int32_t value) {
+  if (static_cast<size_t>(id) >= values.size())
+    values.resize(static_cast<size_t>(id) + 1, kUndefined);
+  values[static_cast<size_t>(id)] = value;
+}
 
 // Passes before every label-dependent line takes its long form. After that,
 // sizes depend on no value, so the passes end once the rejected lines stop
@@ -31,13 +71,13 @@ constexpr int kMaxPasses = (kMaxRestarts + 1) * kPassesBeforeLongForms + 16;
 // stands in at the line's own address.
 class PassNames : public NameResolver {
  public:
-  PassNames(const LabelTable& session, const Values& current, const Values* previous)
-      : session_(session), current_(current), previous_(previous) {}
+  PassNames(const LabelTable& session, BlockNames& block, const Values& current,
+            const Values* previous)
+      : session_(session), block_(block), current_(current), previous_(previous) {}
 
   // `shift`: how far the line has moved since the previous pass, by which
   // the labels further on have moved at least.
-  void startLine(uint16_t address, bool longForm, std::vector<std::string>* uses,
-                 uint16_t shift = 0) {
+  void startLine(uint16_t address, bool longForm, std::vector<int>* uses, uint16_t shift = 0) {
     address_ = address;
     shift_ = shift;
     longForm_ = longForm;
@@ -49,14 +89,15 @@ class PassNames : public NameResolver {
 
   NameValue resolve(std::string_view name) override {
     if (const uint16_t* v = session_.find(name)) return {true, *v, longForm_, false};
-    uses_->emplace_back(name);
-    if (auto it = current_.find(name); it != current_.end()) {
-      return {true, it->second, longForm_, false};
+    const int id = block_.idOf(name);
+    uses_->push_back(id);
+    if (const int32_t v = valueOf(current_, id); v != kUndefined) {
+      return {true, static_cast<uint16_t>(v), longForm_, false};
     }
     if (previous_) {
-      auto it = previous_->find(name);
-      if (it == previous_->end()) return {};
-      return {true, static_cast<uint16_t>(it->second + shift_), longForm_, false};
+      const int32_t v = valueOf(*previous_, id);
+      if (v == kUndefined) return {};
+      return {true, static_cast<uint16_t>(v + shift_), longForm_, false};
     }
     usedStandIn_ = true;
     return {true, address_, longForm_, true};
@@ -64,13 +105,14 @@ class PassNames : public NameResolver {
 
  private:
   const LabelTable& session_;
+  BlockNames& block_;
   const Values& current_;
   const Values* previous_;
   uint16_t address_ = 0;
   uint16_t shift_ = 0;
   bool longForm_ = false;
   bool usedStandIn_ = false;
-  std::vector<std::string>* uses_ = nullptr;
+  std::vector<int>* uses_ = nullptr;
 };
 
 // How a line's item can change from pass to pass, as the first pass shows.
@@ -88,7 +130,8 @@ struct LineState {
   bool longForm = false;          // its labels take their long forms from now on
   bool rejected = false;          // rejected for good: it stays so in later passes
   Change change = Change::kNone;  // what later passes must assemble it for
-  std::vector<std::string> uses;  // the block's labels it used in the last pass
+  int label = -1;                 // the number of the label it defines, if any
+  std::vector<int> uses;          // the block's names it used in the last pass
 };
 
 // Whether an item's bytes depend on where it stands: a jump, call or loop to
@@ -110,27 +153,45 @@ bool isRelative(const AssembleResult& r) {
 // rather than one link per pass.
 void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<LineState>& state,
                          Values& defined) {
-  std::map<std::string, std::vector<size_t>, std::less<>> usedBy;
+  std::vector<std::vector<size_t>> usedBy;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].result.ok) continue;
-    for (const std::string& name : state[i].uses) usedBy[name].push_back(i);
+    for (int id : state[i].uses) {
+      if (static_cast<size_t>(id) >= usedBy.size()) usedBy.resize(static_cast<size_t>(id) + 1);
+      usedBy[static_cast<size_t>(id)].push_back(i);
+    }
   }
-  std::deque<std::string> missing;
-  for (const auto& entry : usedBy) {
-    if (!defined.count(entry.first)) missing.push_back(entry.first);
+  std::deque<int> missing;
+  for (size_t id = 0; id < usedBy.size(); ++id) {
+    if (!usedBy[id].empty() && valueOf(defined, static_cast<int>(id)) == kUndefined)
+      missing.push_back(static_cast<int>(id));
   }
   std::vector<bool> dropped(lines.size());
   while (!missing.empty()) {
-    auto users = usedBy.find(missing.front());
+    const size_t id = static_cast<size_t>(missing.front());
     missing.pop_front();
-    if (users == usedBy.end()) continue;
-    for (size_t i : users->second) {
+    if (id >= usedBy.size()) continue;
+    for (size_t i : usedBy[id]) {
       if (dropped[i]) continue;
       dropped[i] = true;
-      const std::string& label = lines[i].result.label;
-      if (!label.empty() && defined.erase(label)) missing.push_back(label);
+      const int label = state[i].label;
+      if (label >= 0 && valueOf(defined, label) != kUndefined) {
+        setValue(defined, label, kUndefined);
+        missing.push_back(label);
+      }
     }
   }
+}
+
+// True when a line that is taken uses a name no line defines in `defined`.
+bool anyUndefinedUse(const std::vector<BlockLine>& lines, const std::vector<LineState>& state,
+                     const Values& defined) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].result.ok) continue;
+    for (int id : state[i].uses)
+      if (valueOf(defined, id) == kUndefined) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -179,6 +240,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
   // settled again from short forms, with labels further on standing in
   // again and the rejected lines left out.
   std::vector<LineState> state(lines.size());
+  BlockNames blockNames;
   Values previous;
   uint16_t end = start;
   int settlingFrom = 1;  // the pass the current settling started with
@@ -187,11 +249,11 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
   bool complete = true;       // this pass assembles every line that depends on labels
   for (int pass = 1;; ++pass) {
     const bool allLong = pass - settlingFrom >= kPassesBeforeLongForms;
-    Values current;
+    Values current(blockNames.size(), kUndefined);
     // The first pass of a settling has no values for labels further on: they
     // stand in at the line's own address.
     const bool fresh = pass == settlingFrom;
-    PassNames names(labels, current, fresh ? nullptr : &previous);
+    PassNames names(labels, blockNames, current, fresh ? nullptr : &previous);
     bool changed = false;
     bool standIns = false;
     uint16_t address = start;
@@ -204,8 +266,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
       if (pass > 1 && (st.change == Change::kNone || (st.change == Change::kBytes && !complete))) {
         // Its length is what it was; its label moves with it.
-        if (line.result.ok && !line.result.label.empty())
-          current.emplace(line.result.label, address);
+        if (line.result.ok && st.label >= 0) setValue(current, st.label, address);
         address = static_cast<uint16_t>(address + st.length);
         continue;
       }
@@ -222,7 +283,9 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       const bool standIn = names.usedStandIn();
       standIns |= standIn;
       bool twice = false;
-      if (r.ok && !r.label.empty() && (labels.find(r.label) || current.count(r.label))) {
+      if (!r.label.empty() && st.label < 0) st.label = blockNames.idOf(r.label);
+      if (r.ok && !r.label.empty() &&
+          (labels.find(r.label) || valueOf(current, st.label) != kUndefined)) {
         // Defined twice: an error under the name, decided anew each pass, as
         // the first definition may be rejected later.
         r = rejected(r.labelColumn);
@@ -243,7 +306,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
           st.change = longer.ok && longer.length() == r.length() ? Change::kBytes : Change::kSize;
         }
       }
-      if (r.ok && !r.label.empty()) current.emplace(r.label, address);
+      if (r.ok && !r.label.empty()) setValue(current, st.label, address);
       const int length = r.ok ? r.length() : 0;
       changed |= length != st.length;
       st.length = length;
@@ -251,7 +314,9 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       address = static_cast<uint16_t>(address + length);
     }
     end = address;
-    dropUndefinedChains(lines, state, current);
+    if (anyUndefinedUse(lines, state, current)) dropUndefinedChains(lines, state, current);
+    current.resize(blockNames.size(), kUndefined);
+    previous.resize(blockNames.size(), kUndefined);
     changed |= current != previous;
     previous = std::move(current);
     const bool settled = complete && (fresh ? !standIns : !changed);
@@ -274,7 +339,10 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     complete = pass > 1 && !changed && !complete;
     if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels, segment, coding);
   }
-  for (const auto& [name, value] : previous) labels.define(name, value);
+  for (size_t id = 0; id < previous.size(); ++id) {
+    if (previous[id] != kUndefined)
+      labels.define(blockNames.name(static_cast<int>(id)), static_cast<uint16_t>(previous[id]));
+  }
   return end;
 }
 
