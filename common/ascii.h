@@ -14,8 +14,6 @@ inline bool isHexDigit(char c) {
   return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 // The value of a hex digit (isHexDigit(c) must hold).
-inline int hexValue(char c) {
-  return isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' : c - 'A') + 10;
-}
+inline int hexValue(char c) { return isDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' : c - 'A') + 10; }
 
 }  // namespace ascii

@@ -1,5 +1,6 @@
 #include "debugger/script.h"
 
+#include "common/source_lines.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -18,17 +19,7 @@ constexpr long kLinesPerUnassemble = 31;
 // can only end in a hex string longer than a string may be.
 constexpr long kMaxKeptLines = static_cast<long>(kMaxString / 2);
 
-// Many editors save UTF-8 text with these bytes first; they are no part of the
-// first line.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 }  // namespace
-
-std::optional<std::string> scriptLine(std::string_view sourceLine) {
-  std::string line = trim(sourceLine);
-  if (line.empty() || line.front() == ';') return std::nullopt;
-  return line;
-}
 
 long extraUnassembleCommands(long lineCount) { return lineCount / kLinesPerUnassemble; }
 
@@ -44,8 +35,9 @@ Script writeScript() {
   // source that starts with Ctrl-Z fails here with 62).
   do {
     std::string raw = readSourceLine(kSourceChannel);
-    if (++sourceLine == 1 && raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
-    if (std::optional<std::string> line = scriptLine(raw)) {
+    if (++sourceLine == 1 && raw.starts_with(source::kByteOrderMark))
+      raw.erase(0, source::kByteOrderMark.size());
+    if (std::optional<std::string> line = source::keptLine(raw)) {
       // Stopping here keeps memory bounded however long the source is.
       if (script.lineCount == kMaxKeptLines) raiseError(kIllegalFunctionCall);
       writeLine(kScriptChannel, *line);
