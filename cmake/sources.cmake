@@ -93,6 +93,7 @@ foreach(f IN ITEMS
     debug_terminal_test.cpp
     docs_test.cpp
     driver_terminal_test.cpp
+    debug_call_test.cpp
     debug_programs_test.cpp
     driver_test.cpp
     fault_concurrency_test.cpp

@@ -1,5 +1,5 @@
 # The debug program's parts, each a library of its own, linked only downward:
-# isa <- cpu <- dos <- session. Each part sees the headers of its own folder and
+# isa <- cpu <- dos <- session <- call. Each part sees the headers of its own folder and
 # of the folders below it and no others (its include root holds links to just
 # those folders), so an include that runs upward does not build. Included by
 # debug/CMakeLists.txt and by the fuzzers' build, which build from these lists.
@@ -14,6 +14,8 @@ set(DEBUG_DOS_SOURCES
   dos/bios.cpp dos/dos.cpp dos/dos_files.cpp dos/host_files.cpp dos/psp.cpp)
 set(DEBUG_SESSION_SOURCES
   session/session.cpp session/session_files.cpp session/session_run.cpp)
+set(DEBUG_CALL_SOURCES
+  call/call_args.cpp call/call_command.cpp call/call_run.cpp call/call_text.cpp call/routine.cpp)
 if(UNIX)
   list(APPEND DEBUG_DOS_SOURCES dos/host_files_posix.cpp)
   list(APPEND DEBUG_SESSION_SOURCES session/terminal_posix.cpp)
@@ -28,20 +30,21 @@ set(DEBUG_UNIT_TEST_SOURCES
   cpu/cpu_hardware_test.cpp cpu/cpu_test.cpp
   dos/dos_test.cpp dos/host_files_test.cpp dos/psp_test.cpp
   session/golden_test.cpp session/labels_test.cpp session/line_reader_test.cpp
-  session/realdebug_test.cpp session/session_files_test.cpp session/session_test.cpp)
+  session/realdebug_test.cpp session/session_files_test.cpp session/session_test.cpp
+  call/call_args_test.cpp)
 
 foreach(_list DEBUG_ISA_SOURCES DEBUG_CPU_SOURCES DEBUG_DOS_SOURCES DEBUG_SESSION_SOURCES
-        DEBUG_UNIT_TEST_SOURCES)
+        DEBUG_CALL_SOURCES DEBUG_UNIT_TEST_SOURCES)
   list(TRANSFORM ${_list} PREPEND ${DEBUG_ROOT}/)
 endforeach()
 
-# debug_add_parts(PREFIX COMMON) makes PREFIX_isa, PREFIX_cpu, PREFIX_dos and
-# PREFIX_session, all on top of the shared library COMMON. The include root of a part is a folder in the build tree with
+# debug_add_parts(PREFIX COMMON) makes PREFIX_isa, PREFIX_cpu, PREFIX_dos,
+# PREFIX_session and PREFIX_call, all on top of the shared library COMMON. The include root of a part is a folder in the build tree with
 # links to the source folders it may use.
 function(debug_add_parts prefix common)
   set(_below)
   set(_lower ${common})
-  foreach(_part isa cpu dos session)
+  foreach(_part isa cpu dos session call)
     string(TOUPPER ${_part} _upper)
     set(_root ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_include/${_part})
     file(MAKE_DIRECTORY ${_root})
