@@ -2,11 +2,11 @@
 
 namespace source {
 
-std::optional<std::string> keptLine(std::string_view line) {
+std::optional<std::string_view> keptLine(std::string_view line) {
   const std::size_t first = line.find_first_not_of(' ');
   if (first == std::string_view::npos || line[first] == ';') return std::nullopt;
   const std::size_t last = line.find_last_not_of(' ');
-  return std::string(line.substr(first, last - first + 1));
+  return line.substr(first, last - first + 1);
 }
 
 std::vector<KeptLine> keptLines(std::string_view bytes) {
@@ -27,8 +27,8 @@ std::vector<KeptLine> keptLines(std::string_view bytes) {
       if (c != '\0') line += c;
     }
     if (++number == 1 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
-    if (std::optional<std::string> text = keptLine(line))
-      kept.push_back({number, std::move(*text)});
+    if (std::optional<std::string_view> text = keptLine(line))
+      kept.push_back({number, std::string(*text)});
   }
   return kept;
 }

@@ -19,8 +19,9 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The trimmed line when it is passed to the debugger: not empty after
 // trimming and not starting with ";". Only blanks are trimmed, so a line that
-// starts with a tab is kept, even when a ";" follows the tab.
-std::optional<std::string> keptLine(std::string_view line);
+// starts with a tab is kept, even when a ";" follows the tab. A view into
+// `line`.
+std::optional<std::string_view> keptLine(std::string_view line);
 
 struct KeptLine {
   long number;  // in the source, counting every line read, kept or not (from 1)

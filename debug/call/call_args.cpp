@@ -1,10 +1,11 @@
 #include "call/call_args.h"
 
 #include <bit>
-#include <charconv>
-#include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 #include "call/call_text.h"
 #include "common/ascii.h"
@@ -105,14 +106,19 @@ std::vector<uint8_t> realNumber(std::string_view text, bool single) {
   }
   if (!valid || !digit || (!ascii::isDigit(plain.back()) && plain.back() != '.'))
     badNumber(text, "not a number");
+  // Read by the stream in the classic locale: the C library's conversion,
+  // correctly rounded to the type, whatever the user's locale.
+  std::istringstream in(plain[0] == '+' ? plain.substr(1) : plain);
+  in.imbue(std::locale::classic());
   double value = 0;
   float singleValue = 0;
-  const char* first = plain.data() + (plain[0] == '+' ? 1 : 0);
-  const char* last = plain.data() + plain.size();
-  const std::from_chars_result r =
-      single ? std::from_chars(first, last, singleValue) : std::from_chars(first, last, value);
-  if (r.ec == std::errc::result_out_of_range) badNumber(text, "overflow");
-  if (r.ec != std::errc() || r.ptr != last) badNumber(text, "not a number");
+  if (single) {
+    in >> singleValue;
+  } else {
+    in >> value;
+  }
+  if (in.fail()) badNumber(text, "overflow");
+  if (in.peek() != std::char_traits<char>::eof()) badNumber(text, "not a number");
   std::vector<uint8_t> out;
   if (single) {
     appendLittleEndian(out, std::bit_cast<uint32_t>(singleValue), 4);
@@ -281,6 +287,28 @@ CallArguments readArguments(const std::vector<std::string>& words, std::string& 
   return call;
 }
 
+// The shortest decimal (in %g form, E for the exponent) that reads back to
+// the same value of its type, through the C library in the classic locale.
+template <typename Real>
+std::string shortestDecimal(Real value) {
+  if (value != value) return "NAN";
+  if (value - value != 0) return value < 0 ? "-INF" : "INF";
+  std::string text;
+  for (int digits = 1; digits <= std::numeric_limits<Real>::max_digits10; ++digits) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::setprecision(digits) << value;
+    text = out.str();
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    Real back = 0;
+    in >> back;
+    if (back == value) break;
+  }
+  for (char& c : text) c = ascii::upper(c);
+  return text;
+}
+
 }  // namespace
 
 std::string basicValue(const BasicVariable& variable, const std::vector<uint8_t>& bytes) {
@@ -292,25 +320,20 @@ std::string basicValue(const BasicVariable& variable, const std::vector<uint8_t>
        at += static_cast<size_t>(size)) {
     if (!out.empty()) out += ", ";
     const uint64_t raw = fromLittleEndian(bytes.data() + at, size);
-    char text[40];
-    std::to_chars_result r{};
     switch (variable.type) {
       case BasicType::kInteger:
-        r = std::to_chars(text, text + sizeof text, static_cast<int16_t>(raw));
+        out += std::to_string(static_cast<int16_t>(raw));
         break;
       case BasicType::kLong:
-        r = std::to_chars(text, text + sizeof text, static_cast<int32_t>(raw));
+        out += std::to_string(static_cast<int32_t>(raw));
         break;
       case BasicType::kSingle:
-        r = std::to_chars(text, text + sizeof text,
-                          std::bit_cast<float>(static_cast<uint32_t>(raw)));
+        out += shortestDecimal(std::bit_cast<float>(static_cast<uint32_t>(raw)));
         break;
       default:
-        r = std::to_chars(text, text + sizeof text, std::bit_cast<double>(raw));
+        out += shortestDecimal(std::bit_cast<double>(raw));
         break;
     }
-    for (char* p = text; p < r.ptr; ++p) *p = ascii::upper(*p);
-    out.append(text, r.ptr);
   }
   return out;
 }

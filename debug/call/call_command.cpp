@@ -7,6 +7,7 @@
 #include "call/call_args.h"
 #include "call/call_run.h"
 #include "call/routine.h"
+#include "common/text_locale.h"
 #include "dos/dos.h"
 #include "dos/host_files.h"
 #include "isa/formatter.h"
@@ -208,7 +209,9 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
   std::vector<uint16_t> offsets;
   try {
     options = readOptions(words);
-    code = readRoutine(options.routine);
+    // Quoted text as debug's session takes it when hexweld runs it here.
+    code =
+        readRoutine(options.routine, textlocale::isUtf8() ? TextCoding::kUtf8 : TextCoding::kBytes);
     call = parseCallArguments(options.arguments);
     offsets = routineOffsets(call, code.size());
   } catch (const CallInputError& e) {

@@ -1,5 +1,6 @@
 #include "call/routine.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,21 +10,22 @@
 #include "common/source_lines.h"
 #include "isa/block_assembler.h"
 #include "isa/instruction.h"
-#include "session/session.h"
+#include "session/address.h"
 
 namespace dbg {
 
-std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view bytes) {
+std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view bytes,
+                                       TextCoding coding) {
   const std::vector<source::KeptLine> kept = source::keptLines(bytes);
   if (kept.empty()) throw CallInputError(std::string(name) + " holds no line to assemble");
   std::vector<BlockLine> lines;
   for (const source::KeptLine& k : kept) lines.push_back({k.text, 0, {}});
   LabelTable labels;
-  assembleBlock(lines, 0, labels, kSegment);
+  assembleBlock(lines, 0, labels, kStartSegment, coding);
   std::vector<uint8_t> code;
   size_t listed = 0;  // listing items the lines fill
   for (size_t i = 0; i < lines.size(); ++i) {
-    const LineResult& r = lines[i].result;
+    const AssembleResult& r = lines[i].result;
     const std::string where = std::string(name) + " line " + std::to_string(kept[i].number);
     if (!r.ok) {
       const std::string head = where + " rejected: ";
@@ -31,8 +33,8 @@ std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view b
                            std::string(head.size() + static_cast<size_t>(r.errorColumn), ' ') +
                            "^");
     }
-    if (r.length > kMaxItemBytes)
-      throw CallInputError(where + " takes " + std::to_string(r.length) +
+    if (r.length() > kMaxItemBytes)
+      throw CallInputError(where + " takes " + std::to_string(r.length()) +
                            " bytes; split it into items of at most " +
                            std::to_string(kMaxItemBytes) + " bytes: " + lines[i].text);
     if (r.empty) continue;
@@ -94,15 +96,17 @@ std::vector<uint8_t> routineFromLoader(std::string_view name, std::string_view b
   return code;
 }
 
-std::vector<uint8_t> readRoutine(const std::string& name) {
+std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding) {
   std::ifstream in(name, std::ios::binary);
+  std::error_code error;
+  if (!in || std::filesystem::is_directory(name, error))
+    throw CallInputError(name + ": cannot be read");
   std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  if (!in || in.bad()) throw CallInputError(name + ": cannot be read");
+  bytes << in.rdbuf();
   std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : "";
   for (char& c : extension) c = ascii::lower(c);
   return extension == ".bas" ? routineFromLoader(name, bytes.str())
-                             : routineFromSource(name, bytes.str());
+                             : routineFromSource(name, bytes.str(), coding);
 }
 
 }  // namespace dbg

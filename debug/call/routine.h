@@ -12,15 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "isa/parser.h"
+
 namespace dbg {
 
 // By the name's extension: .bas (any case) is a loader, anything else a
-// source. Raises CallInputError (the file cannot be read, a line is
-// rejected, a loader holds no asm$ lines).
-std::vector<uint8_t> readRoutine(const std::string& name);
+// source, whose quoted text `coding` takes as debug's session would. Raises
+// CallInputError (the file cannot be read, a line is rejected, a loader
+// holds no asm$ lines).
+std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding);
 
 // The same from a file's bytes; `name` is for the messages.
-std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view bytes);
+std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view bytes,
+                                       TextCoding coding);
 std::vector<uint8_t> routineFromLoader(std::string_view name, std::string_view bytes);
 
 }  // namespace dbg

@@ -2,7 +2,6 @@
 // is looked up exactly, else without regard to letter case (the first match in
 // byte order); where the name's existing part really lies is checked with
 // realpath, so a link cannot lead out of the folder.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,19 +10,11 @@
 #include <climits>
 #include <cstdlib>
 
-#include "common/ascii.h"
+#include "common/dos_names.h"
 #include "dos/host_files.h"
 
 namespace dbg {
 namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii::lower(a[i]) != ascii::lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -32,16 +23,14 @@ bool exists(const std::string& path) {
 
 // The entry of `dir` that `name` stands for; empty when none does.
 std::string findEntry(const std::string& dir, const std::string& name) {
-  if (exists(dir + "/" + name)) return name;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return std::string();
-  std::string best;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (equalIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
-  }
-  closedir(d);
-  return best;
+  int fd;
+  do {
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::string();
+  dosname::Lookup found = dosname::findEntry(fd, name);
+  close(fd);
+  return std::move(found.entry);
 }
 
 std::string realPath(const std::string& path) {
@@ -163,10 +152,7 @@ std::string FolderFiles::hostPath(std::string_view name, Reach reach, bool forCr
     std::string entry = findEntry(path, part);
     if (entry.empty()) {
       if (!last) throw FileError{kDosPathNotFound};
-      entry = part;
-      if (forCreate) {
-        for (char& c : entry) c = ascii::lower(c);
-      }
+      entry = forCreate ? dosname::lowerCase(part) : part;
     }
     path += "/" + entry;
     if (!last) {

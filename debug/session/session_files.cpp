@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/host_files.h"
 #include "dos/psp.h"
+#include "isa/hex_text.h"
 #include "session/session.h"
 #include "session/session_args.h"
 #include "session/terminal.h"
@@ -38,12 +39,12 @@ std::string upperOutsideQuotes(std::string_view text) {
 
 }  // namespace
 
-bool Session::name(std::string_view line, int pos) {
+Session::Next Session::name(std::string_view line, int pos) {
   tail_ = upperOutsideQuotes(line.substr(static_cast<size_t>(pos)));
   fileName_ = firstFileName(tail_);
   // DEBUG leaves the results of parsing the two names in AL and AH.
   cpu_.regs().r[kRegAX] = writeCommandTail(memory_, cpu_.regs().s[kSregDS], tail_);
-  return true;
+  return Next::kGoOn;
 }
 
 void Session::startProgram(uint16_t segment, uint32_t size) {
@@ -90,7 +91,7 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
   }
   for (size_t i = 0; i < bytes.size(); ++i)
     memory_.write8(static_cast<uint32_t>(start + i), bytes[i]);
-  forgetItemsAt(at, static_cast<int>(std::min<size_t>(bytes.size(), 0x10000 - at.offset)));
+  listing_.forget(at, static_cast<int>(std::min<size_t>(bytes.size(), 0x10000 - at.offset)));
   const auto size = static_cast<uint32_t>(bytes.size());
   if (com) {
     startProgram(at.segment, size);
@@ -101,20 +102,20 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
   return true;
 }
 
-bool Session::load(std::string_view line, int pos) {
+Session::Next Session::load(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregCS], kStartOffset};
   const bool given = !args.atEnd();
   if (given && !args.address(at)) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   if (!args.atEnd()) {
     writeLine("Reading disk sectors is not supported");
-    return true;
+    return Next::kGoOn;
   }
   loadFile(at, given, false);
-  return true;
+  return Next::kGoOn;
 }
 
 bool Session::loadProgram(std::string_view name, std::string_view tail) {
@@ -123,21 +124,21 @@ bool Session::loadProgram(std::string_view name, std::string_view tail) {
   return loadFile({cpu_.regs().s[kSregCS], kStartOffset}, false, true);
 }
 
-bool Session::writeFile(std::string_view line, int pos) {
+Session::Next Session::writeFile(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregCS], kStartOffset};
   if (!args.atEnd() && !args.address(at)) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   if (!args.atEnd()) {
     writeLine("Writing disk sectors is not supported");
-    return true;
+    return Next::kGoOn;
   }
   const std::string ext = extensionOf(fileName_);
   if (ext == "EXE" || ext == "HEX") {
     writeLine("EXE and HEX files cannot be written");
-    return true;
+    return Next::kGoOn;
   }
   // BX:CX bytes; as DEBUG does, a BX above F is taken as 0.
   const uint16_t high = cpu_.regs().r[kRegBX] > 0xF ? 0 : cpu_.regs().r[kRegBX];
@@ -147,10 +148,10 @@ bool Session::writeFile(std::string_view line, int pos) {
     file = filesOf(dos_).create(fileName_, HostFiles::Reach::kBelow);
   } catch (const FileError& e) {
     writeLine(e.code == kDosAccessDenied ? "Access denied" : "File creation error");
-    return true;
+    return Next::kGoOn;
   }
   line_ = "Writing ";
-  if (high) line_ += "0123456789ABCDEF"[high];
+  if (high) line_ += kHexDigits[high];
   appendHex4(line_, low);
   line_ += " bytes";
   writeLine(line_);
@@ -171,7 +172,7 @@ bool Session::writeFile(std::string_view line, int pos) {
     }
     writeLine("Insufficient space on disk");
   }
-  return true;
+  return Next::kGoOn;
 }
 
 void Session::put(uint8_t c) {

@@ -139,7 +139,7 @@ TEST_F(SessionFilesTest, ProgramsRunAgainAfterTheyEnd) {
 TEST_F(SessionFilesTest, ASessionThatRunsNothingKeepsMemoryZero) {
   run("a0\nmov ax,1234\nint 21\n\nu0 l5\nq\n");
   ASSERT_EQ(memory_.size(), kMemorySize);
-  const uint32_t base = uint32_t{kSegment} << 4;
+  const uint32_t base = uint32_t{kStartSegment} << 4;
   const uint8_t code[] = {0xB8, 0x34, 0x12, 0xCD, 0x21};
   for (uint32_t i = 0; i < kMemorySize; ++i) {
     const uint8_t want = i >= base && i < base + sizeof code ? code[i - base] : 0;

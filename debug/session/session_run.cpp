@@ -2,7 +2,7 @@
 // r, t, p, g, and the port commands i and o.
 #include <string>
 
-#include "cpu/cpu_exec.h"
+#include "cpu/cpu.h"
 #include "isa/decoder.h"
 #include "session/session.h"
 #include "session/session_args.h"
@@ -44,7 +44,7 @@ constexpr FlagName kFlagNames[] = {
 // interrupts, loops and repeated string instructions.
 bool proceedsOver(const Instruction& inst) {
   if (inst.kind != ItemKind::kInstruction) return false;
-  switch (opOf(*inst.entry)) {
+  switch (inst.entry->op) {
     case Op::kCall:
     case Op::kInt:
     case Op::kInto:
@@ -71,7 +71,7 @@ bool proceedsOver(const Instruction& inst) {
 
 Registers Session::debugStartUp() {
   Registers regs;
-  for (uint16_t& s : regs.s) s = kSegment;
+  for (uint16_t& s : regs.s) s = kStartSegment;
   regs.r[kRegSP] = kStartStack;
   regs.ip = kStartOffset;
   return regs;
@@ -190,14 +190,15 @@ void Session::showRegisters() {
   nextUnassemble_ = {regs.s[kSregCS], regs.ip};
 }
 
-bool Session::registers(std::string_view line, int pos) {
+Session::Next Session::registers(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   if (args.atEnd()) {
     showRegisters();
-    return true;
+    return Next::kGoOn;
   }
   std::string name;
-  for (size_t i = static_cast<size_t>(args.pos()); i < line.size() && !ascii::isBlank(line[i]); ++i) {
+  for (size_t i = static_cast<size_t>(args.pos()); i < line.size() && !ascii::isBlank(line[i]);
+       ++i) {
     name += ascii::upper(line[i]);
   }
   if (name == "F") {
@@ -206,7 +207,7 @@ bool Session::registers(std::string_view line, int pos) {
     line_ += '-';
     write(line_);
     std::string values;
-    if (!readEchoed(values)) return false;
+    if (!readEchoed(values)) return Next::kQuit;
     Registers changed = cpu_.regs();
     size_t i = 0;
     while (i < values.size()) {
@@ -228,11 +229,11 @@ bool Session::registers(std::string_view line, int pos) {
       }
       if (!known) {
         writeLine("BF Error");
-        return true;
+        return Next::kGoOn;
       }
     }
     cpu_.regs() = changed;
-    return true;
+    return Next::kGoOn;
   }
   int index = -1;
   for (int i = 0; i < 13; ++i) {
@@ -241,7 +242,7 @@ bool Session::registers(std::string_view line, int pos) {
   if (name == "PC") index = 12;
   if (index < 0) {
     writeLine("BR Error");
-    return true;
+    return Next::kGoOn;
   }
   line_.clear();
   line_ += kRegisterNames[index];
@@ -250,20 +251,23 @@ bool Session::registers(std::string_view line, int pos) {
   writeLine(line_);
   write(":");
   std::string value;
-  if (!readEchoed(value)) return false;
+  if (!readEchoed(value)) return Next::kQuit;
   ArgReader valueArgs(value, 0, cpu_.regs());
-  if (valueArgs.atEnd()) return true;
+  if (valueArgs.atEnd()) return Next::kGoOn;
   uint16_t v;
   if (!valueArgs.number(v) || !valueArgs.atEnd()) {
     error(1 + valueArgs.pos());
-    return true;
+    return Next::kGoOn;
   }
   registerByIndex(cpu_.regs(), index) = v;
-  return true;
+  return Next::kGoOn;
 }
 
 Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uint64_t steps) {
   if (dos_) dos_->install(memory_);
+  // The session stopped the program before: as after the chip's trap or
+  // breakpoint interrupt, the next instruction is read from memory again.
+  cpu_.fetchAfresh();
   watchInterruptKey(true);
   RunEnd end = RunEnd::kStepped;
   const Registers& regs = cpu_.regs();
@@ -359,25 +363,25 @@ bool Session::startAddress(ArgReader& args) {
   return true;
 }
 
-bool Session::trace(std::string_view line, int pos) { return step(line, pos, false); }
+Session::Next Session::trace(std::string_view line, int pos) { return step(line, pos, false); }
 
-bool Session::proceed(std::string_view line, int pos) { return step(line, pos, true); }
+Session::Next Session::proceed(std::string_view line, int pos) { return step(line, pos, true); }
 
-bool Session::step(std::string_view line, int pos, bool over) {
+Session::Next Session::step(std::string_view line, int pos, bool over) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   const Registers saved = cpu_.regs();
   uint16_t count = 1;
   if (!startAddress(args) || (!args.atEnd() && (!args.number(count) || !args.atEnd()))) {
     cpu_.regs() = saved;
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   for (int i = 0; i < (count ? count : 1); ++i) {
     const RunEnd end = over ? stepOver() : runProgram({}, 1);
     if (reportEnd(end)) showRegisters();
     if (end != RunEnd::kStepped) break;
   }
-  return true;
+  return Next::kGoOn;
 }
 
 Session::RunEnd Session::stepOver() {
@@ -388,7 +392,7 @@ Session::RunEnd Session::stepOver() {
   return end == RunEnd::kBreakpoint ? RunEnd::kStepped : end;
 }
 
-bool Session::go(std::string_view line, int pos) {
+Session::Next Session::go(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   const Registers saved = cpu_.regs();
   std::vector<Address> breakpoints;
@@ -401,31 +405,31 @@ bool Session::go(std::string_view line, int pos) {
   if (!ok || breakpoints.size() > 10) {
     cpu_.regs() = saved;
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   const RunEnd end = runProgram(breakpoints, 0);
   if (reportEnd(end)) showRegisters();
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::input(std::string_view line, int pos) {
+Session::Next Session::input(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   uint16_t port;
   if (!args.number(port) || !args.atEnd()) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   // No devices: every port reads as all ones.
   writeLine("FF");
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::output(std::string_view line, int pos) {
+Session::Next Session::output(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   uint16_t port, value;
   if (!args.number(port) || !args.number(value, 2) || !args.atEnd()) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   line_.clear();
   line_ += "OUT ";
@@ -433,7 +437,7 @@ bool Session::output(std::string_view line, int pos) {
   line_ += ',';
   appendHex2(line_, value);
   writeLine(line_);
-  return true;
+  return Next::kGoOn;
 }
 
 }  // namespace dbg

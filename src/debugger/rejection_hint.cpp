@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/cp437.h"
+#include "common/mnemonics.h"
+
 namespace hexweld {
 
 namespace {
@@ -98,32 +101,12 @@ std::string oppositeJump(std::string_view m) {
 }
 
 bool isKnownMnemonic(std::string_view m) {
-  static constexpr std::string_view k8086[] = {
-      "aaa",  "aad",  "aam",  "aas",   "adc",   "add",   "and",  "call",  "cbw",   "clc",   "cld",
-      "cli",  "cmc",  "cmp",  "cmpsb", "cmpsw", "cwd",   "daa",  "das",   "db",    "dec",   "div",
-      "dw",   "esc",  "hlt",  "idiv",  "imul",  "in",    "inc",  "int",   "into",  "iret",  "jmp",
-      "lahf", "lds",  "lea",  "les",   "lodsb", "lodsw", "mov",  "movsb", "movsw", "mul",   "neg",
-      "nop",  "not",  "or",   "out",   "pop",   "popf",  "push", "pushf", "rcl",   "rcr",   "ret",
-      "retf", "rol",  "ror",  "sahf",  "sal",   "sar",   "sbb",  "scasb", "scasw", "shl",   "shr",
-      "stc",  "std",  "sti",  "stosb", "stosw", "sub",   "test", "xchg",  "xlat",  "xlatb", "xor",
-      "retn", "cmps", "lods", "movs",  "scas",  "stos",
-  };
-  // The 8087's, which some debuggers assemble too.
-  static constexpr std::string_view k8087[] = {
-      "f2xm1",  "fabs",    "fadd",    "faddp",   "fbld",   "fbstp",  "fchs",    "fclex",  "fcom",
-      "fcomp",  "fcompp",  "fdecstp", "fdisi",   "fdiv",   "fdivp",  "fdivr",   "fdivrp", "feni",
-      "ffree",  "fiadd",   "ficom",   "ficomp",  "fidiv",  "fidivr", "fild",    "fimul",  "fincstp",
-      "finit",  "fist",    "fistp",   "fisub",   "fisubr", "fld",    "fld1",    "fldcw",  "fldenv",
-      "fldl2e", "fldl2t",  "fldlg2",  "fldln2",  "fldpi",  "fldz",   "fmul",    "fmulp",  "fnclex",
-      "fndisi", "fneni",   "fninit",  "fnop",    "fnsave", "fnstcw", "fnstenv", "fnstsw", "fpatan",
-      "fprem",  "fptan",   "frndint", "frstor",  "fsave",  "fscale", "fsqrt",   "fst",    "fstcw",
-      "fstenv", "fstp",    "fstsw",   "fsub",    "fsubp",  "fsubr",  "fsubrp",  "ftst",   "fxam",
-      "fxch",   "fxtract", "fyl2x",   "fyl2xp1",
-  };
-  auto in = [m](const auto& set) {
-    return std::find(std::begin(set), std::end(set), m) != std::end(set);
-  };
-  return in(k8086) || in(k8087) || isShortJump(m) || isPrefix(m);
+  // Besides the instruction set's names: the data lines, and the string
+  // instructions without their size letter, which other assemblers take.
+  return mnemonics::contains(mnemonics::k8086, m) || mnemonics::contains(mnemonics::k8087, m) ||
+         mnemonics::contains(mnemonics::k8087NoWait, m) ||
+         isOneOf(m, {"db", "dw", "cmps", "lods", "movs", "scas", "stos"}) || isShortJump(m) ||
+         isPrefix(m);
 }
 
 // The first processor that has an instruction the 8086 lacks.
@@ -402,6 +385,25 @@ std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop) 
   if (auto hint = shortJumpHint(line, stop)) return hint;
   if (auto hint = memorySizeHint(line)) return hint;
   return numberHint(line, stop);
+}
+
+std::optional<std::string> quotedCharacterHint(std::string_view text, StopPlace stop) {
+  if (stop.column < 0 || stop.column >= static_cast<long>(text.size())) return std::nullopt;
+  const auto at = static_cast<std::size_t>(stop.column);
+  char quote = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (quote) {
+      if (text[i] == quote) quote = 0;
+    } else if (text[i] == ';') {
+      return std::nullopt;
+    } else if (text[i] == '\'' || text[i] == '"') {
+      quote = text[i];
+    }
+  }
+  if (!quote || !cp437::quotedTextIsUtf8(text)) return std::nullopt;
+  const cp437::QuotedChar c = cp437::readQuoted(text, at, true);
+  if (c.byte) return std::nullopt;
+  return "Hint: " + cp437::missingMessage(c.missing);
 }
 
 }  // namespace hexweld

@@ -33,11 +33,13 @@ Script writeScript() {
   long sourceLine = 0;
   // The end test follows each line, so the first line is always read (and a
   // source that starts with Ctrl-Z fails here with 62).
+  std::string raw;
   do {
-    std::string raw = readSourceLine(kSourceChannel);
-    if (++sourceLine == 1 && raw.starts_with(source::kByteOrderMark))
-      raw.erase(0, source::kByteOrderMark.size());
-    if (std::optional<std::string> line = source::keptLine(raw)) {
+    readSourceLine(kSourceChannel, raw);
+    std::string_view text = raw;
+    if (++sourceLine == 1 && text.starts_with(source::kByteOrderMark))
+      text.remove_prefix(source::kByteOrderMark.size());
+    if (std::optional<std::string_view> line = source::keptLine(text)) {
       // Stopping here keeps memory bounded however long the source is.
       if (script.lineCount == kMaxKeptLines) raiseError(kIllegalFunctionCall);
       writeLine(kScriptChannel, *line);

@@ -2,6 +2,7 @@
 // commands that assemble them at offset 0, unassemble them again and quit.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

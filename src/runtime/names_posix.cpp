@@ -1,12 +1,15 @@
 // DOS names on a case-sensitive file system: each component of a name is
 // looked up exactly, else without regard to letter case.
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/dos_names.h"
 #include "runtime/errors.h"
 #include "runtime/file_host.h"
 #include "runtime/files.h"
@@ -26,39 +29,23 @@ bool isForbidden(unsigned char c) {
   return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = lowerAscii(c);
-  return r;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
-bool entryExists(const std::string& path) {
+// The entry of folder `dir` ("" for the current one) that `name` stands for:
+// the exact spelling, else the first in byte order that matches without regard
+// to case; empty when none does or the folder cannot be opened. The exact
+// spelling is tried first without opening the folder, so a name spelled as it
+// is found needs no descriptor.
+std::string matchInFolder(const std::string& dir, std::string_view name) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of `dir` that matches `name` without regard to case; the first in
-// byte order when several do, so the choice does not depend on the listing.
-std::string caseInsensitiveMatch(const std::string& dir, std::string_view name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::string();
-  std::string best;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (!equalIgnoringCase(entry, name)) continue;
-    if (best.empty() || entry < best) best = std::string(entry);
-  }
-  closedir(d);
-  return best;
+  const std::string exact = host::joinPath(dir, name);
+  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
+  int fd;
+  do {
+    fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::string();
+  dosname::Lookup found = dosname::findEntry(fd, name);
+  close(fd);
+  return std::move(found.entry);
 }
 
 std::string join(const std::string& dir, std::string_view name) {
@@ -100,8 +87,7 @@ std::string joinPath(const std::string& dir, std::string_view name) {
 }
 
 std::string findInFolder(const std::string& dir, std::string_view name) {
-  if (entryExists(joinPath(dir, name))) return std::string(name);
-  return caseInsensitiveMatch(dir, name);
+  return matchInFolder(dir, name);
 }
 
 }  // namespace host
@@ -115,12 +101,12 @@ std::string resolveName(std::string_view name, bool forCreate) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     std::string chosen = part;
-    if (part != "." && part != ".." && !entryExists(join(path, part))) {
-      std::string match = caseInsensitiveMatch(path, part);
+    if (part != "." && part != "..") {
+      std::string match = matchInFolder(path, part);
       if (!match.empty()) {
-        chosen = match;
+        chosen = std::move(match);
       } else if (last && forCreate) {
-        chosen = lower(part);
+        chosen = dosname::lowerCase(part);
       }
     }
     path = join(path, chosen);
@@ -147,7 +133,7 @@ bool sameFileName(std::string_view a, std::string_view b) {
   if (ia && ia == host::idOfPath(pb, Links::kFollow)) return true;
   const auto [da, ba] = split(pa);
   const auto [db, bb] = split(pb);
-  if (!equalIgnoringCase(ba, bb)) return false;
+  if (!dosname::equalIgnoringCase(ba, bb)) return false;
   struct stat sa, sb;
   if (stat(da.c_str(), &sa) != 0 || stat(db.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
