@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/text_locale.h"
 #include "dos/dos.h"
 #include "dos/host_files.h"
 #include "session/line_reader.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   bool interactive = dbg::stdinIsTerminal();
   if (!interactive) std::cin.tie(nullptr);
   dbg::Session session(std::cin, std::cout, interactive);
+  // Under a UTF-8 locale quoted text is UTF-8, written as its CP437 bytes.
+  const bool utf8 = textlocale::isUtf8();
+  session.setTextCoding(utf8 ? dbg::TextCoding::kUtf8 : dbg::TextCoding::kBytes);
   // At a terminal the lines are edited; redirected input is read as it comes.
   std::unique_ptr<dbg::LineReader> editor;
   if (interactive) editor = dbg::terminalLineReader();

@@ -45,6 +45,7 @@ set(DEBUG_UNIT_TEST_SOURCES
   isa/formatter_test.cpp
   isa/opcodes_test.cpp
   isa/parser_test.cpp
+  isa/quoted_text_test.cpp
   isa/roundtrip_test.cpp
   cpu/cpu_hardware_test.cpp
   cpu/cpu_test.cpp
@@ -56,7 +57,8 @@ set(DEBUG_UNIT_TEST_SOURCES
   session/line_reader_test.cpp
   session/realdebug_test.cpp
   session/session_files_test.cpp
-  session/session_test.cpp)
+  session/session_test.cpp
+  session/session_text_test.cpp)
 
 # The host files, the terminal, and the line editor with the two ways of
 # reaching libedit (which only the program links, not its tests).

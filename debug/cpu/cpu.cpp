@@ -61,6 +61,7 @@ uint16_t Cpu::pop() {
 }
 
 void Cpu::enterInterrupt(uint8_t number) {
+  holding_ = false;
   push(regs_.flags);
   regs_.setFlag(kFlagIF, false);
   regs_.setFlag(kFlagTF, false);
@@ -71,12 +72,30 @@ void Cpu::enterInterrupt(uint8_t number) {
 }
 
 StopReason Cpu::step() {
+  // A repeated string instruction that goes on from one iteration to the
+  // next runs as it was fetched, as the chip holds it inside: its own
+  // stores into its bytes change nothing until it ends or is interrupted.
+  if (repeating_ && holding_ && regs_.ip == held_.address && regs_.s[kSregCS] == heldCs_) {
+    return execute(held_);
+  }
+  const Instruction inst = decodeAtIp();
+  const StopReason reason = execute(inst);
+  holding_ = repeating_;
+  if (holding_) {
+    held_ = inst;
+    heldCs_ = regs_.s[kSregCS];
+  }
+  return reason;
+}
+
+void Cpu::fetchAfresh() { holding_ = false; }
+
+StopReason Cpu::execute(const Instruction& inst) {
   repeating_ = false;
   // The single-step trap: with TF set before and after an instruction (not
   // one that entered an interrupt, which clears TF, nor MOV SS or POP SS,
   // which hold interrupts off until the next instruction), INT 1 follows it.
   bool trap = regs_.flag(kFlagTF);
-  const Instruction inst = decodeAtIp();
   const uint16_t start = regs_.ip;
   const auto next = static_cast<uint16_t>(start + inst.length);
   StopReason reason = StopReason::kStepped;
@@ -96,6 +115,8 @@ StopReason Cpu::step() {
   if (!trap || reason != StopReason::kStepped || !regs_.flag(kFlagTF)) return reason;
   const InterruptAction action =
       interruptHook_ ? interruptHook_(*this, 1) : InterruptAction::kVector;
+  // Whatever serves the trap, the instruction is read again after it.
+  holding_ = false;
   if (action == InterruptAction::kStop) {
     stoppedInterrupt_ = 1;
     return StopReason::kInterrupt;

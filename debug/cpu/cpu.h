@@ -152,6 +152,11 @@ class Cpu {
   StopReason step();
   // Steps until a repeated string instruction has run to its end.
   StopReason stepWhole();
+  // The next step reads its instruction from memory again, as the chip does
+  // after an interrupt: a repeated string instruction stopped between
+  // iterations (by a debugger's step) is fetched afresh, where from one step
+  // to the next it runs as it was fetched when it started.
+  void fetchAfresh();
   bool repeating() const { return repeating_; }
   // The number of the interrupt step() stopped before (kInterrupt).
   uint8_t stoppedInterrupt() const { return stoppedInterrupt_; }
@@ -169,12 +174,18 @@ class Cpu {
 
  private:
   friend class Executor;
+  StopReason execute(const Instruction& inst);
+
   Registers regs_;
   Memory& memory_;
   InterruptHook interruptHook_;
   PortIn portIn_;
   PortOut portOut_;
   bool repeating_ = false;
+  // The repeated string instruction in progress, at heldCs_:held_.address.
+  bool holding_ = false;
+  Instruction held_;
+  uint16_t heldCs_ = 0;
   uint8_t stoppedInterrupt_ = 0;
 };
 

@@ -27,11 +27,13 @@ void nearInSegment(Instruction& inst, std::optional<uint16_t> segment) {
 }  // namespace
 
 AssembleResult assembleLine(std::string_view line, uint16_t address,
-                            std::optional<uint16_t> segment, NameResolver* names) {
+                            std::optional<uint16_t> segment, NameResolver* names,
+                            TextCoding coding) {
   AssembleResult result;
-  ParseResult parsed = parseLine(line, names);
+  ParseResult parsed = parseLine(line, names, coding);
   if (!parsed.ok) {
     result.errorColumn = parsed.errorColumn;
+    result.missing = parsed.missing;
     return result;
   }
   result.label = std::move(parsed.label);

@@ -10,6 +10,7 @@
 
 #include "isa/instruction.h"
 #include "isa/labels.h"
+#include "isa/parser.h"
 
 namespace dbg {
 
@@ -26,6 +27,7 @@ struct AssembleResult {
   ItemKind kind = ItemKind::kInstruction;
   std::vector<uint8_t> bytes;  // the item's bytes
   int errorColumn = 0;         // index in the line of the character it could not take
+  char32_t missing = 0;        // a quoted character CP437 lacks, where it failed
   // A label the line defines (in upper case; empty for none) and where its
   // name starts. The caller defines it at `address` when the line is ok.
   std::string label;
@@ -43,8 +45,9 @@ struct AssembleResult {
 // segment being assembled in, a jump or call to SEG:OFF in that segment is
 // near (or short), as in DEBUG; FAR before the target keeps it far. The names
 // the line uses as values are asked of `names` (with none, a name is an error).
+// Quoted text is taken as `coding` says.
 AssembleResult assembleLine(std::string_view line, uint16_t address,
                             std::optional<uint16_t> segment = std::nullopt,
-                            NameResolver* names = nullptr);
+                            NameResolver* names = nullptr, TextCoding coding = TextCoding::kBytes);
 
 }  // namespace dbg

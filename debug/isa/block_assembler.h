@@ -29,23 +29,26 @@ struct BlockLine {
 // the labels in `labels` and those the block defines, and fills in each
 // line's address and result. A rejected line assembles nothing and defines
 // nothing. The labels the block defines are added to `labels`. Returns the
-// address after the block. `segment` is the segment assembled in (see
-// assembleLine).
+// address after the block. `segment` is the segment assembled in and `coding`
+// how quoted text is taken (see assembleLine).
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                       std::optional<uint16_t> segment = std::nullopt);
+                       std::optional<uint16_t> segment = std::nullopt,
+                       TextCoding coding = TextCoding::kBytes);
 
 // The same block assembled line by line, as at a terminal: a label defined
 // further on takes the long form, filled in when it is defined; a line that
 // the label does not fit then, or whose label stays undefined, is rejected
 // (its place stays taken).
 uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                            std::optional<uint16_t> segment = std::nullopt);
+                            std::optional<uint16_t> segment = std::nullopt,
+                            TextCoding coding = TextCoding::kBytes);
 
 // Line-by-line assembly with labels into one session's table.
 class LineAssembler {
  public:
-  explicit LineAssembler(LabelTable& labels, std::optional<uint16_t> segment = std::nullopt)
-      : labels_(labels), segment_(segment) {}
+  explicit LineAssembler(LabelTable& labels, std::optional<uint16_t> segment = std::nullopt,
+                         TextCoding coding = TextCoding::kBytes)
+      : labels_(labels), segment_(segment), coding_(coding) {}
 
   // Assembles `text` at `address`; a label the line defines is defined. Lines
   // assembled before that waited for this label are re-assembled into `late`:
@@ -69,6 +72,7 @@ class LineAssembler {
 
   LabelTable& labels_;
   std::optional<uint16_t> segment_;
+  TextCoding coding_;
   std::vector<Waiting> waiting_;
 };
 

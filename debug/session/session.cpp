@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "common/cp437.h"
 #include "isa/block_assembler.h"
 #include "isa/formatter.h"
 #include "session/line_reader.h"
@@ -93,9 +94,10 @@ void Session::writeLine(std::string_view text) {
   endLine();
 }
 
-void Session::error(int column) {
+void Session::error(int column, char32_t missing) {
   buffer_.append(static_cast<size_t>(column), ' ');
   writeLine("^ Error");
+  if (missing != 0) writeLine(cp437::missingMessage(missing));
 }
 
 void Session::flush() {
@@ -180,7 +182,7 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
       break;
     }
   }
-  at.offset = assembleBlock(lines, at.offset, labels_, at.segment);
+  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_);
   // The prompts, the echo and the error markers in line order, as the lines
   // assembled one at a time would show them.
   for (const BlockLine& line : lines) {
@@ -188,7 +190,7 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
     writePrompt(lineAt);
     echo(line.text);
     if (!line.result.ok) {
-      error(kPromptWidth + line.result.errorColumn);
+      error(kPromptWidth + line.result.errorColumn, line.result.missing);
     } else if (!line.result.empty) {
       storeItem(lineAt, line.result.bytes, line.result.kind);
     }
@@ -204,7 +206,7 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
 }
 
 Session::BlockEnd Session::assembleTyped(Address& at) {
-  LineAssembler assembler(labels_, at.segment);
+  LineAssembler assembler(labels_, at.segment, coding_);
   std::vector<BlockLine> late;
   std::string source;
   BlockEnd end = BlockEnd::kEndLine;
@@ -217,7 +219,7 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
     if (endsAssembly(source)) break;
     AssembleResult result = assembler.assemble(source, at.offset, late);
     if (!result.ok) {
-      error(kPromptWidth + result.errorColumn);
+      error(kPromptWidth + result.errorColumn, result.missing);
     } else if (!result.empty) {
       storeItem(at, result.bytes, result.kind);
       at.offset = static_cast<uint16_t>(at.offset + result.length());
@@ -359,7 +361,8 @@ Session::Next Session::enter(std::string_view line, int pos) {
   // The whole list is checked before anything is written.
   const uint16_t offset = at.offset;
   std::vector<uint8_t> bytes;
-  int failedAt = args.byteList(bytes);
+  int failedAt = args.byteList(bytes, coding_);
+  char32_t missing = args.missing();
   int promptWidth = kCommandPromptWidth;
   if (failedAt < 0 && bytes.empty()) {
     // No list: show the byte there and read the list from the next line.
@@ -373,14 +376,15 @@ Session::Next Session::enter(std::string_view line, int pos) {
     std::string values;
     if (!readEchoed(values)) return Next::kQuit;
     ArgReader valueArgs(values, 0, cpu_.regs());
-    failedAt = valueArgs.byteList(bytes);
+    failedAt = valueArgs.byteList(bytes, coding_);
+    missing = valueArgs.missing();
     if (failedAt < 0 && bytes.empty()) return Next::kGoOn;  // nothing changed
     if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = valueArgs.pos();
   } else if (failedAt < 0 && offset + bytes.size() > 0x10000) {
     failedAt = args.pos();
   }
   if (failedAt >= 0) {
-    error(promptWidth + failedAt);
+    error(promptWidth + failedAt, missing);
     return Next::kGoOn;
   }
   commandWrote(at, static_cast<int>(bytes.size()));
@@ -398,9 +402,9 @@ bool Session::rangeAndList(std::string_view line, int pos, Address& at, uint16_t
     error(kCommandPromptWidth + args.pos());
     return false;
   }
-  const int failedAt = args.byteList(bytes);
+  const int failedAt = args.byteList(bytes, coding_);
   if (failedAt >= 0 || bytes.empty()) {
-    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()));
+    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()), args.missing());
     return false;
   }
   return true;

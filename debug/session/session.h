@@ -13,6 +13,7 @@
 
 #include "dos/dos.h"
 #include "isa/labels.h"
+#include "isa/parser.h"
 #include "session/address.h"
 #include "session/listing.h"
 
@@ -53,6 +54,10 @@ class Session : private ProgramConsole {
   // the prompt itself (the output since the last line end); a cancelled line
   // ends the command it belongs to. Not owned; null reads from the stream.
   void setLineReader(LineReader* reader) { reader_ = reader; }
+
+  // How quoted text in a, e, f and s is taken: as its bytes, or (under a
+  // UTF-8 locale) as UTF-8 for CP437 bytes.
+  void setTextCoding(TextCoding coding) { coding_ = coding; }
 
   // The most instructions one g, p or t command runs.
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
@@ -215,13 +220,16 @@ class Session : private ProgramConsole {
   void write(std::string_view text);
   void endLine();
   void writeLine(std::string_view text);  // write, then endLine
-  // The error marker with its caret `column` characters from the left.
-  void error(int column);
+  // The error marker with its caret `column` characters from the left; when
+  // a quoted character CP437 lacks stopped the line (`missing`), a line
+  // naming it follows.
+  void error(int column, char32_t missing = 0);
   void flush();
 
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
+  TextCoding coding_ = TextCoding::kBytes;
   LineReader* reader_ = nullptr;
   std::string buffer_;
   // Scratch space for one line of output, reused.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/cp437.h"
 #include "cpu/cpu.h"
 #include "isa/labels.h"
 #include "session/address.h"
@@ -131,17 +132,24 @@ class ArgReader {
     return false;
   }
 
-  // A list of bytes (hex numbers of one or two digits, quoted strings);
-  // returns -1, or the column of the first character it cannot take.
-  int byteList(std::vector<uint8_t>& bytes) {
+  // A list of bytes (hex numbers of one or two digits, quoted strings, their
+  // text taken as `coding` says); returns -1, or the column of the first
+  // character it cannot take (a character CP437 lacks: then missing() names it).
+  int byteList(std::vector<uint8_t>& bytes, TextCoding coding = TextCoding::kBytes) {
+    const bool utf8 = coding == TextCoding::kUtf8 && cp437::quotedTextIsUtf8(line_.substr(pos_));
     while (!atEnd()) {
       const char c = peek();
       if (c == '\'' || c == '"') {
         advance();
         while (peek() != c) {
           if (peek() == '\0') return pos();
-          bytes.push_back(static_cast<uint8_t>(peek()));
-          advance();
+          const cp437::QuotedChar q = cp437::readQuoted(line_, static_cast<size_t>(pos_), utf8);
+          if (!q.byte) {
+            missing_ = q.missing;
+            return pos();
+          }
+          bytes.push_back(*q.byte);
+          pos_ += static_cast<int>(q.length);
         }
         advance();
         continue;
@@ -156,6 +164,8 @@ class ArgReader {
     }
     return -1;
   }
+  // The quoted character CP437 lacks that stopped byteList, or 0.
+  char32_t missing() const { return missing_; }
 
  private:
   int size() const { return static_cast<int>(line_.size()); }
@@ -163,6 +173,7 @@ class ArgReader {
   int pos_;
   const Registers& regs_;
   const LabelTable* labels_;
+  char32_t missing_ = 0;
 };
 
 }  // namespace dbg

@@ -302,6 +302,9 @@ Session::Next Session::registers(std::string_view line, int pos) {
 Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uint64_t steps) {
   if (dos_) dos_->install(memory_);
   layProgramSegment();
+  // The session stopped the program before: as after the chip's trap or
+  // breakpoint interrupt, the next instruction is read from memory again.
+  cpu_.fetchAfresh();
   watchInterruptKey(true);
   RunEnd end = RunEnd::kStepped;
   const Registers& regs = cpu_.regs();

@@ -601,5 +601,23 @@ TEST(SessionRunTest, CtrlCStopsARunningProgramAndShowsTheRegisters) {
   EXPECT_EQ(block[3].substr(0, 30), "0B3C:0100 EBFE          JMP   ");
 }
 
+TEST(SessionTest, RepeatedStoreOverItsOwnPrefixRunsToTheEndUnderGoButNotStepByStep) {
+  // REP STOSB at 0100 stores 90 (NOP) over its own F3 first. g runs it as
+  // the 8086 does, to CX=0; t stops after each store, and the next t reads
+  // the bytes again, as the chip does after its single-step trap.
+  const std::string setUp = "e100 f3 aa\nr di\n100\nr cx\n10\nr ax\n90\n";
+  const std::string go = runScript(setUp + "g=100 102\nd100 l11\nq\n");
+  EXPECT_NE(go.find("CX=0000  DX=0000  SP=FFEE  BP=0000  SI=0000  DI=0110"), std::string::npos)
+      << go;
+  EXPECT_NE(go.find("0B3C:0110  00 "), std::string::npos) << go;
+  EXPECT_NE(go.find("0B3C:0100  90 90 90 90 90 90 90 90-90 90 90 90 90 90 90 90"),
+            std::string::npos)
+      << go;
+  const std::string steps = runScript(setUp + "t=100\nt\nq\n");
+  EXPECT_NE(steps.find("CX=000F  DX=0000  SP=FFEE  BP=0000  SI=0000  DI=0101"), std::string::npos)
+      << steps;
+  EXPECT_NE(steps.find("IP=0101"), std::string::npos) << steps;
+}
+
 }  // namespace
 }  // namespace dbg

@@ -29,9 +29,15 @@ bool isMachineCode(std::string_view piece) {
 std::optional<std::string> extractHex(long lineCount) {
   openInput(kInstructionChannel, kInstructionFile);
   const long lines = lineCount + 1;
+  std::string line;
   for (long k = 1; k <= lines; ++k) {
-    std::string line = readLine(kInstructionChannel);
-    std::string piece = bytePiece(line);
+    readLine(kInstructionChannel, line);
+    // The byte column: up to 14 characters from column 11, trimmed.
+    const std::string_view column =
+        line.size() < kByteColumn
+            ? std::string_view()
+            : std::string_view(line).substr(kByteColumn - 1, kByteColumnWidth);
+    const std::string_view piece = trimmedView(column);
     if (!isMachineCode(piece)) return line;
     writeText(kHexChannel, piece);
   }

@@ -48,7 +48,9 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
     ++prompts_;
     // "SSSS:OOOO " and then the line as the debugger read it.
     promptTextColumn_ = static_cast<long>(raw.find_first_not_of(' ')) + 10;
-    promptOffset_ = std::stol(std::string(line.substr(5, 4)), nullptr, 16);
+    promptOffset_ = 0;
+    for (char digit : line.substr(5, 4))
+      promptOffset_ = promptOffset_ * 16 + ascii::hexValue(digit);
     offsets_.push_back(promptOffset_);
   } else if (isRejectionMarker(line)) {
     if (rejected_.empty() || rejected_.back() != prompts_) {
@@ -64,7 +66,7 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
 }
 
 bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
-                     const KeptText& text, const ReportLine& emit) {
+                     const KeptText& text, const ReportLine& emit, TextView view) {
   for (const Rejection& r : rejections) {
     if (r.prompt < 1 || r.prompt > static_cast<long>(sourceLines.size())) {
       emit("DEBUG rejected a line of its script");
@@ -73,14 +75,17 @@ bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector
     const std::string line = text(r.prompt);
     const std::string head =
         "Line " + std::to_string(sourceLines[r.prompt - 1]) + " rejected by DEBUG: ";
-    emit(head + visibleText(line));
+    emit(head + visibleText(line, view));
     StopPlace stop = r.stop;
     if (stop.column >= 0) {
       stop.column = std::min(stop.column, static_cast<long>(line.size()));
-      const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column));
+      const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column), view);
       emit(std::string(head.size() + at, ' ') + "^");
     }
-    if (std::optional<std::string> hint = rejectionHint(line, stop)) emit(visibleText(*hint));
+    std::optional<std::string> hint;
+    if (view == TextView::kUtf8) hint = quotedCharacterHint(line, stop);
+    if (!hint) hint = rejectionHint(line, stop);
+    if (hint) emit(visibleText(*hint, view));
   }
   return !rejections.empty();
 }

@@ -9,6 +9,7 @@
 
 #include "debugger/rejection_hint.h"
 #include "debugger/script.h"
+#include "runtime/visible_text.h"
 
 namespace hexweld {
 
@@ -82,8 +83,12 @@ using ReportLine = std::function<void(std::string_view line)>;
 //                                  ^
 //   Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]
 // True when it gave any line.
+// With `view` kUtf8 (a UTF-8 locale) valid UTF-8 shows as its characters,
+// the caret counted in characters, and a quoted character CP437 lacks gets
+// its hint (quotedCharacterHint).
 bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
-                     const KeptText& text, const ReportLine& emit);
+                     const KeptText& text, const ReportLine& emit,
+                     TextView view = TextView::kBytes);
 
 // The assemble echo prompts each kept line once, and the empty line that ends
 // the assembly. Any other number of prompts means the debugger split or

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/cp437.h"
 #include "common/mnemonics.h"
 
 namespace hexweld {
@@ -384,6 +385,25 @@ std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop) 
   if (auto hint = shortJumpHint(line, stop)) return hint;
   if (auto hint = memorySizeHint(line)) return hint;
   return numberHint(line, stop);
+}
+
+std::optional<std::string> quotedCharacterHint(std::string_view text, StopPlace stop) {
+  if (stop.column < 0 || stop.column >= static_cast<long>(text.size())) return std::nullopt;
+  const auto at = static_cast<std::size_t>(stop.column);
+  char quote = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (quote) {
+      if (text[i] == quote) quote = 0;
+    } else if (text[i] == ';') {
+      return std::nullopt;
+    } else if (text[i] == '\'' || text[i] == '"') {
+      quote = text[i];
+    }
+  }
+  if (!quote || !cp437::quotedTextIsUtf8(text)) return std::nullopt;
+  const cp437::QuotedChar c = cp437::readQuoted(text, at, true);
+  if (c.byte) return std::nullopt;
+  return "Hint: " + cp437::missingMessage(c.missing);
 }
 
 }  // namespace hexweld

@@ -25,4 +25,11 @@ struct StopPlace {
 // or has more than four digits.
 std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop);
 
+// Under a UTF-8 locale, where a debugger that writes quoted text as CP437
+// stopped at a quoted character the code page lacks: the hint that names it
+// and says how a file saved in CP437 converts, e.g.
+//   Hint: "€" (U+20AC) has no CP437 code; a file saved in CP437 converts with LC_ALL=C
+// Nothing when the stop is elsewhere or the line's quoted text is not UTF-8.
+std::optional<std::string> quotedCharacterHint(std::string_view text, StopPlace stop);
+
 }  // namespace hexweld

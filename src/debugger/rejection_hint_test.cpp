@@ -123,5 +123,28 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
   }
 }
 
+TEST(QuotedCharacterHint, NamesAQuotedCharacterCp437LacksWhereTheDebuggerStopped) {
+  const std::string euro =
+      "Hint: \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a file saved in CP437 converts with "
+      "LC_ALL=C";
+  const HintCase cases[] = {
+      {"db 'a\xE2\x82\xAC'", {5, 0}, euro},
+      {"mov al,\"\xE2\x82\xAC\"", {8, 0}, euro},
+      {"db 'ok', '\xE2\x82\xAC'", {10, 0}, euro},
+      {"db '\xCD\xBB'",
+       {4, 0},
+       "Hint: \"\xCD\xBB\" (U+037B) has no CP437 code; a file saved in CP437 converts with "
+       "LC_ALL=C"},
+      {"db 'a\xE2\x82\xAC'", {4, 0}, std::nullopt},  // stopped at a character it has
+      {"db 'a\xE2\x82\xAC'", kNowhere, std::nullopt},
+      {"db 'a\xE2\x82\xAC', '\x82'", {5, 0}, std::nullopt},  // not UTF-8 as a whole
+      {"db 1 ; '\xE2\x82\xAC'", {8, 0}, std::nullopt},       // in a comment
+      {"mov \xE2\x82\xAC", {4, 0}, std::nullopt},            // not quoted
+  };
+  for (const HintCase& c : cases) {
+    EXPECT_EQ(quotedCharacterHint(c.text, c.stop), c.hint) << c.text << " at " << c.stop.column;
+  }
+}
+
 }  // namespace
 }  // namespace hexweld

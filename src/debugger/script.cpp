@@ -24,8 +24,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::optional<std::string> scriptLine(std::string_view sourceLine) {
-  std::string line = trim(sourceLine);
+std::optional<std::string_view> scriptLine(std::string_view sourceLine) {
+  const std::string_view line = trimmedView(sourceLine);
   if (line.empty() || line.front() == ';') return std::nullopt;
   return line;
 }
@@ -42,10 +42,13 @@ Script writeScript() {
   long sourceLine = 0;
   // The end test follows each line, so the first line is always read (and a
   // source that starts with Ctrl-Z fails here with 62).
+  std::string raw;
   do {
-    std::string raw = readSourceLine(kSourceChannel);
-    if (++sourceLine == 1 && raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
-    if (std::optional<std::string> line = scriptLine(raw)) {
+    readSourceLine(kSourceChannel, raw);
+    std::string_view text = raw;
+    if (++sourceLine == 1 && text.starts_with(kByteOrderMark))
+      text.remove_prefix(kByteOrderMark.size());
+    if (std::optional<std::string_view> line = scriptLine(text)) {
       // Stopping here keeps memory bounded however long the source is.
       if (script.lineCount == kMaxKeptLines) raiseError(kIllegalFunctionCall);
       writeLine(kScriptChannel, *line);

@@ -24,8 +24,9 @@ struct Script {
 
 // The trimmed line when it is passed to the debugger: not empty after
 // trimming and not starting with ";". Only blanks are trimmed, so a line that
-// starts with a tab is kept, even when a ";" follows the tab.
-std::optional<std::string> scriptLine(std::string_view sourceLine);
+// starts with a tab is kept, even when a ";" follows the tab. A view into
+// `sourceLine`.
+std::optional<std::string_view> scriptLine(std::string_view sourceLine);
 
 // How many "u" commands follow "u0": one for every full 31 kept lines, so the
 // listing reaches past the last assembled instruction.
