@@ -22,6 +22,7 @@ set(HEXWELD_LIB_SOURCES
   debugger/hex_extract.cpp
   debugger/listing_scan.cpp
   debugger/rejection_hint.cpp
+  debugger/routine_labels.cpp
   debugger/script.cpp
   loader/loader.cpp
   driver/command_line.cpp

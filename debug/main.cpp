@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<dbg::LineReader> editor;
   if (interactive) editor = dbg::terminalLineReader();
   session.setLineReader(editor.get());
+  dbg::letFileSizeLimitFailWrites();
   dbg::FolderFiles files;
   dbg::Dos dos(session.console(), files);
   // A program's console text is CP437: at a UTF-8 terminal it is shown, and
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     session.loadProgram(argv[1], tail);
   }
   session.run();
+  // Output that could not be written (a full disk) is a failed run.
   std::cout.flush();
-  return 0;
+  return std::cout.good() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // n, l and w in a session, and how a session with the DOS attached runs:
 // files live in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -122,6 +123,59 @@ TEST_F(SessionFilesTest, LoadReadsBinaryFilesAndStartsComPrograms) {
     out = run(c.script);
     EXPECT_NE(out.find(c.message), std::string::npos) << c.script << out;
   }
+}
+
+// w and l on what DOS protects: device names, read-only files, files with
+// other hard links, FIFOs; each answered with DEBUG's message, nothing lost.
+TEST_F(SessionFilesTest, WriteAndLoadKeepToWhatDosAllows) {
+  hexweld::testing::TempFolder outside{"dbg-session-outside"};
+  writeFile(path("ro.bin"), "keep");
+  fs::permissions(path("ro.bin"), fs::perms::owner_read);
+  writeFile(outside.path() / "hard.bin", "outside");
+  fs::create_hard_link(outside.path() / "hard.bin", path("hl.bin"));
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+  struct Case {
+    const char* script;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"e 100 41 42\nr cx\n2\nn nul\nw\nq\n", "-w\r\nWriting 0002 bytes\r\n-q"},
+      {"e 100 41 42\nr cx\n2\nn Nul.Bin\nw\nq\n", "-w\r\nWriting 0002 bytes\r\n-q"},
+      {"e 100 41 42\nr cx\n2\nn con\nw\nq\n", "-w\r\nWriting 0002 bytes\r\nAB-q"},
+      {"r cx\n2\nn aux\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"r cx\n2\nn prn.txt\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"r cx\n2\nn com1\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"r cx\n2\nn ro.bin\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"r cx\n2\nn pipe\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"n pipe\nl\nq\n", "-l\r\nAccess denied\r\n-q"},
+      {"n lpt2\nl\nq\n", "-l\r\nAccess denied\r\n-q"},
+      {"r cx\n5\nn nul\nl\nr cx\nq\n", "-l\r\n-r cx\r\nCX 0000\r\n"},
+      {"n ro.bin\nl 200\nd 200 l4\nq\n", "0B3C:0200  6B 65 65 70"},
+      // CON reads the input up to a Ctrl-Z, line ends as CR LF.
+      {"n con\nl 200\nhi\nyo\x1a\nr cx\n\nd 200 l6\nq\n",
+       "CX 0006\r\n:\r\n-d 200 l6\r\n0B3C:0200  68 69 0D 0A 79 6F"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = run(c.script);
+    EXPECT_NE(out.find(c.shows), std::string::npos) << c.script << out;
+  }
+  // w replaces the name it is given: a file's other names keep the old one.
+  const std::string out = run("e 100 41 42\nr cx\n2\nn HL.BIN\nw\nq\n");
+  EXPECT_NE(out.find("Writing 0002 bytes"), std::string::npos) << out;
+  EXPECT_EQ(readFile(path("hl.bin")), "AB");
+  EXPECT_EQ(readFile(outside.path() / "hard.bin"), "outside");
+  EXPECT_EQ(readFile(path("ro.bin")), "keep");
+  for (const char* device : {"nul", "nul.bin", "con", "aux", "prn.txt", "com1", "lpt2"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path(device)))) << device;
+  }
+}
+
+// A device named on the command line is opened as a device: NUL loads nothing.
+TEST_F(SessionFilesTest, AProgramNamedAsADeviceIsTheDevice) {
+  const std::string out = run("r\nq\n", "NUL.COM");
+  EXPECT_NE(out.find("AX=0000  BX=0000  CX=0000"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(path("nul.com")));
+  EXPECT_NE(run("q\n", "AUX").find("Access denied\r\n"), std::string::npos);
 }
 
 // A program run to its end gets its start registers back; a second g runs it again.

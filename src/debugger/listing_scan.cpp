@@ -66,7 +66,24 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
 }
 
 bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
-                     const KeptText& text, const ReportLine& emit, TextView view) {
+                     const KeptText& text, const ReportLine& emit, TextView view,
+                     const RoutineLabels& labels, const std::vector<long>& promptOffsets) {
+  // The rejections come in the order of their prompts.
+  const auto rejected = [&rejections](long prompt) {
+    auto it = std::lower_bound(rejections.begin(), rejections.end(), prompt,
+                               [](const Rejection& r, long p) { return r.prompt < p; });
+    return it != rejections.end() && it->prompt == prompt;
+  };
+  const auto label = [&](std::string_view name) {
+    LabelDefinition definition;
+    const long n = labels.firstDefinition(name);
+    if (n < 1 || n > static_cast<long>(sourceLines.size())) return definition;
+    definition.line = sourceLines[static_cast<std::size_t>(n - 1)];
+    if (n <= static_cast<long>(promptOffsets.size()))
+      definition.offset = promptOffsets[static_cast<std::size_t>(n - 1)];
+    definition.taken = !rejected(n);
+    return definition;
+  };
   for (const Rejection& r : rejections) {
     if (r.prompt < 1 || r.prompt > static_cast<long>(sourceLines.size())) {
       emit("DEBUG rejected a line of its script");
@@ -82,9 +99,10 @@ bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector
       const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column), view);
       emit(std::string(head.size() + at, ' ') + "^");
     }
+    const RoutineFacts routine{sourceLines[static_cast<std::size_t>(r.prompt - 1)], label};
     std::optional<std::string> hint;
     if (view == TextView::kUtf8) hint = quotedCharacterHint(line, stop);
-    if (!hint) hint = rejectionHint(line, stop);
+    if (!hint) hint = rejectionHint(line, stop, routine);
     if (hint) emit(visibleText(*hint, view));
   }
   return !rejections.empty();

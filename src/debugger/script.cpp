@@ -54,6 +54,7 @@ Script writeScript() {
       writeLine(kScriptChannel, *line);
       ++script.lineCount;
       script.sourceLines.push_back(sourceLine);
+      script.labels.note(*line, script.lineCount);
     }
   } while (!atEnd(kSourceChannel));
 

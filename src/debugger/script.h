@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debugger/exchange_files.h"
+#include "debugger/routine_labels.h"
 
 namespace hexweld {
 
@@ -16,10 +17,12 @@ namespace hexweld {
 // `sourceLines` holds each kept line's number in the source file (counting
 // every line read, kept or not), in order, to name a line the debugger
 // rejects. The kept lines' text stays in the script file only (see
-// ScriptLines), so however long the lines are, memory holds one number each.
+// ScriptLines), so however long the lines are, memory holds one number each;
+// `labels` notes which kept line defines each label, for the hints.
 struct Script {
   long lineCount = 0;
   std::vector<long> sourceLines;
+  RoutineLabels labels;
 };
 
 // The trimmed line when it is passed to the debugger: not empty after
