@@ -401,9 +401,9 @@ TEST_F(DosTest, StopsNameWhatEndsOrIsNotProvided) {
       {0x21, 0x3A, 0, "INT 21 function 3A is not provided", false},
       {0x10, 0x02, 0, "INT 10 function 02 is not provided", false},
       {0x16, 0x10, 0, "INT 16 function 10 is not provided", false},
-      {0x20, 0x00, 0, "Program terminated normally", true},
-      {0x21, 0x00, 0, "Program terminated normally", true},
-      {0x21, 0x4C, 5, "Program terminated normally (return code 05)", true},
+      {0x20, 0x00, 0, "\r\nProgram terminated normally", true},
+      {0x21, 0x00, 0, "\r\nProgram terminated normally", true},
+      {0x21, 0x4C, 5, "\r\nProgram terminated normally (return code 05)", true},
       {0x21, 0x01, 0, "INT 21 function 01: the input has ended", false},
       {0x21, 0x0A, 0, "INT 21 function 0A: the input has ended", false},
   };
@@ -458,7 +458,7 @@ TEST_F(DosTest, DivideErrorEndsTheProgramWithDosMessage) {
   EXPECT_EQ(cpu_.step(), StopReason::kInterrupt);
   std::optional<Dos::Stop> stop = dos_.takeStop();
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->message, "Divide overflow");
+  EXPECT_EQ(stop->message, "\r\nDivide overflow");
   EXPECT_TRUE(stop->ended);
 }
 
