@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
   dbg::letFileSizeLimitFailWrites();
   dbg::FolderFiles files;
   dbg::Dos dos(session.console(), files);
+  // A program's console text is CP437: at a UTF-8 terminal it is shown, and
+  // typed, as UTF-8; redirected input and output pass as bytes.
+  dos.setConsoleText({utf8 && dbg::stdoutIsTerminal(), utf8 && interactive});
   session.attach(dos);
   if (argc > 1) {
     std::string tail;
