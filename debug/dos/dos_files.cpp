@@ -126,7 +126,7 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
               }
               echo(c);
               if (c == 0x0D) {
-                if (!console_.echoes()) console_.put(0x0A);
+                echo(0x0A);
                 pendingInput_ = line + "\r\n";
                 break;
               }
@@ -153,7 +153,7 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
             n = h.file->write(bytes);
           }
         } else if (h.device == Device::kConsole) {
-          for (uint8_t c : bytes) console_.put(c);
+          for (uint8_t c : bytes) show(c, Controls::kDos);
         }
         r.r[kRegAX] = static_cast<uint16_t>(n);
         break;
