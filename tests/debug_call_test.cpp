@@ -89,14 +89,15 @@ TEST(DebugCall, ALoaderFromHexweldGivesWhatItsSourceGives) {
     fs::copy_file(kExamples / (std::string(name) + ".asm"), dir / "prog.asm");
     const auto made = blackbox::run(HEXWELD_BIN, {"prog", "prog"}, {dir.path(), "", {}, false});
     ASSERT_EQ(made.status, 0) << made.out;
-    // An edited CALL line is no part of the routine.
+    // An edited CALL line is no part of the routine; the name is looked up
+    // without regard to case.
     std::string loader = *blackbox::readFile(dir / "prog.bas");
     const std::string call = "CALL ABSOLUTE(SADD(asm$))";
     loader.replace(loader.find(call), call.size(), "CALL ABSOLUTE(a%, b%, SADD(asm$))");
     blackbox::writeFile(dir / "prog.bas", loader);
     for (const Example& e : kExamplesCalled) {
       if (std::string(e.routine) != std::string(name) + ".asm") continue;
-      std::vector<std::string> fromSource{"prog.asm"}, fromLoader{"prog.bas"};
+      std::vector<std::string> fromSource{"prog.asm"}, fromLoader{"PROG.BAS"};
       fromSource.insert(fromSource.end(), e.args.begin(), e.args.end());
       fromLoader.insert(fromLoader.end(), e.args.begin(), e.args.end());
       const auto source = callDebug(dir.path(), fromSource);
