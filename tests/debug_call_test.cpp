@@ -222,15 +222,32 @@ TEST(DebugCall, OutsideDgroupAndPortsAreListedNotCounted) {
                             "OUT 0061"}));
 }
 
-// A routine that reads keys reads the same ones in both runs.
-TEST(DebugCall, KeysReachBothRuns) {
-  blackbox::TempDir dir;
-  blackbox::writeFile(dir / "r.asm",
-                      "push bp\nmov bp,sp\nmov bx,[bp+6]\nmov ah,1\nint 21\nmov [bx],al\npop bp\n"
-                      "retf 2\n");
-  const auto r = callDebug(dir.path(), {"r.asm", "k%"}, "x");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "x\r\n" + crlf({"k% = 120"}));  // function 01 echoes the key
+// A routine that reads keys reads the same ones in both runs, through the
+// DOS or the BIOS, and what it prints is printed once.
+TEST(DebugCall, KeysReachBothRunsAndPrintingPrintsOnce) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string output;
+  };
+  const std::string store = "push bp\nmov bp,sp\nmov bx,[bp+6]\n";
+  const std::string end = "mov [bx],al\npop bp\nretf 2\n";
+  const Case cases[] = {
+      {"INT 21 function 01 echoes the key", store + "mov ah,1\nint 21\n" + end,
+       "x\r\n" + crlf({"k% = 120"})},
+      {"INT 16 function 00, then INT 10 function 0E prints it",
+       store + "mov ah,0\nint 16\npush ax\nmov ah,e\nint 10\npop ax\n" + end,
+       "x\r\n" + crlf({"k% = 120"})},
+      {"INT 16 function 01 sees the key waiting",
+       store + "mov ah,1\nint 16\nlahf\nmov al,ah\n" + end, crlf({"k% = 2"})},
+  };
+  for (const Case& c : cases) {
+    blackbox::TempDir dir;
+    blackbox::writeFile(dir / "r.asm", c.source);
+    const auto r = callDebug(dir.path(), {"r.asm", "k%"}, "x");
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out, c.output) << c.name;
+  }
 }
 
 struct Unreadable {
