@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "session/terminal.h"
+
 namespace dbg {
 
 // Thrown by a LineReader when the user cancels the line (Ctrl-C): the session
@@ -18,6 +20,11 @@ class LineReader {
   // Shows `prompt` and reads one line into `line`, without its line end.
   // Returns false at the end of input (Ctrl-D at an empty line).
   virtual bool readLine(std::string_view prompt, std::string& line) = 0;
+  // From keyMode(true) to keyMode(false), nextKey() gives the keys one at a
+  // time as they are typed, unechoed: Enter as 0D, Ctrl-C as 03; -1 at the
+  // end of input. By default, from the terminal on standard input.
+  virtual void keyMode(bool on) { setKeysAsTyped(on); }
+  virtual int nextKey() { return readTerminalKey(); }
 };
 
 // A line editor on standard input and output, which must be a terminal:
