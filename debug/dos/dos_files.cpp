@@ -10,6 +10,7 @@ namespace {
 constexpr size_t kHandleCount = 20;
 constexpr size_t kFirstFileHandle = 5;
 constexpr size_t kMaxName = 128;
+constexpr size_t kConsoleLine = 127;
 
 enum class Device : uint8_t { kConsole, kAux, kPrinter, kFile };
 
@@ -59,6 +60,16 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
     }
     throw FileError{kDosTooManyFiles};
   };
+  // A handle on an opened name; the name CON gives one on the console.
+  auto handleOn = [](std::unique_ptr<HostFile> file) {
+    auto opened = std::make_unique<Handle>();
+    if (file->isConsole()) {
+      opened->device = Device::kConsole;
+    } else {
+      opened->file = std::move(file);
+    }
+    return opened;
+  };
   auto handle = [&]() -> Handle& {
     if (bx >= handles_.size() || !handles_[bx]) throw FileError{kDosInvalidHandle};
     return *handles_[bx];
@@ -69,9 +80,7 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
         const std::string file = name();
         if (cx & 0x18) throw FileError{kDosAccessDenied};  // a label or a folder
         const size_t h = freeHandle();
-        auto opened = std::make_unique<Handle>();
-        opened->file = files_.create(file, HostFiles::Reach::kFolder);
-        handles_[h] = std::move(opened);
+        handles_[h] = handleOn(files_.create(file, HostFiles::Reach::kFolder));
         r.r[kRegAX] = static_cast<uint16_t>(h);
         break;
       }
@@ -80,13 +89,11 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
         const int mode = regAL(r) & 7;
         if (mode > 2) throw FileError{kDosInvalidAccess};
         const size_t h = freeHandle();
-        auto opened = std::make_unique<Handle>();
-        opened->file = files_.open(file,
-                                   mode == 0   ? HostFiles::Access::kRead
-                                   : mode == 1 ? HostFiles::Access::kWrite
-                                               : HostFiles::Access::kReadWrite,
-                                   HostFiles::Reach::kFolder);
-        handles_[h] = std::move(opened);
+        handles_[h] = handleOn(files_.open(file,
+                                           mode == 0   ? HostFiles::Access::kRead
+                                           : mode == 1 ? HostFiles::Access::kWrite
+                                                       : HostFiles::Access::kReadWrite,
+                                           HostFiles::Reach::kFolder));
         r.r[kRegAX] = static_cast<uint16_t>(h);
         break;
       }
@@ -111,9 +118,15 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
                 pendingInput_ = line;
                 break;
               }
+              // DOS reads the console into a line of 127 characters: past
+              // that it rings the bell and takes nothing more but Enter.
+              if (c != 0x0D && line.size() == kConsoleLine) {
+                echo(0x07);
+                continue;
+              }
               echo(c);
               if (c == 0x0D) {
-                if (!console_.echoes()) console_.put(0x0A);
+                echo(0x0A);
                 pendingInput_ = line + "\r\n";
                 break;
               }
@@ -140,7 +153,7 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
             n = h.file->write(bytes);
           }
         } else if (h.device == Device::kConsole) {
-          for (uint8_t c : bytes) console_.put(c);
+          for (uint8_t c : bytes) show(c, Controls::kDos);
         }
         r.r[kRegAX] = static_cast<uint16_t>(n);
         break;

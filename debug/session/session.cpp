@@ -60,8 +60,17 @@ bool Session::readLine(std::string& line) {
     flush();
     out_.flush();
     if (!reader_->readLine(prompt, line)) return false;
-  } else if (!std::getline(in_, line)) {
-    return false;
+  } else {
+    size_t length = 0;
+    for (;;) {
+      const LineStatus status = readInputLine(in_, line, length);
+      if (status == LineStatus::kEnded) return false;
+      if (status == LineStatus::kLine) break;
+      // A line too long is dropped with a message, and the prompt shows again.
+      const std::string prompt = buffer_.substr(buffer_.rfind('\n') + 1);
+      writeLine(tooLongMessage(length));
+      write(prompt);
+    }
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A DOS end-of-file mark ends the input.
@@ -263,7 +272,7 @@ void Session::writePrompt(Address at) {
 
 void Session::storeItem(Address at, const std::vector<uint8_t>& bytes, ItemKind kind) {
   const int length = static_cast<int>(bytes.size());
-  listing_.forget(at, length);
+  commandWrote(at, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[static_cast<size_t>(i)]);
   }
@@ -387,7 +396,7 @@ Session::Next Session::enter(std::string_view line, int pos) {
     error(promptWidth + failedAt, missing);
     return Next::kGoOn;
   }
-  listing_.forget(at, static_cast<int>(bytes.size()));
+  commandWrote(at, static_cast<int>(bytes.size()));
   for (size_t i = 0; i < bytes.size(); ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(offset + i), bytes[i]);
   }
@@ -432,7 +441,7 @@ Session::Next Session::fill(std::string_view line, int pos) {
   std::vector<uint8_t> bytes;
   if (!rangeAndList(line, pos, at, last, bytes)) return Next::kGoOn;
   const int length = last - at.offset + 1;
-  listing_.forget(at, length);
+  commandWrote(at, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i),
                    bytes[static_cast<size_t>(i) % bytes.size()]);
@@ -450,7 +459,7 @@ Session::Next Session::move(std::string_view line, int pos) {
   for (int i = 0; i < length; ++i) {
     bytes[static_cast<size_t>(i)] = byteAt({from.segment, static_cast<uint16_t>(from.offset + i)});
   }
-  listing_.forget(to, length);
+  commandWrote(to, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(to.segment, static_cast<uint16_t>(to.offset + i), bytes[static_cast<size_t>(i)]);
   }
