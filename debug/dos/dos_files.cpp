@@ -10,6 +10,7 @@ namespace {
 constexpr size_t kHandleCount = 20;
 constexpr size_t kFirstFileHandle = 5;
 constexpr size_t kMaxName = 128;
+constexpr size_t kConsoleLine = 127;
 
 enum class Device : uint8_t { kConsole, kAux, kPrinter, kFile };
 
@@ -116,6 +117,12 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
                 if (interrupted_) return inputEnded(0x21, function);
                 pendingInput_ = line;
                 break;
+              }
+              // DOS reads the console into a line of 127 characters: past
+              // that it rings the bell and takes nothing more but Enter.
+              if (c != 0x0D && line.size() == kConsoleLine) {
+                echo(0x07);
+                continue;
               }
               echo(c);
               if (c == 0x0D) {

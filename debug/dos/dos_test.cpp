@@ -257,6 +257,20 @@ TEST_F(DosTest, FileCallsFailWithDosErrorCodes) {
   EXPECT_EQ(r().r[kRegAX], kDosTooManyFiles);
 }
 
+// A read from the console handle takes one line of at most 127 characters:
+// the keys past that ring the bell and are dropped, however many come.
+TEST_F(DosTest, AConsoleReadHoldsALineOf127Characters) {
+  console_.in = std::string(100000, 'k') + "\r";
+  r().r[kRegBX] = 0;
+  r().r[kRegCX] = 0x200;
+  r().r[kRegDX] = 0x400;
+  call(0x21, 0x3F);
+  ASSERT_FALSE(carry());
+  EXPECT_EQ(r().r[kRegAX], 129);
+  EXPECT_EQ(getString(0x400, 129), std::string(127, 'k') + "\r\n");
+  EXPECT_EQ(console_.out, std::string(127, 'k') + std::string(100000 - 127, '\x07') + "\r\n");
+}
+
 // The calls that take a name keep to what DOS allows: device names are
 // devices, read-only files and files with other hard links are not written,
 // a link is deleted itself, and a FIFO is refused without waiting.
