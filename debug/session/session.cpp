@@ -60,11 +60,24 @@ bool Session::readLine(std::string& line) {
     flush();
     out_.flush();
     if (!reader_->readLine(prompt, line)) return false;
-  } else if (!std::getline(in_, line)) {
-    pendingLineFeed_ = false;
-    return false;
+  } else {
+    size_t length = 0;
+    bool crLf = false;
+    for (;;) {
+      crLf = false;
+      const LineStatus status = readInputLine(in_, line, length, kMaxInputLine, &crLf);
+      if (status == LineStatus::kEnded) {
+        pendingLineFeed_ = false;
+        return false;
+      }
+      if (status == LineStatus::kLine) break;
+      // A line too long is dropped with a message, and the prompt shows again.
+      const std::string prompt = buffer_.substr(buffer_.rfind('\n') + 1);
+      writeLine(tooLongMessage(length));
+      write(prompt);
+    }
+    pendingLineFeed_ = crLf;
   }
-  pendingLineFeed_ = !reader_ && !line.empty() && line.back() == '\r';
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A DOS end-of-file mark ends the input.
   return line.empty() || line[0] != '\x1A';
