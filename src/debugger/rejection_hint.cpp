@@ -470,7 +470,7 @@ std::optional<std::string> addressHint(const Line& line) {
       return std::nullopt;
     if (bases.size() < 2) return std::nullopt;
     std::string pair = upperText(bases[0]);
-    for (std::size_t k = 1; k < bases.size(); ++k) pair += "+" + upperText(bases[k]);
+    for (std::size_t k = 1; k < bases.size(); ++k) pair.append("+").append(upperText(bases[k]));
     return "Hint: " + pair + " is no pair the 8086 addresses memory with: BX or BP plus SI or DI";
   };
   for (const Word& w : line.words) {
