@@ -17,4 +17,14 @@ std::string lowerCase(std::string_view name) {
   return r;
 }
 
+Lookup chooseEntry(const std::vector<std::string>& entries, std::string_view name) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (entry == name) return {Found::kExact, entry};
+    if (equalIgnoringCase(entry, name) && (!best || entry < *best)) best = &entry;
+  }
+  if (!best) return {Found::kNone, {}};
+  return {Found::kOtherCase, *best};
+}
+
 }  // namespace dosname

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dosname {
 
@@ -38,5 +40,14 @@ struct Lookup {
 // the order the folder lists them in. `name` is one component (no separator).
 // Links are looked at, not followed.
 Lookup findEntry(FolderHandle folder, std::string_view name);
+
+// Every entry of `folder`, in the order it lists them, for a caller that
+// looks up several names in one folder; none when it cannot be listed.
+std::optional<std::vector<std::string>> listEntries(FolderHandle folder);
+
+// findEntry's choice among `entries` (a listing of one folder): the entry
+// spelled as `name`, else the first in byte order that differs only in case.
+// Never kUnreadable.
+Lookup chooseEntry(const std::vector<std::string>& entries, std::string_view name);
 
 }  // namespace dosname

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/dos_names.h"
 
@@ -29,8 +32,10 @@ class Matcher {
   std::string best_;
 };
 
-// Lists `fd` from the start with getdents64; false when it cannot be listed.
-bool listAll(int fd, Matcher& matcher) {
+// Lists `fd` from the start with getdents64, each entry to `see`; false when
+// it cannot be listed.
+template <typename See>
+bool listAll(int fd, See&& see) {
   if (lseek(fd, 0, SEEK_SET) < 0) return false;
   alignas(dirent64) char buffer[8192];
   for (;;) {
@@ -40,10 +45,32 @@ bool listAll(int fd, Matcher& matcher) {
     if (n == 0) return true;
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
-      matcher.see(e->d_name);
+      see(std::string_view(e->d_name));
       at += e->d_reclen;
     }
   }
+}
+
+// Lists the folder `dirfd` stands for: the descriptor itself when it can be
+// read (its position put back after), else one opened afresh, after
+// `restart` has dropped what the first try saw.
+template <typename See, typename Restart>
+bool listFolder(int dirfd, See&& see, Restart&& restart) {
+  const off_t position = lseek(dirfd, 0, SEEK_CUR);
+  if (position >= 0) {
+    const bool listed = listAll(dirfd, see);
+    lseek(dirfd, position, SEEK_SET);
+    if (listed) return true;
+    restart();
+  }
+  int listfd;
+  do {
+    listfd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (listfd < 0 && errno == EINTR);
+  if (listfd < 0) return false;
+  const bool listed = listAll(listfd, see);
+  close(listfd);
+  return listed;
 }
 
 }  // namespace
@@ -55,26 +82,23 @@ Lookup findEntry(FolderHandle folder, std::string_view name) {
   if (!wanted.empty() && fstatat(dirfd, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
     return {Found::kExact, wanted};
   Matcher matcher(name);
-  const off_t position = lseek(dirfd, 0, SEEK_CUR);
-  bool listed = false;
-  if (position >= 0) {
-    listed = listAll(dirfd, matcher);
-    lseek(dirfd, position, SEEK_SET);
-  }
-  if (!listed) {
-    int listfd;
-    do {
-      listfd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (listfd < 0 && errno == EINTR);
-    if (listfd < 0) return {Found::kUnreadable, {}};
-    listed = listAll(listfd, matcher);
-    close(listfd);
-    if (!listed) return {Found::kUnreadable, {}};
-  }
+  // A readable descriptor that was partly read is listed from the start.
+  if (!listFolder(
+          dirfd, [&](std::string_view entry) { matcher.see(entry); }, [] {}))
+    return {Found::kUnreadable, {}};
   std::string best = matcher.take();
   if (best.empty()) return {Found::kNone, {}};
   const Found found = best == wanted ? Found::kExact : Found::kOtherCase;
   return {found, std::move(best)};
+}
+
+std::optional<std::vector<std::string>> listEntries(FolderHandle folder) {
+  std::vector<std::string> entries;
+  if (!listFolder(
+          static_cast<int>(folder), [&](std::string_view entry) { entries.emplace_back(entry); },
+          [&] { entries.clear(); }))
+    return std::nullopt;
+  return entries;
 }
 
 }  // namespace dosname

@@ -89,6 +89,12 @@ TEST_F(FolderLookup, FindsTheExactEntryElseTheFirstThatDiffersInCase) {
       const Lookup r = findEntry(folder, c.name);
       EXPECT_EQ(r.found, c.found) << c.name << " flags " << flags;
       EXPECT_EQ(r.entry, c.entry) << c.name << " flags " << flags;
+      // The folder listed once gives the same choice.
+      const std::optional<std::vector<std::string>> entries = listEntries(folder);
+      ASSERT_TRUE(entries) << "flags " << flags;
+      const Lookup chosen = chooseEntry(*entries, c.name);
+      EXPECT_EQ(chosen.found, c.found) << c.name << " flags " << flags;
+      EXPECT_EQ(chosen.entry, c.entry) << c.name << " flags " << flags;
     }
     close(fd_);
     fd_ = -1;
@@ -102,6 +108,7 @@ TEST_F(FolderLookup, AFolderThatCannotBeReadIsToldApartFromAMissingName) {
   EXPECT_EQ(findEntry(fd_, "X").found, Found::kUnreadable);
   EXPECT_EQ(findEntry(fd_, "X").entry, "");
   EXPECT_EQ(findEntry(-1, "prog.asm").found, Found::kUnreadable);
+  EXPECT_EQ(listEntries(fd_), std::nullopt);
 }
 
 TEST_F(FolderLookup, LeavesTheCallersDescriptorOpenAndWhereItWas) {

@@ -83,6 +83,18 @@ class ZeroedBytes {
   size_t size_;
 };
 
+// Told of every byte read or written through Memory's read and write calls
+// (the engine's operands and stack, the DOS's buffers), by its linear
+// address; instruction fetches and bytes() are not told.
+class MemoryObserver {
+ public:
+  virtual void read(uint32_t address) = 0;
+  virtual void written(uint32_t address) = 0;
+
+ protected:
+  ~MemoryObserver() = default;
+};
+
 // 1 MiB, addressed linearly or as SEGMENT:OFFSET; linear addresses wrap at
 // 1 MiB, offsets within their 64 KiB segment. On the 80286's level the
 // addresses past 1 MiB up to 10FFEF are memory of their own (A20 on).
@@ -100,8 +112,18 @@ class Memory {
   void setLevel(Level level) {
     mask_ = level == Level::k8086 ? kMemorySize - 1 : kHighMemorySize - 1;
   }
-  uint8_t read8(uint32_t address) const { return bytes_[address & mask_]; }
-  void write8(uint32_t address, uint8_t value) { bytes_[address & mask_] = value; }
+  uint8_t read8(uint32_t address) const {
+    address &= mask_;
+    if (observer_) [[unlikely]]
+      observer_->read(address);
+    return bytes_[address];
+  }
+  void write8(uint32_t address, uint8_t value) {
+    address &= mask_;
+    if (observer_) [[unlikely]]
+      observer_->written(address);
+    bytes_[address] = value;
+  }
   uint8_t read8(uint16_t segment, uint16_t offset) const { return read8(address(segment, offset)); }
   void write8(uint16_t segment, uint16_t offset, uint8_t value) {
     write8(address(segment, offset), value);
@@ -118,10 +140,13 @@ class Memory {
   // The bytes the level addresses: 1 MiB, or 2 MiB past the 8086.
   std::span<uint8_t> bytes() { return bytes_.span().first(mask_ + 1); }
   std::span<const uint8_t> bytes() const { return bytes_.span().first(mask_ + 1); }
+  // At most one observer; null (the default) tells no one. Not owned.
+  void setObserver(MemoryObserver* observer) { observer_ = observer; }
 
  private:
   ZeroedBytes bytes_;
   uint32_t mask_ = kMemorySize - 1;
+  MemoryObserver* observer_ = nullptr;
 };
 
 // What an interrupt hook decides about INT n (also INT 3, INTO's INT 4 and

@@ -283,7 +283,7 @@ void Session::writePrompt(Address at) {
 
 void Session::storeItem(Address at, const std::vector<uint8_t>& bytes, ItemKind kind) {
   const int length = static_cast<int>(bytes.size());
-  listing_.forget(at, length);
+  commandWrote(at, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[static_cast<size_t>(i)]);
   }
@@ -407,7 +407,7 @@ Session::Next Session::enter(std::string_view line, int pos) {
     error(promptWidth + failedAt, missing);
     return Next::kGoOn;
   }
-  listing_.forget(at, static_cast<int>(bytes.size()));
+  commandWrote(at, static_cast<int>(bytes.size()));
   for (size_t i = 0; i < bytes.size(); ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(offset + i), bytes[i]);
   }
@@ -452,7 +452,7 @@ Session::Next Session::fill(std::string_view line, int pos) {
   std::vector<uint8_t> bytes;
   if (!rangeAndList(line, pos, at, last, bytes)) return Next::kGoOn;
   const int length = last - at.offset + 1;
-  listing_.forget(at, length);
+  commandWrote(at, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i),
                    bytes[static_cast<size_t>(i) % bytes.size()]);
@@ -470,7 +470,7 @@ Session::Next Session::move(std::string_view line, int pos) {
   for (int i = 0; i < length; ++i) {
     bytes[static_cast<size_t>(i)] = byteAt({from.segment, static_cast<uint16_t>(from.offset + i)});
   }
-  listing_.forget(to, length);
+  commandWrote(to, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(to.segment, static_cast<uint16_t>(to.offset + i), bytes[static_cast<size_t>(i)]);
   }

@@ -19,7 +19,8 @@
 
 namespace dbg {
 
-// SP at start-up; the word there is 0000, a near return to CS:0000.
+// SP at start-up; the word there is 0000, a near return to CS:0000, where
+// the PSP's INT 20 ends the program.
 inline constexpr uint16_t kStartStack = 0xFFEE;
 // Instructions one "g" runs at most before it stops, so that a script whose
 // program never ends still ends.
@@ -73,6 +74,9 @@ class Session : private ProgramConsole {
   // memory and set registers before run().
   Cpu& cpu() { return cpu_; }
   Memory& memory() { return memory_; }
+  // Says that the caller laid out the whole memory itself, as a loader does:
+  // the first g, t or p lays no PSP (see layProgramSegment).
+  void keepMemoryAsLaidOut() { hasProgramSegment_ = true; }
 
   // Attaches the DOS that serves the program's interrupts and gives l, w and
   // the program's file calls their files (session_files.cpp). Without one the
@@ -152,6 +156,15 @@ class Session : private ProgramConsole {
   bool loadFile(Address at, bool addressGiven, bool asProgram);
   // Builds the PSP at segment:0000 and sets the registers a program starts with.
   void startProgram(uint16_t segment, uint32_t size);
+  // A command (a, e, f, m, l) wrote the `length` bytes from `at`: the
+  // listing forgets the items they overlap, and the PSP laid at the first run
+  // leaves them as they are.
+  void commandWrote(Address at, int length);
+  // Before the first run of a session without a loaded program: the PSP at
+  // the start-up CS:0000-00FF (and its environment in the paragraphs below),
+  // as DEBUG always has one, so that a return to the start-up CS:0000 runs
+  // its INT 20. Bytes a command wrote there stay as they are.
+  void layProgramSegment();
 
   // The program's console (ProgramConsole).
   void put(uint8_t c) override;
@@ -242,10 +255,10 @@ class Session : private ProgramConsole {
   Address nextUnassemble_{kStartSegment, kStartOffset};
   Address nextDump_{kStartSegment, kStartOffset};
   uint64_t stepLimit_ = kDefaultStepLimit;
-  // Where the start-up stack's 0000 returns to: reaching it with that word
-  // popped ends the program.
-  Address returnAddress_{kStartSegment, 0};
-  uint16_t startStack_ = kStartStack;
+  // Whether the session has a PSP: a program was loaded, or one was laid at
+  // the first run. Until then, a bit per linear address written by a command.
+  bool hasProgramSegment_ = false;
+  ZeroedBytes written_{kMemorySize / 8};
   // The registers a loaded program starts with (and gets again after it
   // ends); without a program, DEBUG's start-up registers.
   Registers programStart_ = debugStartUp();

@@ -37,6 +37,19 @@ std::string upperOutsideQuotes(std::string_view text) {
   return result;
 }
 
+// What l reads from the console device CON: the keys up to a Ctrl-Z or the
+// end of the input, as DOS reads a file from it; no more than fits in memory.
+std::vector<uint8_t> readConsole(ProgramConsole& console) {
+  std::vector<uint8_t> bytes;
+  for (;;) {
+    const int c = console.get();
+    if (c < 0 || c == 0x1A || bytes.size() > kMaxComSize) break;
+    bytes.push_back(static_cast<uint8_t>(c));
+    if (c == 0x0D) bytes.push_back(0x0A);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 Session::Next Session::name(std::string_view line, int pos) {
@@ -60,6 +73,7 @@ void Session::startProgram(uint16_t segment, uint32_t size) {
   start.r[kRegSP] = 0xFFFE;
   start.ip = kStartOffset;
   programStart_ = start;
+  hasProgramSegment_ = true;
   resetRegisters();
   if (dos_) dos_->startProgram(segment);
   nextAssemble_ = nextUnassemble_ = nextDump_ = {segment, kStartOffset};
@@ -79,7 +93,9 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
   std::vector<uint8_t> bytes;
   try {
     if (fileName_.empty()) throw FileError{kDosFileNotFound};
-    bytes = filesOf(dos_).readAll(fileName_);
+    std::unique_ptr<HostFile> file =
+        filesOf(dos_).open(fileName_, HostFiles::Access::kRead, HostFiles::Reach::kBelow);
+    bytes = file->isConsole() ? readConsole(console()) : HostFiles::readAll(*file);
   } catch (const FileError& e) {
     writeLine(e.code == kDosAccessDenied ? "Access denied" : "File not found");
     return false;
@@ -91,7 +107,7 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
   }
   for (size_t i = 0; i < bytes.size(); ++i)
     memory_.write8(static_cast<uint32_t>(start + i), bytes[i]);
-  listing_.forget(at, static_cast<int>(std::min<size_t>(bytes.size(), 0x10000 - at.offset)));
+  commandWrote(at, static_cast<int>(std::min<size_t>(bytes.size(), 0x10000 - at.offset)));
   const auto size = static_cast<uint32_t>(bytes.size());
   if (com) {
     startProgram(at.segment, size);
@@ -143,9 +159,11 @@ Session::Next Session::writeFile(std::string_view line, int pos) {
   // BX:CX bytes; as DEBUG does, a BX above F is taken as 0.
   const uint16_t high = cpu_.regs().r[kRegBX] > 0xF ? 0 : cpu_.regs().r[kRegBX];
   const uint16_t low = cpu_.regs().r[kRegCX];
-  std::unique_ptr<HostFile> file;
+  // The new file is written beside the old one and takes its place when it
+  // is whole: on any failure the old file stays as it was.
+  std::unique_ptr<HostReplacement> file;
   try {
-    file = filesOf(dos_).create(fileName_, HostFiles::Reach::kBelow);
+    file = filesOf(dos_).replace(fileName_, HostFiles::Reach::kBelow);
   } catch (const FileError& e) {
     writeLine(e.code == kDosAccessDenied ? "Access denied" : "File creation error");
     return Next::kGoOn;
@@ -159,19 +177,19 @@ Session::Next Session::writeFile(std::string_view line, int pos) {
   std::vector<uint8_t> bytes(size);
   const uint32_t start = Memory::linear(at.segment, at.offset);
   for (uint32_t i = 0; i < size; ++i) bytes[i] = memory_.read8(start + i);
+  if (file->isConsole()) {
+    write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return Next::kGoOn;
+  }
   bool written = false;
   try {
     written = file->write(bytes) == size;
+    if (written) file->commit();
   } catch (const FileError&) {
+    written = false;
   }
   file.reset();
-  if (!written) {
-    try {
-      filesOf(dos_).remove(fileName_, HostFiles::Reach::kBelow);
-    } catch (const FileError&) {
-    }
-    writeLine("Insufficient space on disk");
-  }
+  if (!written) writeLine("Insufficient space on disk");
   return Next::kGoOn;
 }
 

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,12 +32,73 @@ bool isForbidden(unsigned char c) {
   return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// What this run knows of the folders it has listed, by the path names are
+// resolved in ("" for the current folder): every entry, and the folder's
+// identity, so that a change made through another path to the same folder
+// is seen. A folder is listed once, the first time a name in it is not found
+// as spelled; the files the run makes and removes itself are entered and
+// taken out as it does so, and everything is forgotten when another program
+// has run, since it may have changed any folder.
+struct KnownFolder {
+  host::FileId id;
+  std::vector<std::string> entries;
+};
+
+std::map<std::string, KnownFolder, std::less<>>& knownFolders() {
+  static std::map<std::string, KnownFolder, std::less<>> folders;
+  return folders;
+}
+
+long& listingCount() {
+  static long count = 0;
+  return count;
+}
+
+// The folder part of a resolved path, as resolveName spells the folder it
+// looks in: "" for a name in the current folder, "/" for one in the root.
+std::string_view folderOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return {};
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The known folders that `path` (a resolved path) is in.
+std::vector<KnownFolder*> knownFoldersOf(std::string_view path) {
+  auto& known = knownFolders();
+  std::vector<KnownFolder*> found;
+  if (known.empty()) return found;
+  const std::string_view folder = folderOf(path);
+  auto same = known.find(folder);
+  // With one folder known and named as the path names it, no other can be
+  // the same folder under another path.
+  if (same != known.end() && known.size() == 1) {
+    found.push_back(&same->second);
+    return found;
+  }
+  struct stat st;
+  if (stat(folder.empty() ? "." : std::string(folder).c_str(), &st) != 0) return found;
+  const host::FileId id{static_cast<unsigned long long>(st.st_dev),
+                        static_cast<unsigned long long>(st.st_ino)};
+  for (auto& [name, entry] : known)
+    if (entry.id == id) found.push_back(&entry);
+  return found;
+}
+
+std::string_view lastOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 // The entry of folder `dir` ("" for the current one) that `name` stands for:
 // the exact spelling, else the first in byte order that matches without regard
-// to case; empty when none does or the folder cannot be opened. The exact
-// spelling is tried first without opening the folder, so a name spelled as it
-// is found needs no descriptor.
+// to case; empty when none does or the folder cannot be listed. A known folder
+// answers from what the run knows of it; otherwise the exact spelling is
+// tried first without opening the folder, so a name spelled as it is found
+// needs no listing, and a folder listed is known from then on.
 std::string matchInFolder(const std::string& dir, std::string_view name) {
+  auto& known = knownFolders();
+  if (auto it = known.find(dir); it != known.end())
+    return dosname::chooseEntry(it->second.entries, name).entry;
   struct stat st;
   const std::string exact = host::joinPath(dir, name);
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
@@ -43,9 +107,18 @@ std::string matchInFolder(const std::string& dir, std::string_view name) {
     fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::string();
-  dosname::Lookup found = dosname::findEntry(fd, name);
+  std::optional<std::vector<std::string>> entries = dosname::listEntries(fd);
+  const bool identified = fstat(fd, &st) == 0;
   close(fd);
-  return std::move(found.entry);
+  if (!entries) return std::string();
+  ++listingCount();
+  std::string entry = dosname::chooseEntry(*entries, name).entry;
+  if (identified) {
+    known[dir] = {
+        {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)},
+        std::move(*entries)};
+  }
+  return entry;
 }
 
 std::string join(const std::string& dir, std::string_view name) {
@@ -89,6 +162,23 @@ std::string joinPath(const std::string& dir, std::string_view name) {
 std::string findInFolder(const std::string& dir, std::string_view name) {
   return matchInFolder(dir, name);
 }
+
+void noteEntryMade(std::string_view path) {
+  const std::string_view entry = lastOf(path);
+  for (KnownFolder* folder : knownFoldersOf(path)) {
+    if (std::find(folder->entries.begin(), folder->entries.end(), entry) == folder->entries.end())
+      folder->entries.emplace_back(entry);
+  }
+}
+
+void noteEntryRemoved(std::string_view path) {
+  const std::string_view entry = lastOf(path);
+  for (KnownFolder* folder : knownFoldersOf(path)) std::erase(folder->entries, entry);
+}
+
+void forgetFolders() { knownFolders().clear(); }
+
+long folderListings() { return listingCount(); }
 
 }  // namespace host
 

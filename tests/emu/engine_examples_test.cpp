@@ -213,6 +213,7 @@ Outcome runUnderGo(const Assembled& routine, const RunSetup& setup, std::string&
   std::ostringstream text;
   dbg::Session session(in, text);
   const uint16_t sp = layOut(session.memory(), {}, setup);
+  session.keepMemoryAsLaidOut();
   setEntry(session.cpu().regs(), setup, sp);
   Outcome out;
   out.codeSeg = cs;
