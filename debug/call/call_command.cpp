@@ -118,9 +118,10 @@ struct RunResult {
 };
 
 RunResult runOnce(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd,
-                  uint64_t limit, CallConsole& console) {
+                  uint64_t limit, Level level, CallConsole& console) {
   Memory memory;
   Cpu cpu(memory);
+  cpu.setLevel(level);
   FolderFiles files;
   Dos dos(console, files);
   dos.install(memory);
@@ -201,7 +202,7 @@ void writeLines(std::ostream& out, const std::vector<std::string>& lines) {
 }  // namespace
 
 int runCallCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool interactive) {
+                   std::ostream& err, bool interactive, Level level) {
   (void)interactive;
   Options options;
   std::vector<uint8_t> code;
@@ -210,8 +211,8 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
   try {
     options = readOptions(words);
     // Quoted text as debug's session takes it when hexweld runs it here.
-    code =
-        readRoutine(options.routine, textlocale::isUtf8() ? TextCoding::kUtf8 : TextCoding::kBytes);
+    code = readRoutine(options.routine,
+                       textlocale::isUtf8() ? TextCoding::kUtf8 : TextCoding::kBytes, level);
     call = parseCallArguments(options.arguments);
     offsets = routineOffsets(call, code.size());
   } catch (const CallInputError& e) {
@@ -226,9 +227,9 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
   }
 
   CallConsole console(in, out);
-  const RunResult first = runOnce(call, code, offsets[0], options.limit, console);
+  const RunResult first = runOnce(call, code, offsets[0], options.limit, level, console);
   console.replay();
-  const RunResult second = runOnce(call, code, offsets[1], options.limit, console);
+  const RunResult second = runOnce(call, code, offsets[1], options.limit, level, console);
 
   if (!first.written.empty() && first.written.back() != '\n') out << "\r\n";
   std::vector<std::string> broken = first.outcome.broken;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "isa/operation.h"
+
 namespace dbg {
 
 // The exit statuses of --call.
@@ -20,8 +22,9 @@ enum CallStatus : int {
 
 // `words` are the command-line words after --call. Reads keys for the
 // routine (and with --trace the commands) from `in`; writes to `out`, and
-// the reason a ROUTINE or ARG cannot be read to `err`.
+// the reason a ROUTINE or ARG cannot be read to `err`. The routine runs on
+// processor `level`, or the highest its lines .186 or .286 name.
 int runCallCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool interactive);
+                   std::ostream& err, bool interactive, Level level = Level::k8086);
 
 }  // namespace dbg
