@@ -3,6 +3,7 @@
 //   debug [--cpu 8086|186|286] --call ROUTINE [ARG ...] [--trace] [--limit N]
 //   debug --help
 // FILE is loaded at CS:0100 as a program, the arguments its command tail.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -84,7 +85,12 @@ int main(int argc, char** argv) {
   }
   if (next < argc && std::string_view(argv[next]) == "--call") {
     const std::vector<std::string> words(argv + next + 1, argv + argc);
-    return dbg::runCallCommand(words, std::cin, std::cout, std::cerr, interactive, level);
+    // --trace's session edits lines at a terminal, as the plain session does.
+    std::unique_ptr<dbg::LineReader> editor;
+    const bool trace = std::find(words.begin(), words.end(), "--trace") != words.end();
+    if (interactive && trace) editor = dbg::terminalLineReader();
+    return dbg::runCallCommand(words, std::cin, std::cout, std::cerr, interactive, editor.get(),
+                               level);
   }
   dbg::Session session(std::cin, std::cout, interactive);
   session.setLevel(level);
@@ -98,6 +104,9 @@ int main(int argc, char** argv) {
   dbg::letFileSizeLimitFailWrites();
   dbg::FolderFiles files;
   dbg::Dos dos(session.console(), files);
+  // A program's console text is CP437: at a UTF-8 terminal it is shown, and
+  // typed, as UTF-8; redirected input and output pass as bytes.
+  dos.setConsoleText({utf8 && dbg::stdoutIsTerminal(), utf8 && interactive});
   session.attach(dos);
   if (next < argc) {
     std::string tail;

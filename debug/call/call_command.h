@@ -13,6 +13,8 @@
 
 namespace dbg {
 
+class LineReader;
+
 // The exit statuses of --call.
 enum CallStatus : int {
   kCallKept = 0,        // no rule broken
@@ -22,9 +24,12 @@ enum CallStatus : int {
 
 // `words` are the command-line words after --call. Reads keys for the
 // routine (and with --trace the commands) from `in`; writes to `out`, and
-// the reason a ROUTINE or ARG cannot be read to `err`. The routine runs on
-// processor `level`, or the highest its lines .186 or .286 name.
+// the reason a ROUTINE or ARG cannot be read to `err`. With --trace the
+// session is `interactive` (a user at a terminal) and reads its lines
+// through `reader` when there is one. The routine runs on processor `level`,
+// or the highest its lines .186 or .286 name.
 int runCallCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool interactive, Level level = Level::k8086);
+                   std::ostream& err, bool interactive, LineReader* reader,
+                   Level level = Level::k8086);
 
 }  // namespace dbg
