@@ -116,5 +116,5 @@ int main(int argc, char** argv) {
   session.run();
   // Output that could not be written (a full disk) is a failed run.
   std::cout.flush();
-  return std::cout.good() ? 0 : 1;
+  return std::cout.good() ? 0 : dbg::outputFailedStatus();
 }
