@@ -3,7 +3,7 @@
 # Usage: tools/deps.sh build|test
 set -euo pipefail
 build=(cmake make g++ libgtest-dev libgmock-dev pkg-config libedit-dev zlib1g-dev)
-test=(binutils nasm libunicorn-dev python3 clang libclang-rt-14-dev util-linux tmux time)
+test=(binutils nasm libunicorn-dev python3 clang libclang-rt-14-dev util-linux tmux time libc-bin)
 want=("${build[@]}")
 [ "${1:-build}" = test ] && want+=("${test[@]}")
 
