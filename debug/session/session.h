@@ -142,6 +142,12 @@ class Session : private ProgramConsole {
   Next unassemble(std::string_view line, int pos);
   Next dump(std::string_view line, int pos);
   Next enter(std::string_view line, int pos);
+  // "e address" without a list, as DEBUG takes it: a key at a time, each
+  // echoed as DOS echoes it (enter.cpp).
+  void enterBytes(Address at);
+  // The next key for enterBytes: typed at the terminal, or the next
+  // character of the input; Enter is 0D, -1 the end of input.
+  int readEnterKey();
   Next quit(std::string_view line, int pos);
   Next help(std::string_view line, int pos);
   // "ADDRESS RANGE LIST" of f and s, with the default segment DS; false, with
@@ -264,6 +270,9 @@ class Session : private ProgramConsole {
   void nameLevel(Level level);
   LineReader* reader_ = nullptr;
   std::string buffer_;
+  // The last line read from the stream ended in CR LF: a DOS program reading
+  // keys after it gets the LF first, as DOS leaves it unread after the CR.
+  bool pendingLineFeed_ = false;
   // Scratch space for one line of output, reused.
   std::string line_;
   Memory memory_;

@@ -342,18 +342,30 @@ TEST(SessionTest, HelpListsTheCommands) {
   EXPECT_EQ(block[18], "write        W [address]");
 }
 
-TEST(SessionTest, EnterWithoutListReadsTheBytesFromTheNextLine) {
-  std::string out = runScript("e 10\n41 'BC' 0\ne 10\n\ne 11\nzz\nd 10 l4\nq\n");
-  EXPECT_EQ(out,
-            "-e 10\r\n0B3C:0010  00.41 'BC' 0\r\n"
-            "-e 10\r\n0B3C:0010  41.\r\n"
-            "-e 11\r\n0B3C:0011  42.zz\r\n"
-            "              ^ Error\r\n"
-            "-d 10 l4\r\n"
-            "0B3C:0010  41 42 43 00" +
-                std::string(39, ' ') +
-                "ABC.\r\n"
-                "-q\r\n");
+// "e" without a list reads keys from the input, as DEBUG does (the sessions
+// recorded from DEBUG in realdebug_test.cpp hold the details): with LF line
+// ends a LF is Enter, and nothing is left over from the command's line end.
+TEST(SessionTest, EnterWithoutListTakesTheKeysFromTheInput) {
+  struct Case {
+    const char* script;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"e 10\n41 'BC' 0\nd 10 l4\nq\n",
+       "-e 10\r\n0B3C:0010  00.41   00.'\b \bBC'\b \b   00.0\r\r\n-d 10 l4\r\n"
+       "0B3C:0010  41 BC 00 00" +
+           std::string(39, ' ') + "A...\r\n-q\r\n"},
+      {"e 10\n\ne 11\n-\nq\n",
+       "-e 10\r\n0B3C:0010  00.\r\r\n-e 11\r\n0B3C:0011  00.-\r\n0B3C:0010  00.\r\r\n-q\r\n"},
+      // The input ends: as Enter, and the session ends.
+      {"e 10\n5", "-e 10\r\n0B3C:0010  00.5\r\n-\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runScript(c.script), c.out) << c.script;
+  std::istringstream in("e 10\n7\nq\n");
+  std::ostringstream out;
+  Session session(in, out);
+  session.run();
+  EXPECT_EQ(session.memory().read8(kStartSegment, 0x10), 0x07);
 }
 
 TEST(SessionTest, InteractiveSessionLeavesTheEchoToTheTerminal) {
