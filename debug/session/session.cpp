@@ -193,6 +193,22 @@ bool endsAssembly(std::string_view source) {
 
 }  // namespace
 
+void Session::setLevel(Level level) {
+  assembleLevel_ = level;
+  level_ = level;
+  listing_.setLevel(level);
+  cpu_.setLevel(level);
+}
+
+void Session::nameLevel(Level level) {
+  assembleLevel_ = level;
+  if (level > level_) {
+    level_ = level;
+    listing_.setLevel(level);
+    cpu_.setLevel(level);
+  }
+}
+
 Session::BlockEnd Session::assembleHeld(Address& at) {
   std::vector<BlockLine> lines;
   lines.reserve(256);
@@ -212,7 +228,10 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
       break;
     }
   }
-  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_);
+  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_, assembleLevel_);
+  for (const BlockLine& line : lines) {
+    if (const std::optional<Level> level = levelOfLine(line.text)) nameLevel(*level);
+  }
   // The prompts, the echo and the error markers in line order, as the lines
   // assembled one at a time would show them.
   for (const BlockLine& line : lines) {
@@ -236,7 +255,7 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
 }
 
 Session::BlockEnd Session::assembleTyped(Address& at) {
-  LineAssembler assembler(labels_, at.segment, coding_);
+  LineAssembler assembler(labels_, at.segment, coding_, assembleLevel_);
   std::vector<BlockLine> late;
   std::string source;
   BlockEnd end = BlockEnd::kEndLine;
@@ -248,6 +267,7 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
     }
     if (endsAssembly(source)) break;
     AssembleResult result = assembler.assemble(source, at.offset, late);
+    if (const std::optional<Level> level = levelOfLine(source)) nameLevel(*level);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn, result.missing);
       if (result.missing == 0) hint(source, at.offset, result.errorColumn);
