@@ -21,7 +21,6 @@ set(HEXWELD_LIB_SOURCES
   debugger/capture.cpp
   debugger/hex_extract.cpp
   debugger/listing_scan.cpp
-  debugger/rejection_hint.cpp
   debugger/routine_labels.cpp
   debugger/script.cpp
   loader/loader.cpp
@@ -43,7 +42,6 @@ set(HEXWELD_UNIT_TEST_SOURCES
   debugger/capture_test.cpp
   debugger/hex_extract_test.cpp
   debugger/listing_scan_test.cpp
-  debugger/rejection_hint_test.cpp
   debugger/script_test.cpp
   loader/loader_test.cpp
   driver/command_line_test.cpp)

@@ -4,7 +4,7 @@
 # file, so they compile the same sources.
 #
 # The parts are each a library of their own, linked only downward:
-# isa <- cpu <- dos <- session. Each part sees the headers of its own folder and
+# isa <- cpu <- dos <- session <- call. Each part sees the headers of its own folder and
 # of the folders below it and no others (its include root holds links to just
 # those folders), so an include that runs upward does not build.
 set(DEBUG_ROOT ${CMAKE_CURRENT_LIST_DIR})
@@ -32,10 +32,18 @@ set(DEBUG_DOS_SOURCES
   dos/host_files.cpp
   dos/psp.cpp)
 set(DEBUG_SESSION_SOURCES
+  session/enter.cpp
+  session/line_reader.cpp
   session/listing.cpp
   session/session.cpp
   session/session_files.cpp
   session/session_run.cpp)
+set(DEBUG_CALL_SOURCES
+  call/call_args.cpp
+  call/call_command.cpp
+  call/call_run.cpp
+  call/call_text.cpp
+  call/routine.cpp)
 set(DEBUG_MAIN_SOURCE main.cpp)
 
 # The unit tests, beside the code of each part; one test binary links them all.
@@ -44,6 +52,7 @@ set(DEBUG_UNIT_TEST_SOURCES
   isa/block_assembler_test.cpp
   isa/decoder_test.cpp
   isa/formatter_test.cpp
+  isa/levels_test.cpp
   isa/opcodes_test.cpp
   isa/parser_test.cpp
   isa/quoted_text_test.cpp
@@ -59,7 +68,8 @@ set(DEBUG_UNIT_TEST_SOURCES
   session/realdebug_test.cpp
   session/session_files_test.cpp
   session/session_test.cpp
-  session/session_text_test.cpp)
+  session/session_text_test.cpp
+  call/call_args_test.cpp)
 
 # The host files, the terminal, and the line editor with the two ways of
 # reaching libedit (which only the program links, not its tests).
@@ -77,19 +87,20 @@ if(UNIX)
 endif()
 
 foreach(_list DEBUG_ISA_SOURCES DEBUG_CPU_SOURCES DEBUG_DOS_SOURCES DEBUG_SESSION_SOURCES
+        DEBUG_CALL_SOURCES
         DEBUG_MAIN_SOURCE DEBUG_LINE_EDITOR_SOURCE DEBUG_LIBEDIT_LOADED_SOURCE
         DEBUG_LIBEDIT_LINKED_SOURCE DEBUG_UNIT_TEST_SOURCES)
   list(TRANSFORM ${_list} PREPEND ${DEBUG_ROOT}/)
 endforeach()
 
-# debug_add_parts(PREFIX COMMON) makes PREFIX_isa, PREFIX_cpu, PREFIX_dos and
-# PREFIX_session, all on top of the shared library COMMON. The include root of
+# debug_add_parts(PREFIX COMMON) makes PREFIX_isa, PREFIX_cpu, PREFIX_dos,
+# PREFIX_session and PREFIX_call, all on top of the shared library COMMON. The include root of
 # a part is a folder in the build tree with links to the source folders it may
 # use.
 function(debug_add_parts prefix common)
   set(_below)
   set(_lower ${common})
-  foreach(_part isa cpu dos session)
+  foreach(_part isa cpu dos session call)
     string(TOUPPER ${_part} _upper)
     set(_root ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_include/${_part})
     file(MAKE_DIRECTORY ${_root})

@@ -486,3 +486,43 @@ TEST(CpuTest, TheTrapFlagTrapsAfterEachInstructionButNotAfterMovSs) {
 
 }  // namespace
 }  // namespace dbg
+
+namespace dbg {
+namespace {
+
+// What an observer on the memory is told: each byte an instruction reads or
+// writes, by its linear address, and nothing of the instruction's own bytes.
+struct Accesses : MemoryObserver {
+  std::vector<uint32_t> reads, writes;
+  void read(uint32_t address) override { reads.push_back(address); }
+  void written(uint32_t address) override { writes.push_back(address); }
+};
+
+TEST(MemoryObserver, IsToldOfEveryOperandAndStackByteButNotOfTheFetch) {
+  struct ObservedCase {
+    const char* name;
+    std::vector<uint8_t> code;
+    std::vector<uint32_t> reads, writes;
+  };
+  const uint32_t ds = uint32_t{kDs} << 4, ss = uint32_t{kSs} << 4, es = uint32_t{kEs} << 4;
+  const ObservedCase cases[] = {
+      {"MOV [BX+10],AX", {0x89, 0x47, 0x10}, {}, {ds + 0x10, ds + 0x11}},
+      {"MOV AL,[FFFF] wraps in the segment", {0xA0, 0xFF, 0xFF}, {ds + 0xFFFF}, {}},
+      {"PUSH AX", {0x50}, {}, {ss + 0xFE, ss + 0xFF}},
+      {"MOVSB", {0xA4}, {ds}, {es}},
+      {"NOP", {0x90}, {}, {}},
+  };
+  for (const ObservedCase& c : cases) {
+    Machine m;
+    m.code(c.code);
+    Accesses seen;
+    m.memory.setObserver(&seen);
+    m.cpu.step();
+    m.memory.setObserver(nullptr);
+    EXPECT_EQ(seen.reads, c.reads) << c.name;
+    EXPECT_EQ(seen.writes, c.writes) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace dbg

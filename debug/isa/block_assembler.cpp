@@ -131,6 +131,7 @@ struct LineState {
   bool rejected = false;          // rejected for good: it stays so in later passes
   Change change = Change::kNone;  // what later passes must assemble it for
   int label = -1;                 // the number of the label it defines, if any
+  Level level = Level::k8086;     // the processor level it is assembled at
   std::vector<int> uses;          // the block's names it used in the last pass
 };
 
@@ -197,8 +198,8 @@ bool anyUndefinedUse(const std::vector<BlockLine>& lines, const std::vector<Line
 }  // namespace
 
 uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                            std::optional<uint16_t> segment, TextCoding coding) {
-  LineAssembler assembler(labels, segment, coding);
+                            std::optional<uint16_t> segment, TextCoding coding, Level level) {
+  LineAssembler assembler(labels, segment, coding, level);
   std::map<uint16_t, size_t> lineAt;  // the line whose item starts at an address
   std::vector<BlockLine> late;
   auto fillIn = [&] {
@@ -227,7 +228,7 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
 }
 
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                       std::optional<uint16_t> segment, TextCoding coding) {
+                       std::optional<uint16_t> segment, TextCoding coding, Level startLevel) {
   // Every jump to a label of the block starts short; a pass lengthens those
   // that do not reach and no line ever gets shorter, so the passes end, and
   // as a distance only grows while lines grow, no jump that ends long could
@@ -257,9 +258,15 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     bool changed = false;
     bool standIns = false;
     uint16_t address = start;
+    Level level = startLevel;
     for (size_t i = 0; i < lines.size(); ++i) {
       BlockLine& line = lines[i];
       LineState& st = state[i];
+      // The level a line is assembled at follows the lines before it only.
+      if (pass == 1) {
+        if (const std::optional<Level> named = levelOfLine(line.text)) level = *named;
+        st.level = level;
+      }
       line.address = address;
       const uint16_t shift = fresh ? 0 : static_cast<uint16_t>(address - st.address);
       st.address = address;
@@ -272,13 +279,13 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       }
       if (allLong) st.longForm = true;
       names.startLine(address, st.longForm, &st.uses, shift);
-      AssembleResult r = assembleLine(line.text, address, segment, &names, coding);
+      AssembleResult r = assembleLine(line.text, address, segment, &names, coding, st.level);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
       if (r.ok && !fresh && !st.longForm && r.length() < st.length) {
         st.longForm = true;
         names.startLine(address, true, &st.uses, shift);
-        r = assembleLine(line.text, address, segment, &names, coding);
+        r = assembleLine(line.text, address, segment, &names, coding, st.level);
       }
       const bool standIn = names.usedStandIn();
       standIns |= standIn;
@@ -302,7 +309,8 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         } else if (!st.uses.empty()) {
           // Its long form as long as this one: no value changes its length.
           names.startLine(address, true, &st.uses);
-          const AssembleResult longer = assembleLine(line.text, address, segment, &names, coding);
+          const AssembleResult longer =
+              assembleLine(line.text, address, segment, &names, coding, st.level);
           st.change = longer.ok && longer.length() == r.length() ? Change::kBytes : Change::kSize;
         }
       }
@@ -337,7 +345,9 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     // Once the sizes have settled, a complete pass; after it, if anything
     // changed, the sizes are settled again.
     complete = pass > 1 && !changed && !complete;
-    if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels, segment, coding);
+    if (pass == kMaxPasses) {
+      return assembleLineByLine(lines, start, labels, segment, coding, startLevel);
+    }
   }
   for (size_t id = 0; id < previous.size(); ++id) {
     if (previous[id] != kUndefined)
@@ -389,8 +399,9 @@ class LateNames : public NameResolver {
 
 AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address,
                                        std::vector<BlockLine>& late) {
+  if (const std::optional<Level> named = levelOfLine(text)) level_ = *named;
   TypedNames names(labels_);
-  AssembleResult r = assembleLine(text, address, segment_, &names, coding_);
+  AssembleResult r = assembleLine(text, address, segment_, &names, coding_, level_);
   if (!r.ok) return r;
   if (!r.label.empty()) {
     if (!labels_.define(r.label, address)) return rejected(r.labelColumn);
@@ -399,7 +410,7 @@ AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address
     const size_t index = waiting_.size();
     for (const std::string& name : names.waitingFor) waitingFor_[name].push_back(index);
     const size_t missing = names.waitingFor.size();
-    waiting_.push_back({text, address, r.length(), std::move(names.waitingFor), missing});
+    waiting_.push_back({text, address, r.length(), level_, std::move(names.waitingFor), missing});
   }
   if (!r.label.empty()) settle(r.label, late);
   return r;
@@ -415,7 +426,7 @@ void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& l
     Waiting& w = waiting_[i];
     if (--w.missing > 0) continue;
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
     if (r.ok && r.length() != w.length) r = rejected(0);
     if (!r.ok) {
       r.labelFault = LabelFault::kDoesNotFit;
@@ -430,7 +441,7 @@ void LineAssembler::finish(std::vector<BlockLine>& late) {
   for (const Waiting& w : waiting_) {
     if (w.settled) continue;
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
     if (!r.ok) {
       r.labelFault = LabelFault::kUndefined;
       r.faultLabel = std::move(names.firstUndefined);

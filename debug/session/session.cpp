@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "common/cp437.h"
+#include "common/rejection_hint.h"
 #include "isa/block_assembler.h"
 #include "isa/formatter.h"
 #include "session/line_reader.h"
@@ -60,8 +61,23 @@ bool Session::readLine(std::string& line) {
     flush();
     out_.flush();
     if (!reader_->readLine(prompt, line)) return false;
-  } else if (!std::getline(in_, line)) {
-    return false;
+  } else {
+    size_t length = 0;
+    bool crLf = false;
+    for (;;) {
+      crLf = false;
+      const LineStatus status = readInputLine(in_, line, length, kMaxInputLine, &crLf);
+      if (status == LineStatus::kEnded) {
+        pendingLineFeed_ = false;
+        return false;
+      }
+      if (status == LineStatus::kLine) break;
+      // A line too long is dropped with a message, and the prompt shows again.
+      const std::string prompt = buffer_.substr(buffer_.rfind('\n') + 1);
+      writeLine(tooLongMessage(length));
+      write(prompt);
+    }
+    pendingLineFeed_ = crLf;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A DOS end-of-file mark ends the input.
@@ -98,6 +114,20 @@ void Session::error(int column, char32_t missing) {
   buffer_.append(static_cast<size_t>(column), ' ');
   writeLine("^ Error");
   if (missing != 0) writeLine(cp437::missingMessage(missing));
+}
+
+void Session::hint(std::string_view source, uint16_t offset, int column) {
+  if (!interactive_) return;
+  const hints::RoutineFacts routine{0, [this](std::string_view name) {
+                                      hints::LabelDefinition definition;
+                                      if (const uint16_t* value = labels_.find(name)) {
+                                        definition.defined = definition.taken = true;
+                                        definition.offset = *value;
+                                      }
+                                      return definition;
+                                    }};
+  if (std::optional<std::string> text = hints::rejectionHint(source, {column, offset}, routine))
+    writeLine(*text);
 }
 
 void Session::flush() {
@@ -163,6 +193,22 @@ bool endsAssembly(std::string_view source) {
 
 }  // namespace
 
+void Session::setLevel(Level level) {
+  assembleLevel_ = level;
+  level_ = level;
+  listing_.setLevel(level);
+  cpu_.setLevel(level);
+}
+
+void Session::nameLevel(Level level) {
+  assembleLevel_ = level;
+  if (level > level_) {
+    level_ = level;
+    listing_.setLevel(level);
+    cpu_.setLevel(level);
+  }
+}
+
 Session::BlockEnd Session::assembleHeld(Address& at) {
   std::vector<BlockLine> lines;
   lines.reserve(256);
@@ -182,7 +228,10 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
       break;
     }
   }
-  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_);
+  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_, assembleLevel_);
+  for (const BlockLine& line : lines) {
+    if (const std::optional<Level> level = levelOfLine(line.text)) nameLevel(*level);
+  }
   // The prompts, the echo and the error markers in line order, as the lines
   // assembled one at a time would show them.
   for (const BlockLine& line : lines) {
@@ -206,7 +255,7 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
 }
 
 Session::BlockEnd Session::assembleTyped(Address& at) {
-  LineAssembler assembler(labels_, at.segment, coding_);
+  LineAssembler assembler(labels_, at.segment, coding_, assembleLevel_);
   std::vector<BlockLine> late;
   std::string source;
   BlockEnd end = BlockEnd::kEndLine;
@@ -218,8 +267,10 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
     }
     if (endsAssembly(source)) break;
     AssembleResult result = assembler.assemble(source, at.offset, late);
+    if (const std::optional<Level> level = levelOfLine(source)) nameLevel(*level);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn, result.missing);
+      if (result.missing == 0) hint(source, at.offset, result.errorColumn);
     } else if (!result.empty) {
       storeItem(at, result.bytes, result.kind);
       at.offset = static_cast<uint16_t>(at.offset + result.length());
@@ -263,7 +314,7 @@ void Session::writePrompt(Address at) {
 
 void Session::storeItem(Address at, const std::vector<uint8_t>& bytes, ItemKind kind) {
   const int length = static_cast<int>(bytes.size());
-  listing_.forget(at, length);
+  commandWrote(at, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[static_cast<size_t>(i)]);
   }
@@ -362,32 +413,17 @@ Session::Next Session::enter(std::string_view line, int pos) {
   const uint16_t offset = at.offset;
   std::vector<uint8_t> bytes;
   int failedAt = args.byteList(bytes, coding_);
-  char32_t missing = args.missing();
-  int promptWidth = kCommandPromptWidth;
+  const char32_t missing = args.missing();
   if (failedAt < 0 && bytes.empty()) {
-    // No list: show the byte there and read the list from the next line.
-    line_.clear();
-    appendAddress(line_, at.segment, offset);
-    line_ += "  ";
-    appendHex2(line_, byteAt(at));
-    line_ += '.';
-    promptWidth = static_cast<int>(line_.size());
-    write(line_);
-    std::string values;
-    if (!readEchoed(values)) return Next::kQuit;
-    ArgReader valueArgs(values, 0, cpu_.regs());
-    failedAt = valueArgs.byteList(bytes, coding_);
-    missing = valueArgs.missing();
-    if (failedAt < 0 && bytes.empty()) return Next::kGoOn;  // nothing changed
-    if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = valueArgs.pos();
-  } else if (failedAt < 0 && offset + bytes.size() > 0x10000) {
-    failedAt = args.pos();
-  }
-  if (failedAt >= 0) {
-    error(promptWidth + failedAt, missing);
+    enterBytes(at);
     return Next::kGoOn;
   }
-  listing_.forget(at, static_cast<int>(bytes.size()));
+  if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = args.pos();
+  if (failedAt >= 0) {
+    error(kCommandPromptWidth + failedAt, missing);
+    return Next::kGoOn;
+  }
+  commandWrote(at, static_cast<int>(bytes.size()));
   for (size_t i = 0; i < bytes.size(); ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(offset + i), bytes[i]);
   }
@@ -432,7 +468,7 @@ Session::Next Session::fill(std::string_view line, int pos) {
   std::vector<uint8_t> bytes;
   if (!rangeAndList(line, pos, at, last, bytes)) return Next::kGoOn;
   const int length = last - at.offset + 1;
-  listing_.forget(at, length);
+  commandWrote(at, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i),
                    bytes[static_cast<size_t>(i) % bytes.size()]);
@@ -450,7 +486,7 @@ Session::Next Session::move(std::string_view line, int pos) {
   for (int i = 0; i < length; ++i) {
     bytes[static_cast<size_t>(i)] = byteAt({from.segment, static_cast<uint16_t>(from.offset + i)});
   }
-  listing_.forget(to, length);
+  commandWrote(to, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(to.segment, static_cast<uint16_t>(to.offset + i), bytes[static_cast<size_t>(i)]);
   }

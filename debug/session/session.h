@@ -19,7 +19,8 @@
 
 namespace dbg {
 
-// SP at start-up; the word there is 0000, a near return to CS:0000.
+// SP at start-up; the word there is 0000, a near return to CS:0000, where
+// the PSP's INT 20 ends the program.
 inline constexpr uint16_t kStartStack = 0xFFEE;
 // Instructions one "g" runs at most before it stops, so that a script whose
 // program never ends still ends.
@@ -38,6 +39,19 @@ inline constexpr size_t kMaxHeldText = 4 << 20;
 class ArgReader;
 class LineReader;
 struct BlockLine;
+
+// Watches a run instruction by instruction (debug --call --trace): told just
+// before each instruction the program runs and just after it. When it
+// answers true, the run stops there: the session writes the lines it gave,
+// then the registers, as after any other stop.
+class StepWatch {
+ public:
+  virtual bool before(const Cpu& cpu, std::vector<std::string>& lines) = 0;
+  virtual bool after(const Cpu& cpu, std::vector<std::string>& lines) = 0;
+
+ protected:
+  ~StepWatch() = default;
+};
 
 class Session : private ProgramConsole {
  public:
@@ -58,8 +72,17 @@ class Session : private ProgramConsole {
   // UTF-8 locale) as UTF-8 for CP437 bytes.
   void setTextCoding(TextCoding coding) { coding_ = coding; }
 
+  // The processor level (debug --cpu): of the assembler, of u's listing, and
+  // of the engine that g, p and t run. A line .8086, .186 or .286 in an
+  // assembly sets the assembler's level from that line on; u and the engine
+  // take the highest level named in the session.
+  void setLevel(Level level);
+
   // The most instructions one g, p or t command runs.
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
+
+  // The watch told of each instruction g, t and p run; null for none. Not owned.
+  void setStepWatch(StepWatch* watch) { stepWatch_ = watch; }
 
   // The machine the commands run: a layer such as a DOS can install its
   // interrupt and port hooks on it (they replace the session's: an INT whose
@@ -67,6 +90,9 @@ class Session : private ProgramConsole {
   // memory and set registers before run().
   Cpu& cpu() { return cpu_; }
   Memory& memory() { return memory_; }
+  // Says that the caller laid out the whole memory itself, as a loader does:
+  // the first g, t or p lays no PSP (see layProgramSegment).
+  void keepMemoryAsLaidOut() { hasProgramSegment_ = true; }
 
   // Attaches the DOS that serves the program's interrupts and gives l, w and
   // the program's file calls their files (session_files.cpp). Without one the
@@ -116,6 +142,12 @@ class Session : private ProgramConsole {
   Next unassemble(std::string_view line, int pos);
   Next dump(std::string_view line, int pos);
   Next enter(std::string_view line, int pos);
+  // "e address" without a list, as DEBUG takes it: a key at a time, each
+  // echoed as DOS echoes it (enter.cpp).
+  void enterBytes(Address at);
+  // The next key for enterBytes: typed at the terminal, or the next
+  // character of the input; Enter is 0D, -1 the end of input.
+  int readEnterKey();
   Next quit(std::string_view line, int pos);
   Next help(std::string_view line, int pos);
   // "ADDRESS RANGE LIST" of f and s, with the default segment DS; false, with
@@ -146,6 +178,15 @@ class Session : private ProgramConsole {
   bool loadFile(Address at, bool addressGiven, bool asProgram);
   // Builds the PSP at segment:0000 and sets the registers a program starts with.
   void startProgram(uint16_t segment, uint32_t size);
+  // A command (a, e, f, m, l) wrote the `length` bytes from `at`: the
+  // listing forgets the items they overlap, and the PSP laid at the first run
+  // leaves them as they are.
+  void commandWrote(Address at, int length);
+  // Before the first run of a session without a loaded program: the PSP at
+  // the start-up CS:0000-00FF (and its environment in the paragraphs below),
+  // as DEBUG always has one, so that a return to the start-up CS:0000 runs
+  // its INT 20. Bytes a command wrote there stay as they are.
+  void layProgramSegment();
 
   // The program's console (ProgramConsole).
   void put(uint8_t c) override;
@@ -182,7 +223,8 @@ class Session : private ProgramConsole {
     kNoHandler,
     kLimit,
     kCtrlC,
-    kDos,  // the DOS stopped the run: dosStop_ says why
+    kDos,      // the DOS stopped the run: dosStop_ says why
+    kWatched,  // the step watch stopped it: watchLines_ say why
   };
   // Runs from CS:IP until a breakpoint (not checked before the first
   // instruction), HLT, the program's end, an INT without handler, Ctrl-C or
@@ -211,14 +253,26 @@ class Session : private ProgramConsole {
   // a quoted character CP437 lacks stopped the line (`missing`), a line
   // naming it follows.
   void error(int column, char32_t missing = 0);
+  // At a terminal, after the error marker of a line typed to "a": the hint
+  // that names its fault, as hexweld's report gives it (none from a file or a
+  // pipe, whose output stays DEBUG's).
+  void hint(std::string_view source, uint16_t offset, int column);
   void flush();
 
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
   TextCoding coding_ = TextCoding::kBytes;
+  // The assembler's processor level, and the highest one named so far.
+  Level assembleLevel_ = Level::k8086;
+  Level level_ = Level::k8086;
+  // A line .8086, .186 or .286 assembled: its level from here on.
+  void nameLevel(Level level);
   LineReader* reader_ = nullptr;
   std::string buffer_;
+  // The last line read from the stream ended in CR LF: a DOS program reading
+  // keys after it gets the LF first, as DOS leaves it unread after the CR.
+  bool pendingLineFeed_ = false;
   // Scratch space for one line of output, reused.
   std::string line_;
   Memory memory_;
@@ -231,14 +285,16 @@ class Session : private ProgramConsole {
   Address nextUnassemble_{kStartSegment, kStartOffset};
   Address nextDump_{kStartSegment, kStartOffset};
   uint64_t stepLimit_ = kDefaultStepLimit;
-  // Where the start-up stack's 0000 returns to: reaching it with that word
-  // popped ends the program.
-  Address returnAddress_{kStartSegment, 0};
-  uint16_t startStack_ = kStartStack;
+  // Whether the session has a PSP: a program was loaded, or one was laid at
+  // the first run. Until then, a bit per linear address written by a command.
+  bool hasProgramSegment_ = false;
+  ZeroedBytes written_{kMemorySize / 8};
   // The registers a loaded program starts with (and gets again after it
   // ends); without a program, DEBUG's start-up registers.
   Registers programStart_ = debugStartUp();
   Dos* dos_ = nullptr;
+  StepWatch* stepWatch_ = nullptr;
+  std::vector<std::string> watchLines_;
   Dos::Stop dosStop_;
   // What n named: the file for l and w, and the command tail.
   std::string fileName_;

@@ -73,6 +73,7 @@ void Session::startProgram(uint16_t segment, uint32_t size) {
   start.r[kRegSP] = 0xFFFE;
   start.ip = kStartOffset;
   programStart_ = start;
+  hasProgramSegment_ = true;
   resetRegisters();
   if (dos_) dos_->startProgram(segment);
   nextAssemble_ = nextUnassemble_ = nextDump_ = {segment, kStartOffset};
@@ -106,7 +107,7 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
   }
   for (size_t i = 0; i < bytes.size(); ++i)
     memory_.write8(static_cast<uint32_t>(start + i), bytes[i]);
-  listing_.forget(at, static_cast<int>(std::min<size_t>(bytes.size(), 0x10000 - at.offset)));
+  commandWrote(at, static_cast<int>(std::min<size_t>(bytes.size(), 0x10000 - at.offset)));
   const auto size = static_cast<uint32_t>(bytes.size());
   if (com) {
     startProgram(at.segment, size);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "dos/dos.h"
@@ -184,7 +186,7 @@ TEST_F(SessionFilesTest, ProgramsRunAgainAfterTheyEnd) {
   writeFile(path("a.com"), std::string("\xB4\x02\xB2\x41\xCD\x21\xCD\x20", 8));
   const std::string out = run("g\ng\nr ip\n\nq\n", "A.COM");
   EXPECT_EQ(out,
-            "-g\r\nAProgram terminated normally\r\n-g\r\nAProgram terminated normally\r\n"
+            "-g\r\nA\r\nProgram terminated normally\r\n-g\r\nA\r\nProgram terminated normally\r\n"
             "-r ip\r\nIP 0100\r\n:\r\n-q\r\n");
 }
 
@@ -206,7 +208,7 @@ TEST_F(SessionFilesTest, RunningInstallsTheDosVectorsAndKeepsTheRuleForTheOthers
       run("a\nmov ah,9\nmov dx,10a\nint 21\nint 60\nnop\ndb 'Hi$'\n\ng\nd 0:84 l4\nq\n");
   EXPECT_NE(out.find("-g\r\nHiINT 60 has no handler\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find("0000:0084              08 01 70 00"), std::string::npos) << out;
-  EXPECT_NE(run("a\nmov bl,0\ndiv bl\n\ng\nq\n").find("-g\r\nDivide overflow\r\n-q"),
+  EXPECT_NE(run("a\nmov bl,0\ndiv bl\n\ng\nq\n").find("-g\r\n\r\nDivide overflow\r\n-q"),
             std::string::npos);
   EXPECT_NE(run("a\nmov ah,3a\nint 21\n\ng\nq\n")
                 .find("-g\r\nINT 21 function 3A is not provided\r\n"
@@ -223,7 +225,7 @@ TEST_F(SessionFilesTest, CallsRunAsOneStepAndReadTheSessionsInput) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("0B3C:0108 CD21          INT     21                                 \r\n"
-                     "Program terminated normally (return code 41)\r\n-q"),
+                     "\r\nProgram terminated normally (return code 41)\r\n-q"),
             std::string::npos)
       << out;
 
@@ -232,15 +234,68 @@ TEST_F(SessionFilesTest, CallsRunAsOneStepAndReadTheSessionsInput) {
   out =
       run("a\nmov ah,a\nmov dx,200\nint 21\nmov ah,9\nmov dx,202\nint 21\nint 20\n\n"
           "e 200 10\ne 20b '$'\ng\nhi there\nd 200 l c\nq\n");
-  EXPECT_NE(out.find("-g\r\nhi there\rhi there\rProgram terminated normally\r\n"
+  EXPECT_NE(out.find("-g\r\nhi there\rhi there\r\r\nProgram terminated normally\r\n"
                      "-d 200 l c\r\n0B3C:0200  10 08 68 69 20 74 68 65-72 65 0D 24"),
             std::string::npos)
       << out;
 }
 
+// The texts DEBUG and its DOS write when a program ends (recorded in
+// testdata/realdebug_messages.txt), by name, with their escapes read.
+std::map<std::string, std::string> realDebugMessages() {
+  std::ifstream in(std::string(DEBUG_TESTDATA_DIR) + "/realdebug_messages.txt");
+  EXPECT_TRUE(in) << "missing realdebug_messages.txt";
+  std::map<std::string, std::string> texts;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t bar = line.find(" | ");
+    std::string text;
+    for (size_t i = bar + 3; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        text += line[++i] == 'r' ? '\r' : '\n';
+      } else {
+        text += line[i];
+      }
+    }
+    texts[line.substr(0, bar)] = text;
+  }
+  return texts;
+}
+
+// However it ends, the program's last output and DEBUG's message stay apart:
+// the message begins with CR LF, as DEBUG's and its DOS's texts do. A return
+// to the start-up 0000 runs the INT 20 of the PSP the first run laid.
+TEST_F(SessionFilesTest, ProgramsEndWithDebugsTexts) {
+  const std::map<std::string, std::string> texts = realDebugMessages();
+  ASSERT_EQ(texts.size(), 2u);
+  const std::string terminated = texts.at("terminated");
+  const std::string prints = "a\nmov ah,2\nmov dl,41\nint 21\n";
+  struct Case {
+    std::string ending;  // the lines after the output
+    std::string shown;   // what "g" shows after the program's "A"
+  };
+  const Case cases[] = {
+      {"int 20\n", terminated},
+      {"ret\n", terminated},
+      {"mov ah,0\nint 21\n", terminated},
+      {"mov ax,4c07\nint 21\n",
+       terminated.substr(0, terminated.size() - 2) + " (return code 07)\r\n"},
+      {"mov bl,0\ndiv bl\n", texts.at("divide")},
+  };
+  for (const Case& c : cases) {
+    const std::string out = run(prints + c.ending + "\ng\nq\n");
+    EXPECT_NE(out.find("-g\r\nA" + c.shown + "-q\r\n"), std::string::npos) << c.ending << out;
+  }
+  // Code at 0 with a frame at FFF0 runs as it does without the DOS.
+  EXPECT_NE(run("e 0 40\nr sp\nfff0\nr ip\n0\nt\nq\n")
+                .find("-t\r\nAX=0001  BX=0000  CX=0000  DX=0000  SP=FFF0"),
+            std::string::npos);
+}
+
 // Without the DOS, l and w reach no files and INT 21 has no handler.
 TEST(SessionWithoutDosTest, FilesAreOffAndVectorsStayZero) {
-  std::istringstream in("r cx\n1\nn x.bin\nw\nl\na\nint 21\n\ng\nq\n");
+  std::istringstream in("r cx\n1\nn x.bin\nw\nl\na\nmov ah,9\nint 21\n\ng\nq\n");
   std::ostringstream out;
   Session session(in, out);
   session.run();

@@ -1,8 +1,10 @@
 // The commands that show and change the registers and run the program:
 // r, t, p, g, and the port commands i and o.
+#include <array>
 #include <string>
 
 #include "cpu/cpu.h"
+#include "dos/psp.h"
 #include "isa/decoder.h"
 #include "session/session.h"
 #include "session/session_args.h"
@@ -67,6 +69,12 @@ bool proceedsOver(const Instruction& inst) {
   }
 }
 
+// On a machine without the DOS, the calls that end a program under DOS end
+// it: INT 20, and INT 21 functions 00 and 4C.
+bool endsProgram(uint8_t number, uint8_t function) {
+  return number == 0x20 || (number == 0x21 && (function == 0x00 || function == 0x4C));
+}
+
 }  // namespace
 
 Registers Session::debugStartUp() {
@@ -80,9 +88,37 @@ Registers Session::debugStartUp() {
 void Session::resetRegisters() {
   Registers& regs = cpu_.regs();
   regs = programStart_;
-  startStack_ = regs.r[kRegSP];
-  memory_.write16(regs.s[kSregSS], startStack_, 0x0000);
-  returnAddress_ = {regs.s[kSregCS], 0};
+  memory_.write16(regs.s[kSregSS], regs.r[kRegSP], 0x0000);
+}
+
+void Session::commandWrote(Address at, int length) {
+  listing_.forget(at, length);
+  if (hasProgramSegment_) return;
+  for (int i = 0; i < length; ++i) {
+    const uint32_t linear = Memory::linear(at.segment, static_cast<uint16_t>(at.offset + i));
+    written_[linear >> 3] = static_cast<uint8_t>(written_[linear >> 3] | 1u << (linear & 7));
+  }
+}
+
+void Session::layProgramSegment() {
+  if (hasProgramSegment_) return;
+  hasProgramSegment_ = true;
+  // Where DEBUG has its PSP: the start-up CS, whatever CS the run starts in.
+  const uint16_t segment = programStart_.s[kSregCS];
+  const auto environment = static_cast<uint16_t>(segment - 0x10);
+  // The environment's paragraphs and the PSP: what a command wrote there is
+  // put back after they are laid.
+  const uint32_t first = Memory::linear(environment, 0);
+  constexpr uint32_t kLaid = 0x200;
+  std::array<uint8_t, kLaid> before;
+  for (uint32_t i = 0; i < kLaid; ++i) before[i] = memory_.read8(first + i);
+  writeEnvironment(memory_, environment);
+  writeProgramSegment(memory_, segment, environment);
+  writeCommandTail(memory_, segment, tail_);
+  for (uint32_t i = 0; i < kLaid; ++i) {
+    const uint32_t linear = (first + i) & (kMemorySize - 1);
+    if (written_[linear >> 3] & 1u << (linear & 7)) memory_.write8(linear, before[i]);
+  }
 }
 
 void Session::installHooks() {
@@ -265,6 +301,7 @@ Session::Next Session::registers(std::string_view line, int pos) {
 
 Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uint64_t steps) {
   if (dos_) dos_->install(memory_);
+  layProgramSegment();
   // The session stopped the program before: as after the chip's trap or
   // breakpoint interrupt, the next instruction is read from memory again.
   cpu_.fetchAfresh();
@@ -273,13 +310,6 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
   const Registers& regs = cpu_.regs();
   for (uint64_t n = 0;; ++n) {
     const uint16_t cs = regs.s[kSregCS], ip = regs.ip;
-    // The start-up stack's 0000 popped by a return: the program has ended.
-    // (Running into CS:0000 any other way is not an end.)
-    if (cs == returnAddress_.segment && ip == returnAddress_.offset &&
-        regs.r[kRegSP] == static_cast<uint16_t>(startStack_ + 2)) {
-      end = RunEnd::kTerminated;
-      break;
-    }
     if (n > 0) {
       bool hit = false;
       for (const Address& b : breakpoints) hit = hit || (b.segment == cs && b.offset == ip);
@@ -297,7 +327,15 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
       end = RunEnd::kCtrlC;
       break;
     }
+    if (stepWatch_ && stepWatch_->before(cpu_, watchLines_)) {
+      end = RunEnd::kWatched;
+      break;
+    }
     const StopReason reason = cpu_.step();
+    if (stepWatch_ && stepWatch_->after(cpu_, watchLines_)) {
+      end = RunEnd::kWatched;
+      break;
+    }
     if (reason == StopReason::kHalted) {
       end = RunEnd::kHalted;
       break;
@@ -309,6 +347,8 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
           dosStop_ = std::move(*stop);
           end = RunEnd::kDos;
         }
+      } else if (endsProgram(cpu_.stoppedInterrupt(), static_cast<uint8_t>(regs.r[kRegAX] >> 8))) {
+        end = RunEnd::kTerminated;
       }
       break;
     }
@@ -321,10 +361,14 @@ bool Session::reportEnd(RunEnd end) {
   line_.clear();
   switch (end) {
     case RunEnd::kTerminated:
-      writeLine("Program terminated normally");
+      writeLine(kTerminatedText);
       if (dos_) dos_->endProgram();
       resetRegisters();
       return false;
+    case RunEnd::kWatched:
+      for (const std::string& line : watchLines_) writeLine(line);
+      watchLines_.clear();
+      return true;
     case RunEnd::kDos:
       writeLine(dosStop_.message);
       if (!dosStop_.ended) return true;

@@ -342,18 +342,30 @@ TEST(SessionTest, HelpListsTheCommands) {
   EXPECT_EQ(block[18], "write        W [address]");
 }
 
-TEST(SessionTest, EnterWithoutListReadsTheBytesFromTheNextLine) {
-  std::string out = runScript("e 10\n41 'BC' 0\ne 10\n\ne 11\nzz\nd 10 l4\nq\n");
-  EXPECT_EQ(out,
-            "-e 10\r\n0B3C:0010  00.41 'BC' 0\r\n"
-            "-e 10\r\n0B3C:0010  41.\r\n"
-            "-e 11\r\n0B3C:0011  42.zz\r\n"
-            "              ^ Error\r\n"
-            "-d 10 l4\r\n"
-            "0B3C:0010  41 42 43 00" +
-                std::string(39, ' ') +
-                "ABC.\r\n"
-                "-q\r\n");
+// "e" without a list reads keys from the input, as DEBUG does (the sessions
+// recorded from DEBUG in realdebug_test.cpp hold the details): with LF line
+// ends a LF is Enter, and nothing is left over from the command's line end.
+TEST(SessionTest, EnterWithoutListTakesTheKeysFromTheInput) {
+  struct Case {
+    const char* script;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"e 10\n41 'BC' 0\nd 10 l4\nq\n",
+       "-e 10\r\n0B3C:0010  00.41   00.'\b \bBC'\b \b   00.0\r\r\n-d 10 l4\r\n"
+       "0B3C:0010  41 BC 00 00" +
+           std::string(39, ' ') + "A...\r\n-q\r\n"},
+      {"e 10\n\ne 11\n-\nq\n",
+       "-e 10\r\n0B3C:0010  00.\r\r\n-e 11\r\n0B3C:0011  00.-\r\n0B3C:0010  00.\r\r\n-q\r\n"},
+      // The input ends: as Enter, and the session ends.
+      {"e 10\n5", "-e 10\r\n0B3C:0010  00.5\r\n-\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runScript(c.script), c.out) << c.script;
+  std::istringstream in("e 10\n7\nq\n");
+  std::ostringstream out;
+  Session session(in, out);
+  session.run();
+  EXPECT_EQ(session.memory().read8(kStartSegment, 0x10), 0x07);
 }
 
 TEST(SessionTest, InteractiveSessionLeavesTheEchoToTheTerminal) {
@@ -453,7 +465,7 @@ TEST(SessionRunTest, GoStopsAndSaysWhy) {
   };
   const GCase gcases[] = {
       {"a\nmov ax,1\nhlt\n\ng\nq\n", "AX=0001  BX=0000"},
-      {"a\nmov ax,1\nret\n\ng\nq\n", "Program terminated normally"},
+      {"a\nmov ax,1\nret\n\ng\nq\n", "\nProgram terminated normally"},
       {"a\nmov ah,9\nint 21\n\ng\nq\n", "INT 21 has no handler"},
       {"a\nmov bl,0\ndiv bl\n\ng\nq\n", "Divide error: INT 00 has no handler"},
       {"a\njmp 100\n\ng\nq\n", "Stopped after 1000 instructions"},
@@ -464,7 +476,42 @@ TEST(SessionRunTest, GoStopsAndSaysWhy) {
   for (const GCase& c : gcases) {
     const std::vector<std::string> block = blockAfter(runLimited(c.script, 1000), "-g");
     ASSERT_FALSE(block.empty()) << c.script;
-    EXPECT_EQ(block[0].substr(0, std::string(c.line).size()), c.line) << c.script;
+    std::string text;
+    for (const std::string& line : block) text += (text.empty() ? "" : "\n") + line;
+    if (block[0].empty()) text = "\n" + text;
+    EXPECT_EQ(text.substr(0, std::string(c.line).size()), c.line) << c.script;
+  }
+}
+
+// A program ends when it runs INT 20 or INT 21 function 00 or 4C, never by
+// where IP and SP stand. The first run lays a PSP at the start-up CS:0000, as
+// DEBUG always has one, so a return to the start-up 0000 runs its INT 20;
+// bytes a command wrote there stay, and run when the return leads to them.
+TEST(SessionRunTest, TheProgramEndsByWhatItRuns) {
+  struct Case {
+    const char* script;
+    const char* shown;  // found in the output
+  };
+  const Case cases[] = {
+      // Code at 0 and a frame at FFF0: it traces, and runs into its own INT 20.
+      {"e 0 90 90 90\nr sp\nfff0\nr ip\n0\nt\nq\n",
+       "-t\r\nAX=0000  BX=0000  CX=0000  DX=0000  SP=FFF0  BP=0000  SI=0000  DI=0000  \r\n"
+       "DS=0B3C  ES=0B3C  SS=0B3C  CS=0B3C  IP=0001"},
+      {"a0\ninc ax\nint 20\n\nr sp\nfff0\nr ip\n0\ng\nq\n",
+       "-g\r\n\r\nProgram terminated normally\r\n-q"},
+      {"a\nmov ax,1\nret\n\ng\nq\n", "-g\r\n\r\nProgram terminated normally\r\n-q"},
+      {"a\nmov ah,4c\nint 21\n\ng\nq\n", "-g\r\n\r\nProgram terminated normally\r\n-q"},
+      {"a\nmov ah,0\nint 21\n\nt 2\nq\n", "\r\n\r\nProgram terminated normally\r\n-q"},
+      // The PSP laid at the first run, around what e wrote, and not again.
+      {"e 1 55\na\nhlt\n\ng\nd 0 l4\n", "-d 0 l4\r\n0B3C:0000  CD 55 00 A0   "},
+      {"a\nhlt\n\nf 0 ff 0\ng\nd 0 l4\n", "-d 0 l4\r\n0B3C:0000  00 00 00 00   "},
+      {"a\nhlt\n\ng\nf 0 l2 0\ng =100\nd 0 l4\n", "-d 0 l4\r\n0B3C:0000  00 00 00 A0   "},
+      // A return to 0000 runs what a overwrote the PSP with.
+      {"a0\ninc ax\nhlt\n\na 100\nret\n\ng =100\nq\n", "-g =100\r\nAX=0001  "},
+  };
+  for (const Case& c : cases) {
+    const std::string out = runLimited(c.script, 1000);
+    EXPECT_NE(out.find(c.shown), std::string::npos) << c.script << out;
   }
 }
 
@@ -582,6 +629,30 @@ TEST(SessionTest, RepeatedStoreOverItsOwnPrefixRunsToTheEndUnderGoButNotStepBySt
   EXPECT_NE(steps.find("CX=000F  DX=0000  SP=FFEE  BP=0000  SI=0000  DI=0101"), std::string::npos)
       << steps;
   EXPECT_NE(steps.find("IP=0101"), std::string::npos) << steps;
+}
+
+TEST(SessionTest, ALevelLineSetsTheAssemblersLevelAndUListsAtTheHighestNamed) {
+  // .186 lets the 80186's instructions in from its line on; .8086 takes them
+  // away again for the assembler, while u keeps listing at 186.
+  const std::string out =
+      runScript("a100\npush 1234\n.186\npush 1234\n.8086\npusha\n\nu100 l3\nq\n");
+  EXPECT_EQ(out,
+            crlf({"-a100", "0B3C:0100 push 1234", "               ^ Error", "0B3C:0100 .186",
+                  "0B3C:0100 push 1234", "0B3C:0103 .8086", "0B3C:0103 pusha", "          ^ Error",
+                  "0B3C:0103 ", "-u100 l3", "0B3C:0100 683412        PUSH    1234", "-q"}));
+  // The same typed at a terminal, line by line.
+  const std::string typed = runScript("a100\n.186\nleave\n\nu100 l1\nq\n", true);
+  EXPECT_NE(typed.find("0B3C:0100 C9            LEAVE"), std::string::npos) << typed;
+}
+
+TEST(SessionTest, TheLevelGivenToTheSessionIsTheAssemblersAndTheListings) {
+  std::istringstream in("a100\nenter 8,0\n\nu100 l4\nq\n");
+  std::ostringstream out;
+  Session session(in, out);
+  session.setLevel(Level::k186);
+  session.run();
+  EXPECT_NE(out.str().find("0B3C:0100 C8080000      ENTER   0008,00"), std::string::npos)
+      << out.str();
 }
 
 }  // namespace

@@ -25,12 +25,6 @@ struct Script {
   RoutineLabels labels;
 };
 
-// The trimmed line when it is passed to the debugger: not empty after
-// trimming and not starting with ";". Only blanks are trimmed, so a line that
-// starts with a tab is kept, even when a ";" follows the tab. A view into
-// `sourceLine`.
-std::optional<std::string_view> scriptLine(std::string_view sourceLine);
-
 // How many "u" commands follow "u0": one for every full 31 kept lines, so the
 // listing reaches past the last assembled instruction.
 long extraUnassembleCommands(long lineCount);
@@ -40,7 +34,9 @@ long extraUnassembleCommands(long lineCount);
 // phase), reads the
 // source from channel 1 and writes the script file on channel 3, which it closes.
 // A source line ends at CR LF, CR or LF (see readSourceLine), so a file reads
-// as its editor shows it; a UTF-8 byte-order mark at the start is skipped.
+// as its editor shows it; a UTF-8 byte-order mark at the start is skipped;
+// the lines kept and their trimming are source::keptLine's
+// (common/source_lines.h), which debug's --call reads sources with too.
 Script writeScript();
 
 // Reads kept lines back from the script file, which holds them in order after

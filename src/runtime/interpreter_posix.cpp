@@ -40,18 +40,18 @@ void complain(int outFd, std::string_view text) {
 
 }  // namespace
 
-void runBuiltinCommand(std::string_view line) {
+CommandEnd runBuiltinCommand(std::string_view line) {
   std::optional<ParsedCommand> cmd = parseCommand(line);
   if (!cmd) {
     complain(-1, kSyntaxError);
-    return;
+    return CommandEnd::kExited;
   }
   OwnedFd out, in;
   // The output is created or emptied first, as a command interpreter does,
   // and never through a link planted under its name.
   if (cmd->output) out.reset(host::openWrite(resolveName(*cmd->output, true), Links::kRefuse));
   if (cmd->input) in.reset(host::openRead(resolveName(*cmd->input, false)));
-  if (cmd->words.empty()) return;
+  if (cmd->words.empty()) return CommandEnd::kExited;
 
   const std::string& name = cmd->words.front();
   std::optional<std::string> program;
@@ -67,9 +67,9 @@ void runBuiltinCommand(std::string_view line) {
   }
   if (!program) {
     complain(out.get(), kBadCommand);
-    return;
+    return CommandEnd::kExited;
   }
-  host::startAndWait(*program, cmd->words, in.get(), out.get());
+  return host::startAndWait(*program, cmd->words, in.get(), out.get());
 }
 
 }  // namespace hexweld

@@ -32,13 +32,12 @@ std::optional<std::string> hostInterpreter() {
 
 }  // namespace
 
-void runCommand(std::string_view line) {
+CommandEnd runCommand(std::string_view line) {
   if (line.size() > kMaxCommandLine) raiseError(kIllegalFunctionCall);
   if (auto interpreter = hostInterpreter()) {
-    host::startAndWait(*interpreter, {*interpreter, "/C", std::string(line)});
-    return;
+    return host::startAndWait(*interpreter, {*interpreter, "/C", std::string(line)}, -1, -1, true);
   }
-  runBuiltinCommand(line);
+  return runBuiltinCommand(line);
 }
 
 }  // namespace hexweld

@@ -6,14 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/process.h"
+
 namespace hexweld::host {
 
 // Starts the program at `path` with `argv` (argv[0] first), its standard input
 // and output taken from `inFd` and `outFd` (-1 keeps hexweld's own), with the
 // default handling of Ctrl-C, and waits for it to end. No shell is involved.
-// A start failure raises 7 when memory is short and 5 otherwise.
-void startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd = -1,
-                  int outFd = -1);
+// A start failure raises 7 when memory is short and 5 otherwise. For a
+// command `interpreter` an exit status of 128 + n counts as signal n.
+CommandEnd startAndWait(const std::string& path, const std::vector<std::string>& argv,
+                        int inFd = -1, int outFd = -1, bool interpreter = false);
 
 // The value of the first environment entry that begins exactly `name` "=".
 std::optional<std::string> environmentValue(std::string_view name);

@@ -55,8 +55,8 @@ std::optional<std::string> findIn(const std::string& dir, std::string_view name)
 
 }  // namespace
 
-void startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd,
-                  int outFd) {
+CommandEnd startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd,
+                        int outFd, bool interpreter) {
   SpawnSetup s;
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -94,6 +94,15 @@ void startAndWait(const std::string& path, const std::vector<std::string>& argv,
   noteChild(0);
   // The program may have made or removed files anywhere.
   forgetFolders();
+  int signal = 0;
+  if (WIFSIGNALED(status)) {
+    signal = WTERMSIG(status);
+  } else if (interpreter && WIFEXITED(status) && WEXITSTATUS(status) > 128 &&
+             WEXITSTATUS(status) < 128 + NSIG) {
+    signal = WEXITSTATUS(status) - 128;
+  }
+  if (signal == 0) return CommandEnd::kExited;
+  return signal == SIGXFSZ ? CommandEnd::kFileSizeLimit : CommandEnd::kSignal;
 }
 
 std::optional<std::string> environmentValue(std::string_view name) {

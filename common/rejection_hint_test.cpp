@@ -1,4 +1,4 @@
-#include "debugger/rejection_hint.h"
+#include "common/rejection_hint.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace hexweld {
+namespace hints {
 namespace {
 
 struct HintCase {
@@ -51,26 +51,44 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
       {"mov [bx],ax,1", {11, 0}, std::nullopt},  // AX gives the size
       {"inc byte ptr [bx] x", {18, 0}, std::nullopt},
       // Later processors.
-      {"pusha", {0, 0}, "Hint: PUSHA needs an 80186; DEBUG assembles 8086 instructions only"},
-      {"enter 4,0", {0, 0}, "Hint: ENTER needs an 80186; DEBUG assembles 8086 instructions only"},
-      {"leave", kNowhere, "Hint: LEAVE needs an 80186; DEBUG assembles 8086 instructions only"},
+      {"pusha",
+       {0, 0},
+       "Hint: PUSHA needs .186 (a line .186 before it lets debug take it); the 8086 lacks it"},
+      {"enter 4,0",
+       {0, 0},
+       "Hint: ENTER needs .186 (a line .186 before it lets debug take it); the 8086 lacks it"},
+      {"leave", kNowhere,
+       "Hint: LEAVE needs .186 (a line .186 before it lets debug take it); the 8086 lacks it"},
       {"bound ax,[bx]",
        {0, 0},
-       "Hint: BOUND needs an 80186; DEBUG assembles 8086 instructions only"},
+       "Hint: BOUND needs .186 (a line .186 before it lets debug take it); the 8086 lacks it"},
       {"movzx ax,bl", {0, 0}, "Hint: MOVZX needs an 80386; DEBUG assembles 8086 instructions only"},
-      {"rep insb", {4, 0}, "Hint: INSB needs an 80186; DEBUG assembles 8086 instructions only"},
-      {"shl ax,4", {7, 0}, "Hint: SHL AX,4 needs an 80186; on the 8086: MOV CL,4 then SHL AX,CL"},
+      {"rep insb",
+       {4, 0},
+       "Hint: INSB needs .186 (a line .186 before it lets debug take it); the 8086 lacks it"},
+      {"shl ax,4",
+       {7, 0},
+       "Hint: SHL AX,4 needs .186 (a line .186 before it lets debug take it); on the 8086: MOV "
+       "CL,4 then SHL AX,CL"},
       {"ror byte ptr [bx],3",
        {18, 0},
-       "Hint: ROR BYTE PTR [BX],3 needs an 80186; on the 8086: MOV CL,3 then ROR BYTE PTR [BX],CL"},
+       "Hint: ROR BYTE PTR [BX],3 needs .186 (a line .186 before it lets debug take it); on the "
+       "8086: MOV CL,3 then ROR BYTE PTR [BX],CL"},
       {"shl ax,1 x", {9, 0}, std::nullopt},
       {"imul ax,3",
        {7, 0},
-       "Hint: IMUL of two or three operands needs an 80186; the 8086's takes one"},
+       "Hint: IMUL AX,3 is IMUL AX,AX,3, which needs .186 (a line .186 before it lets debug take "
+       "it); the 8086's IMUL takes one "
+       "operand"},
+      {"imul ax,bx", {7, 0}, "Hint: IMUL of two operands needs an 80386; the 8086's takes one"},
       {"imul bx,cx,10",
        {7, 0},
-       "Hint: IMUL of two or three operands needs an 80186; the 8086's takes one"},
-      {"push 10", {5, 0}, "Hint: PUSH of a number needs an 80186; on the 8086 push a register"},
+       "Hint: IMUL of three operands needs .186 (a line .186 before it lets debug take it); the "
+       "8086's takes one"},
+      {"push 10",
+       {5, 0},
+       "Hint: PUSH of a number needs .186 (a line .186 before it lets debug take it); on the 8086 "
+       "push a register"},
       {"mov eax,1", {6, 0}, "Hint: EAX needs an 80386; the 8086 has 16-bit registers only"},
       // Labels and unknown mnemonics.
       {"beef: mov ax,1", {0, 0}, "Hint: BEEF cannot be a label: it reads as the hex number BEEF"},
@@ -181,10 +199,10 @@ TEST(RejectionHint, NamesTheLabelFaultFromTheRestOfTheRoutine) {
   const std::map<std::string, LabelDefinition, std::less<>> defined = {
       // 140 bytes after the end of a jump at 0000 (listed at 008C, as the
       // rejected jump takes no bytes).
-      {"SKIP", {3, 0x8C, true}},
-      {"TOP", {1, 0x0000, true}},
-      {"BEEF", {4, 0x0090, false}},  // reads as a number, so its line was rejected
-      {"LATE", {9, 0x0300, false}},  // its line was rejected
+      {"SKIP", {true, 3, 0x8C, true}},
+      {"TOP", {true, 1, 0x0000, true}},
+      {"BEEF", {true, 4, 0x0090, false}},  // reads as a number, so its line was rejected
+      {"LATE", {true, 9, 0x0300, false}},  // its line was rejected
   };
   struct Case {
     std::string text;
@@ -265,6 +283,24 @@ TEST(RejectionHint, NamesTheLabelFaultFromTheRestOfTheRoutine) {
   }
 }
 
+// debug at a terminal knows the labels defined so far and their offsets, and
+// no line numbers: every label it knows was defined before the line.
+TEST(RejectionHint, NamesTheLabelFaultFromTheLabelsDefinedSoFar) {
+  const RoutineFacts routine{0, [](std::string_view name) {
+                               LabelDefinition d;
+                               if (name == "TOP") d = {true, 0, 0x0100, true};
+                               return d;
+                             }};
+  EXPECT_EQ(rejectionHint("top: nop", {0, 0x0200}, routine),
+            "Hint: TOP cannot be a label here: it is defined already at 0100");
+  EXPECT_EQ(rejectionHint("jcxz top", {5, 0x0190}, routine),
+            "Hint: TOP is too far, 146 bytes back: JCXZ reaches 128 bytes back or 127 on from "
+            "the next instruction");
+  EXPECT_EQ(rejectionHint("jcxz top", {5, 0x0160}, routine), std::nullopt);  // in reach
+  EXPECT_EQ(rejectionHint("mov al,bx", {7, 0x0160}, routine),
+            "Hint: the operand sizes differ: AL is a byte register, BX a word register");
+}
+
 TEST(QuotedCharacterHint, NamesAQuotedCharacterCp437LacksWhereTheDebuggerStopped) {
   const std::string euro =
       "Hint: \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a file saved in CP437 converts with "
@@ -289,4 +325,4 @@ TEST(QuotedCharacterHint, NamesAQuotedCharacterCp437LacksWhereTheDebuggerStopped
 }
 
 }  // namespace
-}  // namespace hexweld
+}  // namespace hints
