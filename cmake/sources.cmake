@@ -1,5 +1,6 @@
 # The source files of hexweld, listed by hand and picked per platform (the
-# host layer is the *_posix.cpp files). The top-level build and the fuzz
+# host layer is the *_posix.cpp files on Linux, their *_win32.cpp partners on
+# Windows). The top-level build and the fuzz
 # build both include this file, so they compile the same sources.
 # Paths are absolute, from HEXWELD_SOURCE_ROOT (the repository's top folder).
 get_filename_component(HEXWELD_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
@@ -22,12 +23,21 @@ set(_runtime_posix
   runtime/files_posix.cpp
   runtime/folder_lock_posix.cpp
   runtime/host_errors_posix.cpp
-  runtime/interpreter_posix.cpp
   runtime/keyboard_posix.cpp
   runtime/names_posix.cpp
   runtime/process_posix.cpp
   runtime/signals_posix.cpp
   runtime/startup_posix.cpp)
+set(_runtime_win32
+  runtime/console_win32.cpp
+  runtime/files_win32.cpp
+  runtime/folder_lock_win32.cpp
+  runtime/host_errors_win32.cpp
+  runtime/keyboard_win32.cpp
+  runtime/names_win32.cpp
+  runtime/process_win32.cpp
+  runtime/signals_win32.cpp
+  runtime/startup_win32.cpp)
 set(_debugger
   debugger/capture.cpp
   debugger/hex_extract.cpp
@@ -45,30 +55,39 @@ set(_unit_tests
   runtime/command_tail_test.cpp
   runtime/console_layout_test.cpp
   runtime/errors_test.cpp
-  runtime/files_test.cpp
-  runtime/interpreter_test.cpp
   runtime/key_decode_test.cpp
   runtime/strings_test.cpp
   runtime/visible_text_test.cpp
-  debugger/capture_test.cpp
   debugger/hex_extract_test.cpp
   debugger/listing_scan_test.cpp
   debugger/rejection_hint_test.cpp
   debugger/script_test.cpp
-  loader/loader_test.cpp
   driver/command_line_test.cpp)
-# Tests of the host layer itself (terminals, locks, host error numbers).
+# Tests of the host layer itself (terminals, locks, host error numbers), and
+# of the parts above it that make their fixtures with POSIX calls (modes,
+# links, pipes, shell scripts as programs).
 set(_unit_tests_posix
+  runtime/files_test.cpp
+  runtime/interpreter_test.cpp
+  debugger/capture_test.cpp
+  loader/loader_test.cpp
   runtime/folder_lock_test.cpp
   runtime/host_errors_test.cpp
   runtime/keyboard_test.cpp
   runtime/names_test.cpp)
 
-if(UNIX)
+# The Windows host layer's own tests.
+set(_unit_tests_win32
+  runtime/host_win32_test.cpp)
+
+if(WIN32)
+  list(APPEND _runtime ${_runtime_win32})
+  list(APPEND _unit_tests ${_unit_tests_win32})
+elseif(UNIX)
   list(APPEND _runtime ${_runtime_posix})
   list(APPEND _unit_tests ${_unit_tests_posix})
 else()
-  message(FATAL_ERROR "hexweld has a host layer for POSIX systems only")
+  message(FATAL_ERROR "hexweld has host layers for POSIX systems and Windows only")
 endif()
 
 # HEXWELD_LIB_SOURCES: everything but main; HEXWELD_MAIN_SOURCE: the thin main;
@@ -112,8 +131,10 @@ endforeach()
 
 unset(_runtime)
 unset(_runtime_posix)
+unset(_runtime_win32)
 unset(_debugger)
 unset(_loader)
 unset(_driver)
 unset(_unit_tests)
 unset(_unit_tests_posix)
+unset(_unit_tests_win32)

@@ -14,7 +14,11 @@ set(DEBUG_DOS_SOURCES
   dos/bios.cpp dos/dos.cpp dos/dos_files.cpp dos/host_files.cpp dos/psp.cpp)
 set(DEBUG_SESSION_SOURCES
   session/session.cpp session/session_files.cpp session/session_run.cpp)
-if(UNIX)
+if(WIN32)
+  list(APPEND DEBUG_DOS_SOURCES dos/host_files_win32.cpp)
+  list(APPEND DEBUG_SESSION_SOURCES session/terminal_win32.cpp)
+  set(DEBUG_LINE_EDITOR_SOURCE ${DEBUG_ROOT}/session/line_editor_win32.cpp)
+elseif(UNIX)
   list(APPEND DEBUG_DOS_SOURCES dos/host_files_posix.cpp)
   list(APPEND DEBUG_SESSION_SOURCES session/terminal_posix.cpp)
   set(DEBUG_LINE_EDITOR_SOURCE ${DEBUG_ROOT}/session/line_editor_posix.cpp)
@@ -26,9 +30,16 @@ set(DEBUG_UNIT_TEST_SOURCES
   isa/assembler_test.cpp isa/decoder_test.cpp isa/formatter_test.cpp isa/opcodes_test.cpp
   isa/parser_test.cpp isa/roundtrip_test.cpp
   cpu/cpu_hardware_test.cpp cpu/cpu_test.cpp
-  dos/dos_test.cpp dos/host_files_test.cpp dos/psp_test.cpp
+  dos/dos_test.cpp dos/psp_test.cpp
   session/golden_test.cpp session/labels_test.cpp session/line_reader_test.cpp
-  session/realdebug_test.cpp session/session_files_test.cpp session/session_test.cpp)
+  session/realdebug_test.cpp session/session_files_test.cpp)
+# Tests whose fixtures are POSIX's (links, signals), and the Windows host
+# files' own.
+if(WIN32)
+  list(APPEND DEBUG_UNIT_TEST_SOURCES dos/host_files_win32_test.cpp)
+else()
+  list(APPEND DEBUG_UNIT_TEST_SOURCES dos/host_files_test.cpp session/session_test.cpp)
+endif()
 
 foreach(_list DEBUG_ISA_SOURCES DEBUG_CPU_SOURCES DEBUG_DOS_SOURCES DEBUG_SESSION_SOURCES
         DEBUG_UNIT_TEST_SOURCES)

@@ -15,6 +15,14 @@ namespace hexweld::host {
 void startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd = -1,
                   int outFd = -1);
 
+// Runs `line` through the command interpreter at `interpreter` as
+// [interpreter, "/C", line], the interpreter doing the redirections, and
+// waits for it. On Windows the program that starts the line is named by the
+// full path findProgram gives (so the interpreter never takes one from the
+// current folder), and the interpreter's own search of the current folder is
+// turned off. Start failures as startAndWait.
+void runInterpreter(const std::string& interpreter, std::string_view line);
+
 // The value of the first environment entry that begins exactly `name` "=".
 std::optional<std::string> environmentValue(std::string_view name);
 
@@ -22,8 +30,10 @@ std::optional<std::string> environmentValue(std::string_view name);
 bool isProgram(const std::string& path);
 
 // Finds `name` along PATH, then in the folder of the running executable, by
-// its exact spelling. Only absolute PATH entries are searched: empty, "." and
-// other relative ones are passed over.
+// its exact spelling (on Windows, letter case aside, with the extensions of
+// PATHEXT when it has none). Only absolute PATH entries are searched: empty,
+// "." and other relative ones are passed over. A name that holds a folder is
+// not searched for: none.
 std::optional<std::string> findProgram(std::string_view name);
 
 }  // namespace hexweld::host

@@ -94,6 +94,10 @@ void startAndWait(const std::string& path, const std::vector<std::string>& argv,
   noteChild(0);
 }
 
+void runInterpreter(const std::string& interpreter, std::string_view line) {
+  startAndWait(interpreter, {interpreter, "/C", std::string(line)});
+}
+
 std::optional<std::string> environmentValue(std::string_view name) {
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
@@ -110,7 +114,7 @@ bool isProgram(const std::string& path) {
 }
 
 std::optional<std::string> findProgram(std::string_view name) {
-  if (name.empty()) return std::nullopt;
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   if (auto pathValue = environmentValue("PATH")) {
     std::string_view rest = *pathValue;
     for (;;) {
