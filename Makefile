@@ -114,7 +114,8 @@ ASAN_BUILD ?= build-asan
 .PHONY: sanitize fuzz-smoke fuzz
 sanitize:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DHEXWELD_STATIC_RUNTIME=OFF -DDEBUG_LOAD_LIBEDIT=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	rm -rf $(ASAN_BUILD)/sanitizer-reports && mkdir -p -m 1777 $(ASAN_BUILD)/sanitizer-reports
 	reports=$$(cd $(ASAN_BUILD)/sanitizer-reports && pwd); \

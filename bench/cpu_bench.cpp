@@ -83,7 +83,7 @@ int main() {
     std::ostringstream out;
     dbg::Session session(in, out);
     for (size_t i = 0; i < p.code.size(); ++i) {
-      session.memory().write8(dbg::kSegment, uint16_t(0x100 + i), p.code[i]);
+      session.memory().write8(dbg::kStartSegment, uint16_t(0x100 + i), p.code[i]);
     }
     const auto start = std::chrono::steady_clock::now();
     session.run();

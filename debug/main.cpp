@@ -1,25 +1,73 @@
 // debug: a DEBUG-compatible 8086 assembler, disassembler and debugger.
 //   debug [FILE [arguments]]
+//   debug --call ROUTINE [ARG ...] [--trace] [--limit N]
+//   debug --help
 // FILE is loaded at CS:0100 as a program, the arguments its command tail.
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "call/call_command.h"
+#include "common/text_locale.h"
 #include "dos/dos.h"
 #include "dos/host_files.h"
 #include "session/line_reader.h"
 #include "session/session.h"
 #include "session/terminal.h"
 
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: debug [FILE [arguments]]\n"
+    "       debug --call ROUTINE [ARG ...] [--trace] [--limit N]\n"
+    "\n"
+    "Without arguments, DEBUG's - prompt: type ? for its commands. FILE is loaded\n"
+    "at CS:0100 first (a .COM file as a program, the arguments its command tail).\n"
+    "\n"
+    "--call runs ROUTINE (NAME.asm, a source as hexweld takes it, or NAME.bas, a\n"
+    "loader hexweld wrote) as QuickBASIC 4.5's CALL ABSOLUTE runs it, with the\n"
+    "ARGs in CALL order, and prints each variable after the far return and one\n"
+    "line per QuickBASIC rule the routine breaks. Quote each ARG for the shell:\n"
+    "  'n%=100'         an INTEGER (a number: 100, -5, &HFF)\n"
+    "  'x&=5'           a LONG\n"
+    "  'x!=1.5'         a SINGLE\n"
+    "  'x#=1.5'         a DOUBLE\n"
+    "  's$=\"Hi\"'        a string (its descriptor's address is passed)\n"
+    "  'a%(2)=1,2,3'    an array passed by element 2 (also &, ! and #)\n"
+    "  'BYVAL 5'        a word passed by value\n"
+    "A name without =VALUE starts at 0 or \"\".\n"
+    "  --trace          DEBUG's prompt at the routine's first instruction\n"
+    "  --limit N        the most instructions the call runs (10000000)\n"
+    "Exit status: 0 no rule broken, 1 a rule broken, 2 ROUTINE or an ARG unreadable.\n"
+    "\n"
+    "See man debug.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   bool interactive = dbg::stdinIsTerminal();
   if (!interactive) std::cin.tie(nullptr);
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (first == "--call") {
+    const std::vector<std::string> words(argv + 2, argv + argc);
+    return dbg::runCallCommand(words, std::cin, std::cout, std::cerr, interactive);
+  }
   dbg::Session session(std::cin, std::cout, interactive);
+  // Under a UTF-8 locale quoted text is UTF-8, written as its CP437 bytes.
+  const bool utf8 = textlocale::isUtf8();
+  session.setTextCoding(utf8 ? dbg::TextCoding::kUtf8 : dbg::TextCoding::kBytes);
   // At a terminal the lines are edited; redirected input is read as it comes.
   std::unique_ptr<dbg::LineReader> editor;
   if (interactive) editor = dbg::terminalLineReader();
   session.setLineReader(editor.get());
+  dbg::letFileSizeLimitFailWrites();
   dbg::FolderFiles files;
   dbg::Dos dos(session.console(), files);
   session.attach(dos);
@@ -29,6 +77,7 @@ int main(int argc, char** argv) {
     session.loadProgram(argv[1], tail);
   }
   session.run();
+  // Output that could not be written (a full disk) is a failed run.
   std::cout.flush();
-  return 0;
+  return std::cout.good() ? 0 : 1;
 }

@@ -20,14 +20,17 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "isa/assembler.h"
 #include "isa/decoder.h"
+#include "isa/encoder.h"
 #include "isa/formatter.h"
-#include "fuzz_support.h"
 
 namespace {
 
-std::string listingText(const dbg::Instruction& inst) {
+// The item's text as the listing writes it, LONG marks included.
+std::string listingText(dbg::Instruction inst) {
+  dbg::markLongOperands(inst);
   dbg::InstructionText t;
   if (dbg::formatInstruction(inst, t) != dbg::FormatStatus::kOk) return "(no row)";
   return t.mnemonic + " " + t.operands;
@@ -85,17 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int most = r.kind == dbg::ItemKind::kBytes || r.kind == dbg::ItemKind::kWords
                        ? dbg::kMaxDataBytes
                        : dbg::kMaxPrefixes + 6;
-  if (r.length < 1 || r.length > most) {
-    std::fprintf(stderr, "assembled length %d\n", r.length);
+  if (r.length() < 1 || r.length() > most) {
+    std::fprintf(stderr, "assembled length %d\n", r.length());
     fuzz::fail("an assembled item is longer than a line can give", line);
   }
-  fuzz::check(address + r.length <= 0x10000, "an item runs past the end of the segment", line);
+  fuzz::check(address + r.length() <= 0x10000, "an item runs past the end of the segment", line);
   if (names.waited) {
     FuzzNames known(true);
     dbg::AssembleResult late = dbg::assembleLine(line, address, std::nullopt, &known);
-    if (late.ok && late.length != r.length) {
-      std::fprintf(stderr, "assembled %d bytes, %d with the labels defined\n", r.length,
-                   late.length);
+    if (late.ok && late.length() != r.length()) {
+      std::fprintf(stderr, "assembled %d bytes, %d with the labels defined\n", r.length(),
+                   late.length());
       fuzz::fail("filling in a label changed the item's length", line);
     }
     fuzz::check(late.ok || static_cast<std::size_t>(late.errorColumn) <= line.size(),
@@ -105,27 +108,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Decode from a copy padded with zeros, as the segment holds after the item.
   uint8_t bytes[dbg::kDecodeWindow] = {};
-  for (int i = 0; i < r.length; ++i) bytes[i] = r.bytes[i];
-  dbg::Instruction inst = dbg::decodeItem(bytes, address, r.kind, r.length);
-  if (inst.length != r.length) {
-    std::fprintf(stderr, "assembled %s, decoded length %d\n", hexOf(bytes, r.length).c_str(),
+  for (int i = 0; i < r.length(); ++i) bytes[i] = r.bytes[i];
+  dbg::Instruction inst = dbg::decodeItem(bytes, address, r.kind, r.length());
+  if (inst.length != r.length()) {
+    std::fprintf(stderr, "assembled %s, decoded length %d\n", hexOf(bytes, r.length()).c_str(),
                  inst.length);
     fuzz::fail("an assembled instruction decodes to another length", line);
   }
   if (names.waited) return 0;
   const std::string text = listingText(inst);
   dbg::AssembleResult again = dbg::assembleLine(text, address);
-  if (!again.ok || again.length != r.length) {
-    std::fprintf(stderr, "assembled %s, listed as '%s', which %s\n", hexOf(bytes, r.length).c_str(),
-                 text.c_str(), again.ok ? "assembles to another length" : "does not assemble");
+  if (!again.ok || again.length() != r.length()) {
+    std::fprintf(stderr, "assembled %s, listed as '%s', which %s\n",
+                 hexOf(bytes, r.length()).c_str(), text.c_str(),
+                 again.ok ? "assembles to another length" : "does not assemble");
     fuzz::fail("the listing of an assembled line does not assemble back", line);
   }
   uint8_t bytes2[dbg::kDecodeWindow] = {};
-  for (int i = 0; i < again.length; ++i) bytes2[i] = again.bytes[i];
-  const std::string text2 = listingText(dbg::decodeItem(bytes2, address, again.kind, again.length));
+  for (int i = 0; i < again.length(); ++i) bytes2[i] = again.bytes[i];
+  const std::string text2 =
+      listingText(dbg::decodeItem(bytes2, address, again.kind, again.length()));
   if (text2 != text) {
-    std::fprintf(stderr, "'%s' -> %s -> '%s'\n", text.c_str(), hexOf(bytes2, again.length).c_str(),
-                 text2.c_str());
+    std::fprintf(stderr, "'%s' -> %s -> '%s'\n", text.c_str(),
+                 hexOf(bytes2, again.length()).c_str(), text2.c_str());
     fuzz::fail("the listing text is not stable after one round", line);
   }
   return 0;

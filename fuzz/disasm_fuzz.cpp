@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "isa/assembler.h"
 #include "debugger/hex_extract.h"
-#include "isa/decoder.h"
-#include "isa/formatter.h"
 #include "fuzz_support.h"
+#include "isa/assembler.h"
+#include "isa/decoder.h"
+#include "isa/encoder.h"
+#include "isa/formatter.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "decoded length %d\n", inst.length);
       fuzz::fail("a decoded item does not fit the byte column", input);
     }
+    dbg::markLongOperands(inst);
     dbg::InstructionText text;
     fuzz::check(dbg::formatInstruction(inst, text) == dbg::FormatStatus::kOk,
                 "a decoded item has no row to format", input);
@@ -67,24 +69,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (inst.kind == dbg::ItemKind::kInstruction && at + inst.length <= 0x10000) {
       const std::string source = listingText(text);
       dbg::AssembleResult again = dbg::assembleLine(source, at);
-      if (!again.ok || again.length != inst.length) {
+      if (!again.ok || again.length() != inst.length) {
         std::fprintf(stderr, "bytes %s at %04X list as '%s'; assembling that gives %s, length %d\n",
-                     hex.c_str(), at, source.c_str(), again.ok ? "ok" : "an error", again.length);
+                     hex.c_str(), at, source.c_str(), again.ok ? "ok" : "an error", again.length());
         fuzz::fail("a listed instruction does not assemble back to its length", line);
       }
       uint8_t bytes2[dbg::kDecodeWindow] = {};
-      for (int i = 0; i < again.length; ++i) bytes2[i] = again.bytes[i];
-      dbg::Instruction back = dbg::decodeItem(bytes2, at, again.kind, again.length);
+      for (int i = 0; i < again.length(); ++i) bytes2[i] = again.bytes[i];
+      dbg::Instruction back = dbg::decodeItem(bytes2, at, again.kind, again.length());
+      dbg::markLongOperands(back);
       dbg::InstructionText back2;
       fuzz::check(dbg::formatInstruction(back, back2) == dbg::FormatStatus::kOk,
                   "a decoded item has no row to format", line);
       const std::string backText = listingText(back2);
       dbg::AssembleResult third = dbg::assembleLine(backText, at);
-      const std::string hex2 = hexOf(bytes2, again.length);
-      if (!third.ok || hexOf(third.bytes.data(), third.length) != hex2) {
+      const std::string hex2 = hexOf(bytes2, again.length());
+      if (!third.ok || hexOf(third.bytes.data(), third.length()) != hex2) {
         std::fprintf(stderr, "'%s' assembles to %s, which lists as '%s', which assembles to %s\n",
                      source.c_str(), hex2.c_str(), backText.c_str(),
-                     third.ok ? hexOf(third.bytes.data(), third.length).c_str() : "an error");
+                     third.ok ? hexOf(third.bytes.data(), third.length()).c_str() : "an error");
         fuzz::fail("assembling a listing is not stable after one round", line);
       }
     }

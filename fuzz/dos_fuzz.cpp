@@ -11,8 +11,8 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "fuzz_support.h"
 #include "dos/host_files.h"
+#include "fuzz_support.h"
 #include "session/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.attach(dos);
   session.setStepLimit(3000);
   for (size_t i = 0; i < codeSize; ++i) {
-    session.memory().write8(dbg::kSegment, static_cast<uint16_t>(0x100 + i), data[1 + i]);
+    session.memory().write8(dbg::kStartSegment, static_cast<uint16_t>(0x100 + i), data[1 + i]);
   }
   session.run();
   fuzz::check(!dos.takeStop(), "a stop of the DOS was never reported", out.str());

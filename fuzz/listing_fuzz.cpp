@@ -141,9 +141,7 @@ std::string modelPiece(const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::enterScratchFolder(argc, argv);
-  fuzz::silenceStdout();
-  fuzz::placeListingsThroughComspec(kPlacedListing, hexweld::kListingFile);
+  fuzz::startListingTarget(argc, argv, kPlacedListing, hexweld::kListingFile);
   return 0;
 }
 

@@ -22,15 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "isa/assembler.h"
-#include "isa/block_assembler.h"
 #include "debugger/capture.h"
 #include "debugger/exchange_files.h"
 #include "debugger/hex_extract.h"
 #include "debugger/listing_scan.h"
 #include "debugger/script.h"
-#include "isa/formatter.h"
 #include "fuzz_support.h"
+#include "isa/assembler.h"
+#include "isa/block_assembler.h"
+#include "isa/formatter.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "session/session.h"
@@ -84,9 +84,7 @@ Outcome convert(hexweld::Script& script) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::enterScratchFolder(argc, argv);
-  fuzz::silenceStdout();
-  fuzz::placeListingsThroughComspec(kPlacedListing, hexweld::kListingFile);
+  fuzz::startListingTarget(argc, argv, kPlacedListing, hexweld::kListingFile);
   return 0;
 }
 
@@ -121,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dbg::LabelTable labels;
   dbg::assembleBlock(block, 0, labels);
   for (const dbg::BlockLine& line : block) {
-    const dbg::LineResult& r = line.result;
+    const dbg::AssembleResult& r = line.result;
     if (!r.ok) assembles = false;
-    if (r.empty || r.length == 0) oneItemPerLine = false;
-    if (r.length > hexweld::kMaxListedItemBytes) longItem = true;
-    for (int i = 0; i < r.length; ++i) dbg::appendHex2(expected, r.bytes[i]);
+    if (r.empty || r.length() == 0) oneItemPerLine = false;
+    if (r.length() > hexweld::kMaxListedItemBytes) longItem = true;
+    for (int i = 0; i < r.length(); ++i) dbg::appendHex2(expected, r.bytes[i]);
   }
 
   if (!assembles) {

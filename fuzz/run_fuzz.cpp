@@ -50,7 +50,7 @@ void runSession(const uint8_t* code, size_t size) {
   dbg::Session session(in, out);
   session.setStepLimit(3000);
   for (size_t i = 0; i < size && i < 0x8000; ++i) {
-    session.memory().write8(dbg::kSegment, static_cast<uint16_t>(0x100 + i), code[i]);
+    session.memory().write8(dbg::kStartSegment, static_cast<uint16_t>(0x100 + i), code[i]);
   }
   session.run();
   const std::string text = out.str();

@@ -34,11 +34,11 @@ struct Program {
 const Program kPrograms[] = {
     {"HELLO.COM", "mov ah,9\nmov dx,108\nint 21\nret\ndb \"Hello, world!$\"\n",
      std::string("\xB4\x09\xBA\x08\x01\xCD\x21\xC3", 8) + "Hello, world!$", "g\nq\n",
-     "-g\r\nHello, world!Program terminated normally\r\n-q\r\n", nullptr, ""},
+     "-g\r\nHello, world!\r\nProgram terminated normally\r\n-q\r\n", nullptr, ""},
     // Reads a key with echo, prints it again, ends with it as the return code.
     {"KEY.COM", "mov ah,1\nint 21\nmov dl,al\nmov ah,2\nint 21\nmov ah,4c\nint 21\n",
      std::string("\xB4\x01\xCD\x21\x88\xC2\xB4\x02\xCD\x21\xB4\x4C\xCD\x21", 14), "g\nx\nq\n",
-     "-g\r\nxxProgram terminated normally (return code 78)\r\n-\r\n-q\r\n", nullptr, ""},
+     "-g\r\nxx\r\nProgram terminated normally (return code 78)\r\n-\r\n-q\r\n", nullptr, ""},
     // Creates OUT.TXT, writes five bytes into it, closes it.
     {"WRITER.COM",
      "mov ah,3c\nxor cx,cx\nmov dx,11b\nint 21\nmov bx,ax\nmov ah,40\nmov cx,5\nmov dx,123\n"
@@ -46,7 +46,7 @@ const Program kPrograms[] = {
      std::string("\xB4\x3C\x31\xC9\xBA\x1B\x01\xCD\x21\x89\xC3\xB4\x40\xB9\x05\x00\xBA\x23\x01"
                  "\xCD\x21\xB4\x3E\xCD\x21\xCD\x20OUT.TXT\0Hi!\r\n",
                  40),
-     "g\nq\n", "-g\r\nProgram terminated normally\r\n-q\r\n", "out.txt", "Hi!\r\n"},
+     "g\nq\n", "-g\r\n\r\nProgram terminated normally\r\n-q\r\n", "out.txt", "Hi!\r\n"},
 };
 
 class ScriptBuiltProgram : public ::testing::TestWithParam<Program> {};
@@ -149,7 +149,8 @@ TEST(DebugProgramOnTerminal, ReadsALineTypedAtTheTerminal) {
   ASSERT_TRUE(t.waitForEcho());
   t.type("hi\r");
   std::string out = t.readUntil("Program terminated normally");
-  EXPECT_NE(out.find("hi\r\nhi\rProgram terminated normally"), std::string::npos) << out;
+  // The terminal ends each line the session ends with CR LF as CR CR LF.
+  EXPECT_NE(out.find("hi\r\nhi\r\r\r\nProgram terminated normally"), std::string::npos) << out;
   ASSERT_TRUE(t.waitForNoEcho());
   t.type("q\r");
   EXPECT_EQ(t.wait(), 0);

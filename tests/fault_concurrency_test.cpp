@@ -48,4 +48,34 @@ TEST(SimultaneousRuns, NeverWriteTheOtherRunsCode) {
   EXPECT_GT(converted, 0);
 }
 
+// Two runs to one destination: the one that takes its turn second finds the
+// loader the first wrote, whatever it learnt of the folder before its turn,
+// and asks before it replaces it (here its input ends at the question, so it
+// writes nothing). Both writing means one replaced a file without asking.
+TEST(SimultaneousRuns, TheSecondToOneDestinationAsksBeforeReplacingIt) {
+  World w;
+  blackbox::writeFile(w.work() / "a.asm", "mov ax,1111\r\nretf\r\n");
+  blackbox::writeFile(w.work() / "b.asm", "mov bx,2222\r\nretf\r\n");
+  const std::string both = std::string("('") + HEXWELD_BIN +
+                           "' a OUT </dev/null >a.log 2>&1; echo $? >a.status) & ('" + HEXWELD_BIN +
+                           "' b OUT </dev/null >b.log 2>&1; echo $? >b.status) & wait";
+  blackbox::RunOptions opt;
+  opt.cwd = w.work();
+  opt.env["COMSPEC"] = std::nullopt;
+  opt.env["PATH"] = w.bin().string() + ":/usr/bin:/bin";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(w.work() / "out.bas");
+    blackbox::run("/bin/sh", {"-c", both}, opt);
+    const std::string a = *blackbox::readFile(w.work() / "a.status");
+    const std::string b = *blackbox::readFile(w.work() / "b.status");
+    EXPECT_EQ((a == "0\n") + (b == "0\n"), 1)
+        << "a: " << a << *blackbox::readFile(w.work() / "a.log") << "b: " << b
+        << *blackbox::readFile(w.work() / "b.log");
+    const std::string& asked = a == "0\n" ? "b.log" : "a.log";
+    EXPECT_NE(blackbox::readFile(w.work() / asked)->find("File OUT.BAS exists! Overwrite (Y/N)? "),
+              std::string::npos);
+  }
+}
+
 }  // namespace

@@ -139,4 +139,87 @@ TEST(ReadOnlyFileSystem, RefusesTheFirstFileAndLosesNothing) {
   EXPECT_EQ(fault::snapshot(disk), before);
 }
 
+// debug's w where the new file does not fit: the old file stays whole, nothing
+// is left beside it, and the session says so with DEBUG's message and goes on.
+// The script writes 3000h bytes over a 500-byte prog.bin.
+const char kWriteScript[] = "f 100 l 3000 41\nr cx\n3000\nn prog.bin\nw\nq\n";
+const char kWriteFails[] = "-w\r\nWriting 3000 bytes\r\nInsufficient space on disk\r\n-q\r\n";
+
+blackbox::RunResult runDebugIn(const fs::path& cwd, std::vector<std::string> args,
+                               const std::string& input) {
+  blackbox::RunOptions opt;
+  opt.cwd = cwd;
+  opt.stdinBytes = input;
+  args.insert(args.begin(), "20");
+  return blackbox::run("/usr/bin/timeout", args, opt);
+}
+
+TEST(DebugWrite, AFileSizeLimitFailsTheWriteAndLeavesTheOldFile) {
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
+  World w;
+  blackbox::writeFile(w.work() / "prog.bin", std::string(500, 'o'));
+  const fault::Snapshot before = fault::snapshot(w.work());
+  const auto r =
+      runDebugIn(w.work(), {"/usr/bin/prlimit", "--fsize=1024", DEBUG_BIN}, kWriteScript);
+  EXPECT_EQ(r.status, 0) << r.out;  // not ended by SIGXFSZ
+  EXPECT_NE(r.out.find(kWriteFails), std::string::npos) << r.out;
+  EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
+}
+
+TEST(DebugWrite, AFullDiskFailsTheWriteAndLeavesTheOldFile) {
+  World w;
+  const fs::path disk = w.root() / "disk";
+  if (std::string why = w.mountSmallDisk(disk, 2); !why.empty()) GTEST_SKIP() << why;
+  blackbox::writeFile(disk / "prog.bin", std::string(500, 'o'));
+  const fault::Snapshot before = fault::snapshot(disk);
+  const auto r = runDebugIn(disk, {DEBUG_BIN}, kWriteScript);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(kWriteFails), std::string::npos) << r.out;
+  EXPECT_EQ(fault::snapshot(disk), before) << fault::describe(fault::snapshot(disk));
+}
+
+// In a folder that takes no new file, w writes the old file in place, but
+// never one that has other hard links. Run as an ordinary user, whom the
+// folder's permissions stop (as root, through setpriv).
+TEST(DebugWrite, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyForASingleLink) {
+  World w;
+  std::vector<std::string> debug{DEBUG_BIN};
+  if (geteuid() == 0) {
+    if (!w.runUnprivileged()) GTEST_SKIP() << "setpriv is not installed";
+    debug = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", DEBUG_BIN};
+  }
+  const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                       fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+  blackbox::writeFile(w.work() / "prog.bin", std::string(500, 'o'));
+  blackbox::writeFile(w.root() / "other.bin", "other");
+  fs::create_hard_link(w.root() / "other.bin", w.work() / "hl.bin");
+  fs::permissions(w.work() / "prog.bin", rw);
+  fs::permissions(w.root() / "other.bin", rw);
+  fs::permissions(w.work(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  const auto r =
+      runDebugIn(w.work(), debug, "e 100 'new'\nr cx\n3\nn prog.bin\nw\nn hl.bin\nw\nq\n");
+  fs::permissions(w.work(), fs::perms::owner_all);
+  EXPECT_NE(r.out.find("-n prog.bin\r\n-w\r\nWriting 0003 bytes\r\n-n hl.bin\r\n-w\r\n"
+                       "Access denied\r\n-q\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(blackbox::readFile(w.work() / "prog.bin"), "new");
+  EXPECT_EQ(blackbox::readFile(w.root() / "other.bin"), "other");
+}
+
+// Output that cannot be written is a failed run: debug's status says so.
+TEST(DebugOutput, AnUnwritableOutputEndsWithStatus1) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  World w;
+  for (const char* input : {"a\nnop\n\nu100 l1\nq\n", "d 0 l 8000\nq\n"}) {
+    const auto r =
+        runDebugIn(w.work(), {"/bin/sh", "-c", "exec \"$0\" >/dev/full", DEBUG_BIN}, input);
+    EXPECT_EQ(r.status, 1) << input;
+  }
+  const auto fine = runDebugIn(w.work(), {"/bin/sh", "-c", "exec \"$0\" >/dev/null", DEBUG_BIN},
+                               "d 0 l 8000\nq\n");
+  EXPECT_EQ(fine.status, 0);
+}
+
 }  // namespace

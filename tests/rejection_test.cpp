@@ -22,6 +22,13 @@ struct RejectionCase {
 
 void PrintTo(const RejectionCase& c, std::ostream* os) { *os << c.name; }
 
+// "0,0,...": `n` zero bytes for a DB line.
+std::string dbZeros(int n) {
+  std::string list = "0";
+  for (int i = 1; i < n; ++i) list += ",0";
+  return list;
+}
+
 class Rejections : public ::testing::TestWithParam<RejectionCase> {};
 
 const std::string kHead =
@@ -74,14 +81,65 @@ INSTANTIATE_TEST_SUITE_P(
             "LabelsJumpsAndUnknownMnemonics",
             "add: mov ax,1\r\njz 200\r\nloop start\r\nfoo\r\nretf\r\n",
             {"Line 1 rejected by DEBUG: add: mov ax,1", std::string(26, ' ') + "^",
-             "Hint: ADD is no label name (it reads as a number, register, mnemonic or size word, "
-             "or is defined already); the real DEBUG takes no labels",
+             "Hint: ADD cannot be a label: it is the mnemonic ADD",
              "Line 2 rejected by DEBUG: jz 200", std::string(29, ' ') + "^",
              "Hint: JZ reaches 128 bytes back or 127 on; JNZ over a JMP reaches any offset",
              "Line 3 rejected by DEBUG: loop start", std::string(31, ' ') + "^",
              "Hint: START is no label defined in the routine; the real DEBUG takes no labels",
              "Line 4 rejected by DEBUG: foo", std::string(26, ' ') + "^",
              "Hint: DEBUG knows no instruction FOO"}},
+        // Labels the routine defines: too far for a short jump, defined twice,
+        // or names the debugger reads as something else.
+        RejectionCase{"LabelFaults",
+                      "jcxz skip\r\n" + std::string("db ") + dbZeros(140) +
+                          "\r\nskip: nop\r\nbeef: dec cx\r\njnz beef\r\njcxz out\r\n"
+                          "skip: nop\r\ntop: loop top\r\nretf\r\n",
+                      {"Line 1 rejected by DEBUG: jcxz skip", std::string(31, ' ') + "^",
+                       "Hint: SKIP is too far, 140 bytes on: JCXZ reaches 128 bytes back or 127 on "
+                       "from the next instruction",
+                       "Line 4 rejected by DEBUG: beef: dec cx", std::string(26, ' ') + "^",
+                       "Hint: BEEF cannot be a label: it reads as the hex number BEEF",
+                       "Line 5 rejected by DEBUG: jnz beef", std::string(30, ' ') + "^",
+                       "Hint: BEEF cannot be a label: it reads as the hex number BEEF",
+                       "Line 6 rejected by DEBUG: jcxz out", std::string(31, ' ') + "^",
+                       "Hint: OUT cannot be a label: it is the mnemonic OUT",
+                       "Line 7 rejected by DEBUG: skip: nop", std::string(26, ' ') + "^",
+                       "Hint: SKIP cannot be a label here: it is defined already on line 3"}},
+        // Forms and operands the 8086 does not have.
+        RejectionCase{
+            "OperandFaults",
+            "mov ds,1234\r\nout 300,al\r\nmov al,300\r\npush al\r\nmul 5\r\nmov es,ds\r\n"
+            "xchg al,bx\r\nmov al,[bx+cx]\r\nmov ax,[si+di]\r\nretf\r\n",
+            {"Line 1 rejected by DEBUG: mov ds,1234",
+             std::string(33, ' ') + "^",
+             "Hint: the 8086 has no MOV of a number into a segment register: load a general "
+             "register first (MOV AX,1234 then MOV DS,AX)",
+             "Line 2 rejected by DEBUG: out 300,al",
+             std::string(30, ' ') + "^",
+             "Hint: ports above FF go through DX: MOV DX,300 then OUT DX,AL",
+             "Line 3 rejected by DEBUG: mov al,300",
+             std::string(33, ' ') + "^",
+             "Hint: AL holds 00-FF: 300 does not fit",
+             "Line 4 rejected by DEBUG: push al",
+             std::string(31, ' ') + "^",
+             "Hint: PUSH takes a word, and AL is a byte register: PUSH AX",
+             "Line 5 rejected by DEBUG: mul 5",
+             std::string(30, ' ') + "^",
+             "Hint: MUL takes a register or memory, not a number: load 5 into a register first",
+             "Line 6 rejected by DEBUG: mov es,ds",
+             std::string(33, ' ') + "^",
+             "Hint: the 8086 has no MOV from one segment register to another: go through a "
+             "general register (MOV AX,DS then MOV ES,AX)",
+             "Line 7 rejected by DEBUG: xchg al,bx",
+             std::string(34, ' ') + "^",
+             "Hint: the operand sizes differ: AL is a byte register, BX a word register",
+             "Line 8 rejected by DEBUG: mov al,[bx+cx]",
+             std::string(37, ' ') + "^",
+             "Hint: CX cannot address memory: the 8086 addresses it with BX, BP, SI, DI, or BX or "
+             "BP plus SI or DI",
+             "Line 9 rejected by DEBUG: mov ax,[si+di]",
+             std::string(37, ' ') + "^",
+             "Hint: SI+DI is no pair the 8086 addresses memory with: BX or BP plus SI or DI"}},
         // Bytes outside printable ASCII are shown, and the caret still
         // stands under the place the debugger stopped.
         RejectionCase{"HiddenBytes",

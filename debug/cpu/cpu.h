@@ -80,6 +80,18 @@ class ZeroedBytes {
   size_t size_;
 };
 
+// Told of every byte read or written through Memory's read and write calls
+// (the engine's operands and stack, the DOS's buffers), by its linear
+// address; instruction fetches and bytes() are not told.
+class MemoryObserver {
+ public:
+  virtual void read(uint32_t address) = 0;
+  virtual void written(uint32_t address) = 0;
+
+ protected:
+  ~MemoryObserver() = default;
+};
+
 // 1 MiB, addressed linearly or as SEGMENT:OFFSET; linear addresses wrap at
 // 1 MiB, offsets within their 64 KiB segment.
 class Memory {
@@ -88,8 +100,18 @@ class Memory {
   static uint32_t linear(uint16_t segment, uint16_t offset) {
     return ((uint32_t{segment} << 4) + offset) & (kMemorySize - 1);
   }
-  uint8_t read8(uint32_t address) const { return bytes_[address & (kMemorySize - 1)]; }
-  void write8(uint32_t address, uint8_t value) { bytes_[address & (kMemorySize - 1)] = value; }
+  uint8_t read8(uint32_t address) const {
+    address &= kMemorySize - 1;
+    if (observer_) [[unlikely]]
+      observer_->read(address);
+    return bytes_[address];
+  }
+  void write8(uint32_t address, uint8_t value) {
+    address &= kMemorySize - 1;
+    if (observer_) [[unlikely]]
+      observer_->written(address);
+    bytes_[address] = value;
+  }
   uint8_t read8(uint16_t segment, uint16_t offset) const { return read8(linear(segment, offset)); }
   void write8(uint16_t segment, uint16_t offset, uint8_t value) {
     write8(linear(segment, offset), value);
@@ -105,9 +127,12 @@ class Memory {
   }
   std::span<uint8_t> bytes() { return bytes_.span(); }
   std::span<const uint8_t> bytes() const { return bytes_.span(); }
+  // At most one observer; null (the default) tells no one. Not owned.
+  void setObserver(MemoryObserver* observer) { observer_ = observer; }
 
  private:
   ZeroedBytes bytes_;
+  MemoryObserver* observer_ = nullptr;
 };
 
 // What an interrupt hook decides about INT n (also INT 3, INTO's INT 4 and
@@ -152,6 +177,11 @@ class Cpu {
   StopReason step();
   // Steps until a repeated string instruction has run to its end.
   StopReason stepWhole();
+  // The next step reads its instruction from memory again, as the chip does
+  // after an interrupt: a repeated string instruction stopped between
+  // iterations (by a debugger's step) is fetched afresh, where from one step
+  // to the next it runs as it was fetched when it started.
+  void fetchAfresh();
   bool repeating() const { return repeating_; }
   // The number of the interrupt step() stopped before (kInterrupt).
   uint8_t stoppedInterrupt() const { return stoppedInterrupt_; }
@@ -169,12 +199,18 @@ class Cpu {
 
  private:
   friend class Executor;
+  StopReason execute(const Instruction& inst);
+
   Registers regs_;
   Memory& memory_;
   InterruptHook interruptHook_;
   PortIn portIn_;
   PortOut portOut_;
   bool repeating_ = false;
+  // The repeated string instruction in progress, at heldCs_:held_.address.
+  bool holding_ = false;
+  Instruction held_;
+  uint16_t heldCs_ = 0;
   uint8_t stoppedInterrupt_ = 0;
 };
 

@@ -298,4 +298,99 @@ void Executor::decimal(Op op) {
   r_.flags = f;
 }
 
+// Arithmetic, logic, shifts, multiplication, division, decimal adjustment.
+StopReason Executor::arithmetic() {
+  const Operand& a = inst_.operands[0];
+  const Operand& b = inst_.operands[1];
+  const bool w = wordOp();
+  switch (op_) {
+    case Op::kAdd:
+    case Op::kOr:
+    case Op::kAdc:
+    case Op::kSbb:
+    case Op::kAnd:
+    case Op::kSub:
+    case Op::kXor:
+    case Op::kCmp:
+    case Op::kTest: {
+      const AluResult res = alu(op_, w, read(a, w), read(b, w), r_.flags);
+      if (op_ != Op::kCmp && op_ != Op::kTest) write(a, w, res.value);
+      r_.flags = res.flags;
+      break;
+    }
+    case Op::kInc:
+    case Op::kDec:
+    case Op::kNeg:
+    case Op::kNot: {
+      const AluResult res = alu(op_, w, read(a, w), 0, r_.flags);
+      write(a, w, res.value);
+      r_.flags = res.flags;
+      break;
+    }
+    case Op::kRol:
+    case Op::kRor:
+    case Op::kRcl:
+    case Op::kRcr:
+    case Op::kShl:
+    case Op::kShr:
+    case Op::kSar:
+    case Op::kSetmo:
+    case Op::kSetmoc: {
+      const auto count = static_cast<uint8_t>(read(b, false));
+      const AluResult res = shift(op_, w, read(a, w), count, r_.flags);
+      write(a, w, res.value);
+      r_.flags = res.flags;
+      break;
+    }
+    case Op::kMul:
+    case Op::kImul:
+      multiply(op_, w);
+      break;
+    case Op::kDiv:
+    case Op::kIdiv:
+      // A divide error is INT 0, with the address after the instruction pushed.
+      if (!divide(op_, w)) return interrupt(0);
+      break;
+    case Op::kDaa:
+    case Op::kDas:
+    case Op::kAaa:
+    case Op::kAas:
+      decimal(op_);
+      break;
+    case Op::kAam: {
+      const auto base = static_cast<uint8_t>(inst_.operandCount ? a.value : 10);
+      if (base == 0) {
+        // As DIV, the 8086 first compares the (zero) high half with the
+        // divisor, and fails with the flags of 0 - 0.
+        r_.flags = alu(Op::kSub, false, 0, 0, r_.flags).flags;
+        return interrupt(0);
+      }
+      const uint8_t al = r_.reg8(0);
+      r_.setReg8(4, static_cast<uint8_t>(al / base));
+      r_.setReg8(0, static_cast<uint8_t>(al % base));
+      r_.flags = static_cast<uint16_t>(
+          (r_.flags & ~(kFlagSF | kFlagZF | kFlagPF | kFlagOF | kFlagAF | kFlagCF)) |
+          szpFlags(false, r_.reg8(0)));
+      break;
+    }
+    case Op::kAad: {
+      const auto base = static_cast<uint8_t>(inst_.operandCount ? a.value : 10);
+      const auto product = static_cast<uint8_t>(r_.reg8(4) * base);
+      const AluResult res = alu(Op::kAdd, false, r_.reg8(0), product, r_.flags);
+      r_.r[kRegAX] = static_cast<uint8_t>(res.value);
+      r_.flags = res.flags;
+      break;
+    }
+    case Op::kCbw:
+      r_.r[kRegAX] = static_cast<uint16_t>(static_cast<int8_t>(r_.reg8(0)));
+      break;
+    case Op::kCwd:
+      r_.r[kRegDX] = (r_.r[kRegAX] & 0x8000) ? 0xFFFF : 0;
+      break;
+    default:
+      break;
+  }
+  return StopReason::kStepped;
+}
+
 }  // namespace dbg

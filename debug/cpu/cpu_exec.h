@@ -1,6 +1,9 @@
 // Inside the execution engine: one instruction's execution, shared by the
-// files that implement its groups (cpu.cpp control and moves, cpu_alu.cpp
-// arithmetic, cpu_string.cpp string instructions).
+// files that implement the chip's parts: cpu.cpp steps and dispatches on the
+// row's operation, cpu_operands.cpp addressing and operands, cpu_alu.cpp
+// arithmetic and logic, cpu_string.cpp string instructions, cpu_control.cpp
+// transfers of control and interrupts, cpu_moves.cpp moves, the stack, FLAGS
+// and ports.
 #pragma once
 
 #include <cstdint>
@@ -9,26 +12,6 @@
 #include "isa/instruction.h"
 
 namespace dbg {
-
-// What an instruction does, named once per mnemonic of the table.
-// clang-format off
-enum class Op : uint8_t {
-  kUnknown,
-  // Arithmetic (kAdd to kCwd)
-  kAdd, kOr, kAdc, kSbb, kAnd, kSub, kXor, kCmp, kTest, kNot, kNeg, kInc, kDec,
-  kRol, kRor, kRcl, kRcr, kShl, kShr, kSetmo, kSar, kSetmoc,
-  kMul, kImul, kDiv, kIdiv, kDaa, kDas, kAaa, kAas, kAam, kAad, kCbw, kCwd,
-  // Transfers of control (kJcc to kIret)
-  kJcc, kLoopnz, kLoopz, kLoop, kJcxz, kJmp, kCall, kRet, kRetf, kInt, kInto, kIret,
-  // The rest
-  kMov, kXchg, kLea, kLds, kLes, kPush, kPop, kPushf, kPopf, kSahf, kLahf, kXlat,
-  kIn, kOut, kMovs, kCmps, kStos, kLods, kScas, kSalc, kHlt,
-  kCmc, kClc, kStc, kCli, kSti, kCld, kStd, kWait, kNop, kEsc,
-};
-// clang-format on
-
-// The operation a table row performs.
-Op opOf(const OpcodeEntry& row);
 
 // The flags an ALU operation leaves, and its result.
 struct AluResult {

@@ -339,6 +339,60 @@ TEST(CpuTest, RepeatedStringRunsOneIterationPerStep) {
   EXPECT_EQ(m.memory.read16(kEs, 4), 0xBEEF);
 }
 
+// REP STOSB at ES:DI = its own prefix: the first store turns the F3 into a
+// NOP. The 8086 has the instruction inside already and repeats it to CX=0;
+// only an interruption between iterations makes it read the bytes again.
+struct SelfOverwrite : Machine {
+  SelfOverwrite() {
+    code({0xF3, 0xAA});  // REP STOSB
+    r().s[kSregES] = kCs;
+    r().r[kRegDI] = 0x0100;
+    r().r[kRegCX] = 0x10;
+    r().r[kRegAX] = 0x0090;
+  }
+};
+
+TEST(CpuTest, RepeatedStringThatOverwritesItsPrefixRepeatsToTheEnd) {
+  SelfOverwrite m;
+  EXPECT_EQ(m.cpu.stepWhole(), StopReason::kStepped);
+  EXPECT_EQ(m.r().r[kRegCX], 0);
+  EXPECT_EQ(m.r().r[kRegDI], 0x0110);
+  EXPECT_EQ(m.r().ip, 0x0102);
+  for (uint16_t at = 0x0100; at < 0x0110; ++at) EXPECT_EQ(m.memory.read8(kCs, at), 0x90) << at;
+  EXPECT_EQ(m.memory.read8(kCs, 0x0110), 0x00);
+}
+
+TEST(CpuTest, RepeatedStringReadsItsBytesAgainAfterAnInterruption) {
+  // Stopped between iterations (a debugger's step), the next step fetches
+  // afresh: 90 is NOP, and STOSB after it runs once, without REP.
+  SelfOverwrite m;
+  EXPECT_EQ(m.cpu.step(), StopReason::kStepped);
+  EXPECT_TRUE(m.cpu.repeating());
+  m.cpu.fetchAfresh();
+  EXPECT_EQ(m.cpu.step(), StopReason::kStepped);
+  EXPECT_EQ(m.r().ip, 0x0101);
+  EXPECT_EQ(m.cpu.stepWhole(), StopReason::kStepped);
+  EXPECT_EQ(m.r().r[kRegCX], 0x0F);
+  EXPECT_EQ(m.r().r[kRegDI], 0x0102);
+  EXPECT_EQ(m.r().ip, 0x0102);
+
+  // So does an interrupt taken between iterations: the single-step trap's
+  // handler (an IRET) returns to the prefix, which is no longer there.
+  SelfOverwrite t;
+  t.memory.write16(0, 4, 0x0200);  // INT 1 at 1000:0200: IRET
+  t.memory.write16(0, 6, kCs);
+  t.code({0xCF}, 0x0200);
+  t.r().setFlag(kFlagTF, true);
+  EXPECT_EQ(t.cpu.step(), StopReason::kStepped);  // one store, then the trap
+  EXPECT_EQ(t.r().ip, 0x0200);
+  EXPECT_EQ(t.cpu.step(), StopReason::kStepped);  // IRET, back to 0100
+  EXPECT_EQ(t.r().ip, 0x0100);
+  t.r().setFlag(kFlagTF, false);
+  EXPECT_EQ(t.cpu.step(), StopReason::kStepped);
+  EXPECT_EQ(t.r().ip, 0x0101);
+  EXPECT_EQ(t.r().r[kRegCX], 0x0F);
+}
+
 TEST(CpuTest, HltStopsPastItself) {
   Machine m;
   m.code({0xF4});
@@ -428,6 +482,46 @@ TEST(CpuTest, TheTrapFlagTrapsAfterEachInstructionButNotAfterMovSs) {
   EXPECT_FALSE(v.r().flag(kFlagTF));
   EXPECT_EQ(v.memory.read16(kSs, 0x00FA), 0x0101);
   EXPECT_TRUE(v.memory.read16(kSs, 0x00FE) & kFlagTF);
+}
+
+}  // namespace
+}  // namespace dbg
+
+namespace dbg {
+namespace {
+
+// What an observer on the memory is told: each byte an instruction reads or
+// writes, by its linear address, and nothing of the instruction's own bytes.
+struct Accesses : MemoryObserver {
+  std::vector<uint32_t> reads, writes;
+  void read(uint32_t address) override { reads.push_back(address); }
+  void written(uint32_t address) override { writes.push_back(address); }
+};
+
+TEST(MemoryObserver, IsToldOfEveryOperandAndStackByteButNotOfTheFetch) {
+  struct ObservedCase {
+    const char* name;
+    std::vector<uint8_t> code;
+    std::vector<uint32_t> reads, writes;
+  };
+  const uint32_t ds = uint32_t{kDs} << 4, ss = uint32_t{kSs} << 4, es = uint32_t{kEs} << 4;
+  const ObservedCase cases[] = {
+      {"MOV [BX+10],AX", {0x89, 0x47, 0x10}, {}, {ds + 0x10, ds + 0x11}},
+      {"MOV AL,[FFFF] wraps in the segment", {0xA0, 0xFF, 0xFF}, {ds + 0xFFFF}, {}},
+      {"PUSH AX", {0x50}, {}, {ss + 0xFE, ss + 0xFF}},
+      {"MOVSB", {0xA4}, {ds}, {es}},
+      {"NOP", {0x90}, {}, {}},
+  };
+  for (const ObservedCase& c : cases) {
+    Machine m;
+    m.code(c.code);
+    Accesses seen;
+    m.memory.setObserver(&seen);
+    m.cpu.step();
+    m.memory.setObserver(nullptr);
+    EXPECT_EQ(seen.reads, c.reads) << c.name;
+    EXPECT_EQ(seen.writes, c.writes) << c.name;
+  }
 }
 
 }  // namespace

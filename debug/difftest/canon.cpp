@@ -8,8 +8,13 @@
 #include <set>
 #include <vector>
 
+#include "common/mnemonics.h"
+#include "trim.h"
+
 namespace difftest {
 namespace {
+
+using testtext::trim;
 
 enum class Syntax { kDebug, kObjdump };
 
@@ -46,12 +51,6 @@ std::string hexValue(long value) {
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 bool startsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
@@ -329,15 +328,6 @@ std::string canonEsc(const Bytes& bytes, size_t at) {
 // anything the 8087 lacks (objdump's (bad), later coprocessors' instructions)
 // as ESC from the bytes.
 std::string canonFpu(const Insn& insn, size_t at) {
-  static const std::set<std::string> k8087 = {
-      "fadd",   "fmul",   "fcom",    "fcomp",   "fsub",    "fsubr",  "fdiv",    "fdivr",  "faddp",
-      "fmulp",  "fsubp",  "fsubrp",  "fdivp",   "fdivrp",  "fiadd",  "fimul",   "ficom",  "ficomp",
-      "fisub",  "fisubr", "fidiv",   "fidivr",  "fld",     "fst",    "fstp",    "fxch",   "ffree",
-      "fild",   "fist",   "fistp",   "fbld",    "fbstp",   "fldenv", "fldcw",   "fstenv", "fstcw",
-      "frstor", "fsave",  "fstsw",   "fcompp",  "fnop",    "fchs",   "fabs",    "ftst",   "fxam",
-      "fld1",   "fldl2t", "fldl2e",  "fldpi",   "fldlg2",  "fldln2", "fldz",    "f2xm1",  "fyl2x",
-      "fptan",  "fpatan", "fxtract", "fdecstp", "fincstp", "fprem",  "fyl2xp1", "fsqrt",  "frndint",
-      "fscale", "feni",   "fdisi",   "fclex",   "finit"};
   static const std::map<std::string, std::string> kNoWait = {
       {"fnstenv", "fstenv"}, {"fnstcw", "fstcw"}, {"fnsave", "fsave"}, {"fnstsw", "fstsw"},
       {"fninit", "finit"},   {"fnclex", "fclex"}, {"fneni", "feni"},   {"fndisi", "fdisi"}};
@@ -350,7 +340,7 @@ std::string canonFpu(const Insn& insn, size_t at) {
   const Bytes& b = insn.bytes;
   const uint8_t modrm = at + 1 < b.size() ? b[at + 1] : 0;
   const int mod = modrm >> 6, reg = (modrm >> 3) & 7, rm = modrm & 7;
-  if (!k8087.count(p.mnemonic) && mod == 3) {
+  if (!mnemonics::contains(mnemonics::k8087, p.mnemonic) && mod == 3) {
     static const std::map<std::pair<int, int>, std::string> kAliasRows = {
         {{0xD9, 3}, "fstp"}, {{0xDC, 2}, "fcom"},  {{0xDC, 3}, "fcomp"},
         {{0xDD, 1}, "fxch"}, {{0xDE, 2}, "fcomp"}, {{0xDF, 0}, "ffree"},
@@ -360,7 +350,7 @@ std::string canonFpu(const Insn& insn, size_t at) {
     p = Parsed{};
     p.mnemonic = alias->second;
     p.operands = {Operand{"st(" + std::to_string(rm) + ")", "", false, false, false, 0}};
-  } else if (!k8087.count(p.mnemonic)) {
+  } else if (!mnemonics::contains(mnemonics::k8087, p.mnemonic)) {
     return canonEsc(b, at);
   }
   if (p.mnemonic == "fldcw" || p.mnemonic == "fstcw" || p.mnemonic == "fstsw") {

@@ -6,15 +6,12 @@
 #include <stdexcept>
 
 #include "session.h"
+#include "trim.h"
 
 namespace difftest {
 namespace {
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
+using testtext::trim;
 
 std::vector<std::string> split(const std::string& s, const std::string& sep) {
   std::vector<std::string> parts;

@@ -88,13 +88,13 @@ InterruptAction Dos::interrupt(Cpu& cpu, uint8_t number) {
   }
   switch (number) {
     case 0x00:
-      return end("Divide overflow");
+      return end(kDivideOverflowText);
     case 0x10:
       return video(cpu);
     case 0x16:
       return keyboard(cpu);
     case 0x20:
-      return end("Program terminated normally");
+      return end(kTerminatedText);
     default:
       return dosFunction(cpu);
   }
@@ -178,7 +178,7 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
   uint8_t key;
   switch (function) {
     case 0x00:
-      return end("Program terminated normally");
+      return end(kTerminatedText);
     case 0x01:  // key with echo
       if (!readKey(key)) return inputEnded(0x21, function);
       echo(key);
@@ -265,7 +265,7 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
     case 0x4A:
       return memoryFunction(cpu, function);
     case 0x4C:
-      return end("Program terminated normally (return code " + hex2(regAL(r)) + ")");
+      return end(kTerminatedText + (" (return code " + hex2(regAL(r)) + ")"));
     default:
       return notProvided(0x21, function);
   }

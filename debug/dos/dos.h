@@ -18,6 +18,12 @@
 
 namespace dbg {
 
+// What DEBUG writes when a program ends, and what DOS writes for a divide
+// error: each text begins with CR LF, as theirs do, so that the program's
+// last line of output stays apart from it.
+inline constexpr char kTerminatedText[] = "\r\nProgram terminated normally";
+inline constexpr char kDivideOverflowText[] = "\r\nDivide overflow";
+
 // The console a program reads keys from and writes characters to.
 class ProgramConsole {
  public:

@@ -59,6 +59,16 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
     }
     throw FileError{kDosTooManyFiles};
   };
+  // A handle on an opened name; the name CON gives one on the console.
+  auto handleOn = [](std::unique_ptr<HostFile> file) {
+    auto opened = std::make_unique<Handle>();
+    if (file->isConsole()) {
+      opened->device = Device::kConsole;
+    } else {
+      opened->file = std::move(file);
+    }
+    return opened;
+  };
   auto handle = [&]() -> Handle& {
     if (bx >= handles_.size() || !handles_[bx]) throw FileError{kDosInvalidHandle};
     return *handles_[bx];
@@ -69,9 +79,7 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
         const std::string file = name();
         if (cx & 0x18) throw FileError{kDosAccessDenied};  // a label or a folder
         const size_t h = freeHandle();
-        auto opened = std::make_unique<Handle>();
-        opened->file = files_.create(file, HostFiles::Reach::kFolder);
-        handles_[h] = std::move(opened);
+        handles_[h] = handleOn(files_.create(file, HostFiles::Reach::kFolder));
         r.r[kRegAX] = static_cast<uint16_t>(h);
         break;
       }
@@ -80,13 +88,11 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
         const int mode = regAL(r) & 7;
         if (mode > 2) throw FileError{kDosInvalidAccess};
         const size_t h = freeHandle();
-        auto opened = std::make_unique<Handle>();
-        opened->file = files_.open(file,
-                                   mode == 0   ? HostFiles::Access::kRead
-                                   : mode == 1 ? HostFiles::Access::kWrite
-                                               : HostFiles::Access::kReadWrite,
-                                   HostFiles::Reach::kFolder);
-        handles_[h] = std::move(opened);
+        handles_[h] = handleOn(files_.open(file,
+                                           mode == 0   ? HostFiles::Access::kRead
+                                           : mode == 1 ? HostFiles::Access::kWrite
+                                                       : HostFiles::Access::kReadWrite,
+                                           HostFiles::Reach::kFolder));
         r.r[kRegAX] = static_cast<uint16_t>(h);
         break;
       }

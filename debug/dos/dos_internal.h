@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "isa/formatter.h"
+#include "isa/hex_text.h"
 
 namespace dbg {
 

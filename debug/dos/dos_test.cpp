@@ -3,6 +3,7 @@
 #include "dos/dos.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -256,6 +257,92 @@ TEST_F(DosTest, FileCallsFailWithDosErrorCodes) {
   EXPECT_EQ(r().r[kRegAX], kDosTooManyFiles);
 }
 
+// The calls that take a name keep to what DOS allows: device names are
+// devices, read-only files and files with other hard links are not written,
+// a link is deleted itself, and a FIFO is refused without waiting.
+TEST_F(DosTest, NamedCallsRefuseWhatDosRefuses) {
+  const fs::path dir = folder_.path();
+  hexweld::testing::TempFolder outside{"dbg-dos-outside"};
+  hexweld::testing::writeFile(dir / "ro.txt", "keep");
+  fs::permissions(dir / "ro.txt", fs::perms::owner_read);
+  hexweld::testing::writeFile(outside.path() / "hard.txt", "outside");
+  fs::create_hard_link(outside.path() / "hard.txt", dir / "hl.txt");
+  hexweld::testing::writeFile(dir / "target.txt", "target");
+  fs::create_symlink("target.txt", dir / "link.txt");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
+  struct Case {
+    uint8_t ah, al;
+    const char* name;
+    uint16_t code;  // 0: the call succeeds
+  };
+  const Case cases[] = {
+      {0x3C, 0, "RO.TXT", kDosAccessDenied},
+      {0x3D, 1, "RO.TXT", kDosAccessDenied},
+      {0x3D, 2, "ro.txt", kDosAccessDenied},
+      {0x41, 0, "RO.TXT", kDosAccessDenied},
+      {0x3D, 0, "RO.TXT", 0},
+      {0x3C, 0, "HL.TXT", kDosAccessDenied},
+      {0x3D, 1, "HL.TXT", kDosAccessDenied},
+      {0x3D, 2, "HL.TXT", kDosAccessDenied},
+      {0x3D, 0, "PIPE", kDosAccessDenied},
+      {0x3D, 1, "PIPE", kDosAccessDenied},
+      {0x3C, 0, "PIPE", kDosAccessDenied},
+      {0x41, 0, "PIPE", kDosAccessDenied},
+      {0x3C, 0, "AUX", kDosAccessDenied},
+      {0x3D, 0, "prn.txt", kDosAccessDenied},
+      {0x3C, 0, "LPT1.TXT", kDosAccessDenied},
+      {0x3D, 2, "Com2", kDosAccessDenied},
+      {0x41, 0, "NUL", kDosAccessDenied},
+      {0x41, 0, "CON", kDosAccessDenied},
+      {0x3C, 0, "NUL.BIN", 0},
+      {0x3D, 2, "nul", 0},
+  };
+  for (const Case& c : cases) {
+    putString(0x200, std::string(c.name) + '\0');
+    r().r[kRegDX] = 0x200;
+    r().r[kRegCX] = 0;
+    r().r[kRegAX] = c.al;
+    call(0x21, c.ah);
+    EXPECT_EQ(carry(), c.code != 0) << int{c.ah} << " " << c.name;
+    if (c.code) {
+      EXPECT_EQ(r().r[kRegAX], c.code) << int{c.ah} << " " << c.name;
+    }
+    if (!c.code && c.ah != 0x41) {
+      r().r[kRegBX] = r().r[kRegAX];
+      call(0x21, 0x3E);
+    }
+  }
+  EXPECT_EQ(hexweld::testing::readFile(dir / "ro.txt"), "keep");
+  EXPECT_EQ(hexweld::testing::readFile(outside.path() / "hard.txt"), "outside");
+  // Deleting a link deletes the link.
+  putString(0x200, std::string("LINK.TXT\0", 9));
+  r().r[kRegDX] = 0x200;
+  call(0x21, 0x41);
+  EXPECT_FALSE(carry());
+  EXPECT_FALSE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(hexweld::testing::readFile(dir / "target.txt"), "target");
+  // CON made or opened is the console; no device name leaves a file.
+  for (uint8_t ah : {uint8_t{0x3C}, uint8_t{0x3D}}) {
+    putString(0x200, std::string("Con.Txt\0", 8));
+    r().r[kRegDX] = 0x200;
+    r().r[kRegAX] = 0x0001;
+    call(0x21, ah);
+    ASSERT_FALSE(carry());
+    console_.out.clear();
+    putString(0x300, "abc");
+    r().r[kRegBX] = r().r[kRegAX];
+    r().r[kRegCX] = 3;
+    r().r[kRegDX] = 0x300;
+    call(0x21, 0x40);
+    EXPECT_EQ(r().r[kRegAX], 3);
+    EXPECT_EQ(console_.out, "abc");
+    call(0x21, 0x3E);
+  }
+  for (const char* device : {"con", "con.txt", "nul", "nul.bin", "aux", "prn.txt", "lpt1.txt"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / device))) << device;
+  }
+}
+
 TEST_F(DosTest, MemoryBlocksComeFromWhatTheProgramGivesBack) {
   r().r[kRegBX] = 0x10;
   call(0x21, 0x48);  // the program owns everything
@@ -314,9 +401,9 @@ TEST_F(DosTest, StopsNameWhatEndsOrIsNotProvided) {
       {0x21, 0x3A, 0, "INT 21 function 3A is not provided", false},
       {0x10, 0x02, 0, "INT 10 function 02 is not provided", false},
       {0x16, 0x10, 0, "INT 16 function 10 is not provided", false},
-      {0x20, 0x00, 0, "Program terminated normally", true},
-      {0x21, 0x00, 0, "Program terminated normally", true},
-      {0x21, 0x4C, 5, "Program terminated normally (return code 05)", true},
+      {0x20, 0x00, 0, "\r\nProgram terminated normally", true},
+      {0x21, 0x00, 0, "\r\nProgram terminated normally", true},
+      {0x21, 0x4C, 5, "\r\nProgram terminated normally (return code 05)", true},
       {0x21, 0x01, 0, "INT 21 function 01: the input has ended", false},
       {0x21, 0x0A, 0, "INT 21 function 0A: the input has ended", false},
   };
@@ -371,7 +458,7 @@ TEST_F(DosTest, DivideErrorEndsTheProgramWithDosMessage) {
   EXPECT_EQ(cpu_.step(), StopReason::kInterrupt);
   std::optional<Dos::Stop> stop = dos_.takeStop();
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->message, "Divide overflow");
+  EXPECT_EQ(stop->message, "\r\nDivide overflow");
   EXPECT_TRUE(stop->ended);
 }
 

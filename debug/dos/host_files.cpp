@@ -1,13 +1,14 @@
 #include "dos/host_files.h"
 
+#include "common/dos_names.h"
+
 namespace dbg {
 
-std::vector<uint8_t> HostFiles::readAll(std::string_view name) {
-  std::unique_ptr<HostFile> file = open(name, Access::kRead, Reach::kBelow);
+std::vector<uint8_t> HostFiles::readAll(HostFile& file) {
   std::vector<uint8_t> bytes;
   uint8_t block[1 << 14];
   for (;;) {
-    const size_t n = file->read(block);
+    const size_t n = file.read(block);
     if (n == 0) break;
     bytes.insert(bytes.end(), block, block + n);
     // Beyond a megabyte nothing fits in memory anyway.
@@ -23,5 +24,18 @@ std::unique_ptr<HostFile> NoHostFiles::create(std::string_view, Reach) {
   throw FileError{kDosAccessDenied};
 }
 void NoHostFiles::remove(std::string_view, Reach) { throw FileError{kDosAccessDenied}; }
+std::unique_ptr<HostReplacement> NoHostFiles::replace(std::string_view, Reach) {
+  throw FileError{kDosAccessDenied};
+}
+
+DosDevice deviceOf(std::string_view component) {
+  const std::string base = dosname::lowerCase(component.substr(0, component.find('.')));
+  if (base == "nul") return DosDevice::kNul;
+  if (base == "con") return DosDevice::kConsole;
+  if (base == "aux" || base == "prn") return DosDevice::kRefused;
+  const bool port = base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt"));
+  if (port && base[3] >= '1' && base[3] <= (base[0] == 'c' ? '4' : '3')) return DosDevice::kRefused;
+  return DosDevice::kNone;
+}
 
 }  // namespace dbg

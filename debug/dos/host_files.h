@@ -1,7 +1,11 @@
 // The host's files as a DOS program and the l and w commands see them: names
 // in DOS spelling ("\" or "/" between folders, letter case looked up), reached
 // only inside one folder (the current one) or below it. A name that would
-// leave it (absolute, "..", a drive, a link pointing out) is refused.
+// leave it (absolute, "..", a drive, a link pointing out, a folder swapped for
+// such a link while the name is being resolved) is refused. The DOS device
+// names stand for devices in every folder, in any case, with any extension:
+// NUL discards what is written and reads as empty, CON is the console, and
+// AUX, PRN, COM1-COM4 and LPT1-LPT3 are refused.
 //
 // Failures are raised as FileError carrying the DOS error code.
 #pragma once
@@ -47,6 +51,23 @@ class HostFile {
   virtual uint32_t seek(int64_t offset, int whence) = 0;
   // Cuts the file at the position.
   virtual void truncate() = 0;
+  // True for the console device CON, which the DOS and the session reach
+  // through their own console: such an object reads and writes nothing.
+  virtual bool isConsole() const { return false; }
+};
+
+// A file written beside the one it replaces, put in its place by commit():
+// until then the old file stays as it was, and a replacement dropped without
+// commit() leaves nothing behind.
+class HostReplacement {
+ public:
+  virtual ~HostReplacement() = default;
+  // Bytes written; fewer than asked when the disk is full.
+  virtual size_t write(std::span<const uint8_t> from) = 0;
+  // Puts the new file in place of the old one (raises FileError).
+  virtual void commit() = 0;
+  // True for the console device CON (see HostFile::isConsole).
+  virtual bool isConsole() const { return false; }
 };
 
 class HostFiles {
@@ -59,10 +80,14 @@ class HostFiles {
   virtual std::unique_ptr<HostFile> open(std::string_view name, Access access, Reach reach) = 0;
   // Creates the file or empties an existing one; opened for reading and writing.
   virtual std::unique_ptr<HostFile> create(std::string_view name, Reach reach) = 0;
+  // Removes the name itself: a link, not what it points at.
   virtual void remove(std::string_view name, Reach reach) = 0;
+  // A new file for `name`, for w: the old one, or the one a link inside the
+  // folder points at, is replaced whole or not at all.
+  virtual std::unique_ptr<HostReplacement> replace(std::string_view name, Reach reach) = 0;
 
-  // The whole file, for l.
-  std::vector<uint8_t> readAll(std::string_view name);
+  // All of an open file, for l: up to a megabyte and a block beyond it.
+  static std::vector<uint8_t> readAll(HostFile& file);
 };
 
 // No files at all: every name is refused (access denied). For fuzzing and
@@ -72,23 +97,45 @@ class NoHostFiles : public HostFiles {
   std::unique_ptr<HostFile> open(std::string_view, Access, Reach) override;
   std::unique_ptr<HostFile> create(std::string_view, Reach) override;
   void remove(std::string_view, Reach) override;
+  std::unique_ptr<HostReplacement> replace(std::string_view, Reach) override;
 };
 
+// Makes a write past the file-size limit fail (and be reported) rather than
+// end the process with a signal.
+void letFileSizeLimitFailWrites();
+
+// What a DOS name's last component stands for when it is a device name: the
+// part before any extension, in any case.
+enum class DosDevice : uint8_t { kNone, kNul, kConsole, kRefused };
+DosDevice deviceOf(std::string_view component);
+
 // The files of one host folder and its subfolders (host_files_posix.cpp).
+// A file opened for writing must be an ordinary file with one name: a file
+// without write permission is read-only (refused, even to root), and one with
+// other hard links is never written in place. A FIFO or any other special
+// file is refused without waiting for it.
 class FolderFiles : public HostFiles {
  public:
-  // `root` is the folder names start from; "." is the current folder.
-  explicit FolderFiles(std::string root = ".");
-  std::unique_ptr<HostFile> open(std::string_view name, Access access, Reach reach) override;
-  std::unique_ptr<HostFile> create(std::string_view name, Reach reach) override;
-  void remove(std::string_view name, Reach reach) override;
+  // How a name is kept below the folder: by the kernel's own check where it
+  // has one (on Linux openat2 with RESOLVE_BENEATH), else by walking the name
+  // one component at a time, following only links that stay inside. kWalk
+  // takes the walk always, so it can be tested where the kernel check exists.
+  enum class Resolver : uint8_t { kKernel, kWalk };
 
-  // The host path `name` stands for, checked against the folder (raises
-  // FileError); `forCreate` lower-cases a last component that matches nothing.
-  std::string hostPath(std::string_view name, Reach reach, bool forCreate) const;
+  // `root` is the folder names start from; "." is the current folder.
+  explicit FolderFiles(std::string root = ".", Resolver resolver = Resolver::kKernel);
+  std::unique_ptr<HostFile> open(std::string_view name, Access access, Reach reach) override;
+  // Refuses an existing file that is read-only or has other hard links.
+  std::unique_ptr<HostFile> create(std::string_view name, Reach reach) override;
+  // Refuses a read-only file; a link is removed, not what it points at.
+  void remove(std::string_view name, Reach reach) override;
+  // Writes beside the old file; where the folder cannot take a file beside
+  // it, writes in place a file that has no other hard links.
+  std::unique_ptr<HostReplacement> replace(std::string_view name, Reach reach) override;
 
  private:
   std::string root_;
+  Resolver resolver_;
 };
 
 }  // namespace dbg

@@ -1,59 +1,60 @@
-// Host files under one folder on a POSIX system. Each component of a DOS name
-// is looked up exactly, else without regard to letter case (the first match in
-// byte order); where the name's existing part really lies is checked with
-// realpath, so a link cannot lead out of the folder.
-#include <dirent.h>
+// Host files under one folder on a POSIX system. Every name is resolved from
+// a descriptor of the folder, one component after another, so that nothing
+// checked once can be swapped afterwards for a way out: the folders of a name
+// are opened with openat2 and RESOLVE_BENEATH (through syscall, as the C
+// library may have no wrapper), or, where the kernel has no openat2, by a walk
+// that opens each component with O_NOFOLLOW and follows a link only while it
+// stays inside. The last component is then looked at and opened in the folder
+// it lies in, never through a link. Each component is found exactly, else
+// without regard to letter case (the first match in byte order).
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <deque>
+#include <vector>
 
-#include "common/ascii.h"
+#include "common/dos_names.h"
 #include "dos/host_files.h"
 
 namespace dbg {
 namespace {
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii::lower(a[i]) != ascii::lower(b[i])) return false;
+// How many links one name may pass through, as the kernel allows.
+constexpr int kMaxLinks = 40;
+
+// One descriptor, closed when it goes.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
   }
-  return true;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of `dir` that `name` stands for; empty when none does.
-std::string findEntry(const std::string& dir, const std::string& name) {
-  if (exists(dir + "/" + name)) return name;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return std::string();
-  std::string best;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (equalIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
   }
-  closedir(d);
-  return best;
-}
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
-std::string realPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (!realpath(path.c_str(), buffer)) return std::string();
-  return buffer;
-}
-
-bool inside(const std::string& path, const std::string& root) {
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-         (root == "/" || path[root.size()] == '/');
-}
+ private:
+  int fd_ = -1;
+};
 
 uint16_t codeOf(int error) {
   switch (error) {
@@ -65,78 +66,142 @@ uint16_t codeOf(int error) {
     case EMFILE:
     case ENFILE:
       return kDosTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosWriteFault;
     default:
       return kDosAccessDenied;
   }
 }
 
-class PosixFile : public HostFile {
- public:
-  explicit PosixFile(int fd) : fd_(fd) {}
-  ~PosixFile() override { close(fd_); }
-  PosixFile(const PosixFile&) = delete;
-  PosixFile& operator=(const PosixFile&) = delete;
-
-  size_t read(std::span<uint8_t> into) override {
-    size_t done = 0;
-    while (done < into.size()) {
-      const ssize_t n = ::read(fd_, into.data() + done, into.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw FileError{errno == EBADF ? kDosAccessDenied : kDosReadFault};
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
-  size_t write(std::span<const uint8_t> from) override {
-    size_t done = 0;
-    while (done < from.size()) {
-      const ssize_t n = ::write(fd_, from.data() + done, from.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EBADF) throw FileError{kDosAccessDenied};
-      if (n <= 0) break;  // the disk is full
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
-  uint32_t seek(int64_t offset, int whence) override {
-    const int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
-    const off_t at = lseek(fd_, static_cast<off_t>(offset), how);
-    if (at < 0) throw FileError{kDosInvalidFunction};
-    return static_cast<uint32_t>(at);
-  }
-
-  void truncate() override {
-    const off_t at = lseek(fd_, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(fd_, at) != 0) throw FileError{kDosAccessDenied};
-  }
-
- private:
-  int fd_;
-};
-
-// Opens a checked path; only plain files are files to a DOS program.
-std::unique_ptr<HostFile> openPath(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw FileError{codeOf(errno)};
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    throw FileError{kDosAccessDenied};
-  }
-  return std::make_unique<PosixFile>(fd);
+// The code for a folder of a name that cannot be opened: a folder that is not
+// there is a path not found; one that would lead out is refused.
+uint16_t folderCodeOf(int error) {
+  if (error == ENOENT || error == ENOTDIR) return kDosPathNotFound;
+  return codeOf(error);
 }
 
-}  // namespace
+[[noreturn]] void fail(int error) { throw FileError{codeOf(error)}; }
 
-FolderFiles::FolderFiles(std::string root) : root_(std::move(root)) {}
+int openAtRetrying(int dir, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
-std::string FolderFiles::hostPath(std::string_view name, Reach reach, bool forCreate) const {
+std::vector<std::string> splitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = std::min(path.find('/', start), path.size());
+    if (slash > start) parts.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// Set once the kernel has answered that it has no openat2.
+std::atomic<bool> noOpenat2{false};
+
+// The folder `rel` (relative, "/" between components) below `root`, opened for
+// search only by the kernel's own check; -1 with errno, ENOSYS where the
+// kernel cannot check.
+int openFolderByKernel(int root, const std::string& rel) {
+  if (noOpenat2.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const char* path = rel.empty() ? "." : rel.c_str();
+  // EAGAIN: a rename elsewhere raced with a ".." in the name; it is tried again.
+  for (int tries = 0; tries < 64; ++tries) {
+    const long fd = syscall(SYS_openat2, root, path, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == EINTR || errno == EAGAIN) continue;
+    // Without openat2, or where a sandbox forbids it, the walk does the work.
+    if (errno == ENOSYS) noOpenat2.store(true, std::memory_order_relaxed);
+    if (errno == ENOSYS || errno == EPERM) errno = ENOSYS;
+    return -1;
+  }
+  return -1;
+}
+
+// The same by walking: each component opened with O_NOFOLLOW from the folder
+// before it; a link is read and its target walked in its place, and ".." goes
+// back to the folder the walk came from, never above `root`. An absolute link
+// leads out and is refused (EXDEV).
+int openFolderByWalk(int root, const std::string& rel) {
+  std::vector<Fd> entered;  // the folders entered below the root
+  std::deque<std::string> todo;
+  for (std::string& part : splitPath(rel)) todo.push_back(std::move(part));
+  int links = 0;
+  while (!todo.empty()) {
+    const std::string part = std::move(todo.front());
+    todo.pop_front();
+    const int here = entered.empty() ? root : entered.back().get();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (entered.empty()) {
+        errno = EXDEV;
+        return -1;
+      }
+      entered.pop_back();
+      continue;
+    }
+    Fd next(openAtRetrying(here, part.c_str(), O_PATH | O_NOFOLLOW));
+    if (next.get() < 0) return -1;
+    struct stat st;
+    if (fstat(next.get(), &st) != 0) return -1;
+    if (S_ISDIR(st.st_mode)) {
+      entered.push_back(std::move(next));
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      errno = ENOTDIR;
+      return -1;
+    }
+    if (++links > kMaxLinks) {
+      errno = ELOOP;
+      return -1;
+    }
+    // The link read through its own descriptor: the one just checked.
+    char target[PATH_MAX];
+    const ssize_t n = readlinkat(next.get(), "", target, sizeof target);
+    if (n <= 0) return -1;
+    if (target[0] == '/') {
+      errno = EXDEV;
+      return -1;
+    }
+    std::vector<std::string> parts = splitPath(std::string_view(target, static_cast<size_t>(n)));
+    todo.insert(todo.begin(), parts.begin(), parts.end());
+  }
+  if (!entered.empty()) return entered.back().release();
+  return openAtRetrying(root, ".", O_PATH | O_DIRECTORY);
+}
+
+// Where a name's last component lies: the folder that holds it, opened, and
+// its spelling there; `exists` with its status, `viaLink` when links led here.
+struct Place {
+  Fd folder;
+  std::string leaf;
+  bool exists = false;
+  bool viaLink = false;
+  struct stat st {};
+};
+
+// A DOS name taken apart: its folders and its last component, each in DOS
+// spelling; checked for characters DOS refuses and for the reach.
+struct DosName {
+  std::vector<std::string> folders;
+  std::string leaf;
+};
+
+DosName splitDosName(std::string_view name, HostFiles::Reach reach) {
   if (name.empty()) throw FileError{kDosFileNotFound};
   if (name.front() == '\\' || name.front() == '/') throw FileError{kDosAccessDenied};
   std::vector<std::string> parts(1);
@@ -153,58 +218,350 @@ std::string FolderFiles::hostPath(std::string_view name, Reach reach, bool forCr
     }
     parts.back() += c;
   }
-  if (reach == Reach::kFolder && parts.size() > 1) throw FileError{kDosAccessDenied};
-  std::string path = root_;
+  if (reach == HostFiles::Reach::kFolder && parts.size() > 1) throw FileError{kDosAccessDenied};
   for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
-    if (part.empty()) throw FileError{last ? kDosFileNotFound : kDosPathNotFound};
-    if (part == "." || part == "..") throw FileError{kDosAccessDenied};
-    std::string entry = findEntry(path, part);
-    if (entry.empty()) {
-      if (!last) throw FileError{kDosPathNotFound};
-      entry = part;
-      if (forCreate) {
-        for (char& c : entry) c = ascii::lower(c);
-      }
-    }
-    path += "/" + entry;
-    if (!last) {
-      struct stat st;
-      if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw FileError{kDosPathNotFound};
-    }
+    if (parts[i].empty()) throw FileError{last ? kDosFileNotFound : kDosPathNotFound};
+    if (parts[i] == "." || parts[i] == "..") throw FileError{kDosAccessDenied};
   }
-  // Where the name really leads must lie inside the folder.
-  const std::string root = realPath(root_);
-  if (root.empty()) throw FileError{kDosPathNotFound};
-  if (exists(path)) {
-    const std::string real = realPath(path);
-    if (real.empty() || !inside(real, root)) throw FileError{kDosAccessDenied};
-    return real;
-  }
-  const std::string parent = realPath(path.substr(0, path.rfind('/')));
-  if (parent.empty()) throw FileError{kDosPathNotFound};
-  if (parent != root && !inside(parent, root)) throw FileError{kDosAccessDenied};
-  return parent + path.substr(path.rfind('/'));
+  DosName split;
+  split.leaf = std::move(parts.back());
+  parts.pop_back();
+  split.folders = std::move(parts);
+  return split;
 }
 
+class Resolution {
+ public:
+  Resolution(const std::string& root, FolderFiles::Resolver resolver)
+      : walk_(resolver == FolderFiles::Resolver::kWalk) {
+    root_ = Fd(openAtRetrying(AT_FDCWD, root.c_str(), O_PATH | O_DIRECTORY));
+    if (root_.get() < 0) throw FileError{kDosPathNotFound};
+  }
+
+  // The folder `rel` below the root; raises FileError.
+  Fd openFolder(const std::string& rel) const {
+    int fd = -1;
+    if (!walk_) fd = openFolderByKernel(root_.get(), rel);
+    if (walk_ || (fd < 0 && errno == ENOSYS)) fd = openFolderByWalk(root_.get(), rel);
+    if (fd < 0) throw FileError{folderCodeOf(errno)};
+    return Fd(fd);
+  }
+
+  // The folders of `name` looked up in their host spelling, as a path below
+  // the root; the last component's spelling in `leaf` (lower case for a new
+  // file when `forCreate`).
+  std::string folderOf(const DosName& name, bool forCreate, std::string& leaf) const {
+    std::string rel;
+    Fd folder = openFolder(rel);
+    for (const std::string& part : name.folders) {
+      const dosname::Lookup found = dosname::findEntry(folder.get(), part);
+      if (found.entry.empty()) throw FileError{kDosPathNotFound};
+      rel += rel.empty() ? found.entry : "/" + found.entry;
+      folder = openFolder(rel);
+    }
+    const dosname::Lookup found = dosname::findEntry(folder.get(), name.leaf);
+    if (!found.entry.empty()) {
+      leaf = found.entry;
+    } else {
+      leaf = forCreate ? dosname::lowerCase(name.leaf) : name.leaf;
+    }
+    return rel;
+  }
+
+  // Where the last component really lies once the links it is are followed.
+  Place place(std::string rel, std::string leaf) const {
+    Place p;
+    for (int links = 0;; ++links) {
+      p.folder = openFolder(rel);
+      p.leaf = leaf;
+      if (fstatat(p.folder.get(), leaf.c_str(), &p.st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) fail(errno);
+        p.exists = false;
+        return p;
+      }
+      p.exists = true;
+      if (!S_ISLNK(p.st.st_mode)) return p;
+      if (links == kMaxLinks) throw FileError{kDosAccessDenied};
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(p.folder.get(), leaf.c_str(), target, sizeof target);
+      if (n <= 0) fail(n == 0 ? ENOENT : errno);
+      const std::string_view to(target, static_cast<size_t>(n));
+      const size_t slash = to.rfind('/');
+      leaf = std::string(slash == std::string_view::npos ? to : to.substr(slash + 1));
+      // A link out of the folder, or to a folder, is no file here.
+      if (to.front() == '/' || leaf.empty() || leaf == "." || leaf == "..") {
+        throw FileError{kDosAccessDenied};
+      }
+      if (slash != std::string_view::npos) {
+        rel += (rel.empty() ? "" : "/") + std::string(to.substr(0, slash + 1));
+      }
+      p.viaLink = true;
+    }
+  }
+
+ private:
+  Fd root_;
+  bool walk_;
+};
+
+bool readOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// Refuses what a DOS program may not write: no ordinary file, read-only, or
+// a file with other names that a write in place would change as well.
+void checkWritable(const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || readOnly(st) || st.st_nlink > 1) throw FileError{kDosAccessDenied};
+}
+
+// Opens the last component in its folder, without following a link and
+// without waiting (a FIFO with no writer would block an ordinary open); only
+// an ordinary file is a file to a DOS program. `forWrite` checks it again on
+// the descriptor, so a file swapped in meanwhile is checked too.
+Fd openIn(const Place& p, int flags, bool forWrite, mode_t mode = 0666) {
+  Fd fd(openAtRetrying(p.folder.get(), p.leaf.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                       mode));
+  if (fd.get() < 0) fail(errno == ELOOP ? EACCES : errno);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw FileError{kDosAccessDenied};
+  if (forWrite) checkWritable(st);
+  const int status = fcntl(fd.get(), F_GETFL);
+  if (status >= 0) fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+class PosixFile : public HostFile {
+ public:
+  explicit PosixFile(Fd fd) : fd_(std::move(fd)) {}
+
+  size_t read(std::span<uint8_t> into) override {
+    size_t done = 0;
+    while (done < into.size()) {
+      const ssize_t n = ::read(fd_.get(), into.data() + done, into.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw FileError{errno == EBADF ? kDosAccessDenied : kDosReadFault};
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  size_t write(std::span<const uint8_t> from) override {
+    size_t done = 0;
+    while (done < from.size()) {
+      const ssize_t n = ::write(fd_.get(), from.data() + done, from.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EBADF) throw FileError{kDosAccessDenied};
+      if (n <= 0) break;  // the disk is full, or the file may grow no larger
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  uint32_t seek(int64_t offset, int whence) override {
+    const int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+    const off_t at = lseek(fd_.get(), static_cast<off_t>(offset), how);
+    if (at < 0) throw FileError{kDosInvalidFunction};
+    return static_cast<uint32_t>(at);
+  }
+
+  void truncate() override {
+    const off_t at = lseek(fd_.get(), 0, SEEK_CUR);
+    if (at < 0 || ftruncate(fd_.get(), at) != 0) throw FileError{kDosAccessDenied};
+  }
+
+  int fd() const { return fd_.get(); }
+
+ private:
+  Fd fd_;
+};
+
+// NUL: reads as empty, takes every write.
+class NulFile : public HostFile {
+ public:
+  size_t read(std::span<uint8_t>) override { return 0; }
+  size_t write(std::span<const uint8_t> from) override { return from.size(); }
+  uint32_t seek(int64_t, int) override { return 0; }
+  void truncate() override {}
+};
+
+class ConsoleFile : public NulFile {
+ public:
+  bool isConsole() const override { return true; }
+};
+
+class NulReplacement : public HostReplacement {
+ public:
+  explicit NulReplacement(bool console) : console_(console) {}
+  size_t write(std::span<const uint8_t> from) override { return from.size(); }
+  void commit() override {}
+  bool isConsole() const override { return console_; }
+
+ private:
+  bool console_;
+};
+
+// The file a device name stands for; AUX, PRN and the ports are refused.
+std::unique_ptr<HostFile> deviceFile(DosDevice device) {
+  if (device == DosDevice::kNul) return std::make_unique<NulFile>();
+  if (device == DosDevice::kConsole) return std::make_unique<ConsoleFile>();
+  throw FileError{kDosAccessDenied};
+}
+
+// A new file beside the old one, renamed over it by commit().
+class BesideReplacement : public HostReplacement {
+ public:
+  BesideReplacement(Place place, Fd fd, std::string temp)
+      : place_(std::move(place)), file_(std::move(fd)), temp_(std::move(temp)) {}
+  ~BesideReplacement() override {
+    if (!committed_) unlinkat(place_.folder.get(), temp_.c_str(), 0);
+  }
+  size_t write(std::span<const uint8_t> from) override { return file_.write(from); }
+  void commit() override {
+    if (renameat(place_.folder.get(), temp_.c_str(), place_.folder.get(), place_.leaf.c_str()) !=
+        0) {
+      fail(errno);
+    }
+    committed_ = true;
+  }
+
+ private:
+  Place place_;
+  PosixFile file_;
+  std::string temp_;
+  bool committed_ = false;
+};
+
+// The old file written over, where no file can be made beside it: cut to
+// what was written at commit().
+class InPlaceReplacement : public HostReplacement {
+ public:
+  explicit InPlaceReplacement(Fd fd) : file_(std::move(fd)) {}
+  size_t write(std::span<const uint8_t> from) override {
+    const size_t n = file_.write(from);
+    written_ += n;
+    return n;
+  }
+  void commit() override {
+    if (ftruncate(file_.fd(), static_cast<off_t>(written_)) != 0) fail(errno);
+  }
+
+ private:
+  PosixFile file_;
+  uint64_t written_ = 0;
+};
+
+// A name for the file beside `leaf`: with its leading dot and two extensions
+// it is no name DOS makes; O_EXCL keeps it from any file already there.
+std::string besideName(const std::string& leaf, unsigned attempt) {
+  return "." + leaf + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".new";
+}
+
+}  // namespace
+
+void letFileSizeLimitFailWrites() { signal(SIGXFSZ, SIG_IGN); }
+
+FolderFiles::FolderFiles(std::string root, Resolver resolver)
+    : root_(std::move(root)), resolver_(resolver) {}
+
 std::unique_ptr<HostFile> FolderFiles::open(std::string_view name, Access access, Reach reach) {
+  const DosName dos = splitDosName(name, reach);
+  const Resolution r(root_, resolver_);
+  std::string leaf;
+  const std::string rel = r.folderOf(dos, false, leaf);
+  if (const DosDevice device = deviceOf(dos.leaf); device != DosDevice::kNone) {
+    return deviceFile(device);
+  }
+  const Place p = r.place(rel, leaf);
+  if (!p.exists) throw FileError{p.viaLink ? kDosAccessDenied : kDosFileNotFound};
+  const bool write = access != Access::kRead;
+  if (!S_ISREG(p.st.st_mode)) throw FileError{kDosAccessDenied};
+  if (write) checkWritable(p.st);
   const int flags = access == Access::kRead    ? O_RDONLY
                     : access == Access::kWrite ? O_WRONLY
                                                : O_RDWR;
-  return openPath(hostPath(name, reach, false), flags);
+  return std::make_unique<PosixFile>(openIn(p, flags, write));
 }
 
 std::unique_ptr<HostFile> FolderFiles::create(std::string_view name, Reach reach) {
-  return openPath(hostPath(name, reach, true), O_RDWR | O_CREAT | O_TRUNC);
+  const DosName dos = splitDosName(name, reach);
+  const Resolution r(root_, resolver_);
+  std::string leaf;
+  const std::string rel = r.folderOf(dos, true, leaf);
+  if (const DosDevice device = deviceOf(dos.leaf); device != DosDevice::kNone) {
+    return deviceFile(device);
+  }
+  // A file that appears between the look and the creation is looked at again.
+  for (int tries = 0; tries < 8; ++tries) {
+    const Place p = r.place(rel, leaf);
+    if (p.exists) {
+      checkWritable(p.st);
+      Fd fd = openIn(p, O_RDWR, true);
+      if (ftruncate(fd.get(), 0) != 0) fail(errno);
+      return std::make_unique<PosixFile>(std::move(fd));
+    }
+    if (p.viaLink) throw FileError{kDosAccessDenied};
+    Fd fd(openAtRetrying(p.folder.get(), p.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW,
+                         0666));
+    if (fd.get() >= 0) return std::make_unique<PosixFile>(std::move(fd));
+    if (errno != EEXIST) fail(errno);
+  }
+  throw FileError{kDosAccessDenied};
 }
 
 void FolderFiles::remove(std::string_view name, Reach reach) {
-  const std::string path = hostPath(name, reach, false);
+  const DosName dos = splitDosName(name, reach);
+  const Resolution r(root_, resolver_);
+  std::string leaf;
+  const std::string rel = r.folderOf(dos, false, leaf);
+  if (deviceOf(dos.leaf) != DosDevice::kNone) throw FileError{kDosAccessDenied};
+  const Fd folder = r.openFolder(rel);
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) throw FileError{codeOf(errno)};
-  if (!S_ISREG(st.st_mode)) throw FileError{kDosAccessDenied};
-  if (unlink(path.c_str()) != 0) throw FileError{codeOf(errno)};
+  if (fstatat(folder.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) fail(errno);
+  if (!S_ISLNK(st.st_mode) && (!S_ISREG(st.st_mode) || readOnly(st))) {
+    throw FileError{kDosAccessDenied};
+  }
+  if (unlinkat(folder.get(), leaf.c_str(), 0) != 0) fail(errno);
+}
+
+std::unique_ptr<HostReplacement> FolderFiles::replace(std::string_view name, Reach reach) {
+  const DosName dos = splitDosName(name, reach);
+  const Resolution r(root_, resolver_);
+  std::string leaf;
+  const std::string rel = r.folderOf(dos, true, leaf);
+  if (const DosDevice device = deviceOf(dos.leaf); device != DosDevice::kNone) {
+    if (device == DosDevice::kRefused) throw FileError{kDosAccessDenied};
+    return std::make_unique<NulReplacement>(device == DosDevice::kConsole);
+  }
+  Place p = r.place(rel, leaf);
+  if (!p.exists && p.viaLink) throw FileError{kDosAccessDenied};
+  if (p.exists && (!S_ISREG(p.st.st_mode) || readOnly(p.st))) throw FileError{kDosAccessDenied};
+  // The new file takes the old one's permissions and, where this user may
+  // give them, its owner and group.
+  const mode_t mode = p.exists ? (p.st.st_mode & 0777) : 0666;
+  int error = 0;
+  for (unsigned attempt = 0; attempt < 16; ++attempt) {
+    const std::string temp = besideName(p.leaf, attempt);
+    Fd fd(
+        openAtRetrying(p.folder.get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
+    if (fd.get() >= 0) {
+      if (p.exists) {
+        if (fchown(fd.get(), p.st.st_uid, p.st.st_gid) != 0) {
+          // Kept as this user's file: only root may give a file away.
+        }
+        fchmod(fd.get(), mode);
+      }
+      return std::make_unique<BesideReplacement>(std::move(p), std::move(fd), temp);
+    }
+    error = errno;
+    if (error != EEXIST) break;
+  }
+  // A folder that takes no new file: the old file is written in place, and
+  // only when no other name shares it.
+  if (p.exists && (error == EACCES || error == EPERM)) {
+    checkWritable(p.st);
+    return std::make_unique<InPlaceReplacement>(openIn(p, O_WRONLY, true));
+  }
+  fail(error);
 }
 
 }  // namespace dbg

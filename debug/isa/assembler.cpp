@@ -1,7 +1,5 @@
 #include "isa/assembler.h"
 
-#include <algorithm>
-
 #include "isa/encoder.h"
 #include "isa/parser.h"
 
@@ -29,11 +27,13 @@ void nearInSegment(Instruction& inst, std::optional<uint16_t> segment) {
 }  // namespace
 
 AssembleResult assembleLine(std::string_view line, uint16_t address,
-                            std::optional<uint16_t> segment, NameResolver* names) {
+                            std::optional<uint16_t> segment, NameResolver* names,
+                            TextCoding coding) {
   AssembleResult result;
-  ParseResult parsed = parseLine(line, names);
+  ParseResult parsed = parseLine(line, names, coding);
   if (!parsed.ok) {
     result.errorColumn = parsed.errorColumn;
+    result.missing = parsed.missing;
     return result;
   }
   result.label = std::move(parsed.label);
@@ -56,8 +56,7 @@ AssembleResult assembleLine(std::string_view line, uint16_t address,
   }
   result.ok = true;
   result.kind = parsed.instruction.kind;
-  std::copy_n(encoded.bytes.begin(), encoded.length, result.bytes.begin());
-  result.length = encoded.length;
+  result.bytes.assign(encoded.bytes.begin(), encoded.bytes.begin() + encoded.length);
   return result;
 }
 

@@ -2,28 +2,42 @@
 // encoder together, with the place of the first character that failed.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "isa/instruction.h"
 #include "isa/labels.h"
+#include "isa/parser.h"
 
 namespace dbg {
 
+// Why a line assembled with labels was refused, beyond the column of its
+// error: a label it uses that does not fit where the line stands, or one that
+// was never defined.
+enum class LabelFault : uint8_t { kNone, kDoesNotFit, kUndefined };
+
+// What one source line gave: its item's bytes, nothing (blanks, a comment, a
+// label alone), or its error. Every way of assembling a line gives this.
 struct AssembleResult {
   bool ok = false;
   bool empty = false;  // nothing to assemble: blanks or a comment only
   ItemKind kind = ItemKind::kInstruction;
-  std::array<uint8_t, kMaxDataBytes> bytes;  // `length` of them are set
-  int length = 0;
-  int errorColumn = 0;  // index in the line of the character it could not take
+  std::vector<uint8_t> bytes;  // the item's bytes
+  int errorColumn = 0;         // index in the line of the character it could not take
+  char32_t missing = 0;        // a quoted character CP437 lacks, where it failed
   // A label the line defines (in upper case; empty for none) and where its
   // name starts. The caller defines it at `address` when the line is ok.
   std::string label;
   int labelColumn = 0;
+  // For an error about a label used (set by the assemblers with labels): the
+  // label, and whether it does not fit or was never defined.
+  LabelFault labelFault = LabelFault::kNone;
+  std::string faultLabel;
+
+  int length() const { return static_cast<int>(bytes.size()); }
 };
 
 // Assembles `line` to stand at `address` in a 64 KiB segment; an item that
@@ -31,8 +45,9 @@ struct AssembleResult {
 // segment being assembled in, a jump or call to SEG:OFF in that segment is
 // near (or short), as in DEBUG; FAR before the target keeps it far. The names
 // the line uses as values are asked of `names` (with none, a name is an error).
+// Quoted text is taken as `coding` says.
 AssembleResult assembleLine(std::string_view line, uint16_t address,
                             std::optional<uint16_t> segment = std::nullopt,
-                            NameResolver* names = nullptr);
+                            NameResolver* names = nullptr, TextCoding coding = TextCoding::kBytes);
 
 }  // namespace dbg

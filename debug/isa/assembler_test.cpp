@@ -15,7 +15,7 @@ namespace {
 
 std::string hexOf(const AssembleResult& r) {
   std::string s;
-  for (int i = 0; i < r.length; ++i) appendHex2(s, r.bytes[i]);
+  for (int i = 0; i < r.length(); ++i) appendHex2(s, r.bytes[i]);
   return s;
 }
 
@@ -388,6 +388,7 @@ std::string throughEveryPart(const std::string& line, uint16_t address) {
   if (inst.kind == ItemKind::kInstruction && (!inst.entry || inst.entry != first.entry)) {
     return "the encoder did not record its row";
   }
+  markLongOperands(inst);
   if (formatInstruction(inst, text) != FormatStatus::kOk) return "does not format";
   const std::string listed = text.mnemonic + " " + text.operands;
   ParseResult again = parseLine(listed);
@@ -449,7 +450,7 @@ std::vector<FileLine> vectorFileLines(const char* path) {
       }
       out.push_back({line, address, number});
       AssembleResult r = assembleLine(line, address);
-      address = static_cast<uint16_t>(address + r.length);
+      address = static_cast<uint16_t>(address + r.length());
       start = end + 4;
     }
   }
@@ -486,7 +487,7 @@ TEST(AssemblerTest, ItemKinds) {
   EXPECT_EQ(assembleLine("DW 1", 0).kind, ItemKind::kWords);
   EXPECT_EQ(assembleLine("REPZ", 0).kind, ItemKind::kPrefixes);
   EXPECT_EQ(assembleLine("ES: LOCK", 0).kind, ItemKind::kPrefixes);
-  EXPECT_EQ(assembleLine("ES: LOCK", 0).length, 2);
+  EXPECT_EQ(assembleLine("ES: LOCK", 0).length(), 2);
   EXPECT_EQ(assembleLine("REPZ MOVSB", 0).kind, ItemKind::kInstruction);
 }
 

@@ -13,12 +13,6 @@ AssembleResult rejected(int column) {
   return r;
 }
 
-LineResult rejectedLine(int column) {
-  LineResult r;
-  r.errorColumn = column;
-  return r;
-}
-
 using Values = std::map<std::string, uint16_t, std::less<>>;
 
 // Passes before every label-dependent line takes its long form. After that,
@@ -111,16 +105,16 @@ void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<
 }  // namespace
 
 uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                            std::optional<uint16_t> segment) {
-  LineAssembler assembler(labels, segment);
+                            std::optional<uint16_t> segment, TextCoding coding) {
+  LineAssembler assembler(labels, segment, coding);
   std::map<uint16_t, size_t> lineAt;  // the line whose item starts at an address
-  std::vector<LateLine> late;
+  std::vector<BlockLine> late;
   auto fillIn = [&] {
-    for (LateLine& l : late) {
+    for (BlockLine& l : late) {
       auto it = lineAt.find(l.address);
       if (it == lineAt.end()) continue;
-      LineResult& r = lines[it->second].result;
-      r = l.result.ok ? LineResult(l.result) : rejectedLine(l.result.errorColumn);
+      AssembleResult& r = lines[it->second].result;
+      r = l.result.ok ? std::move(l.result) : rejected(l.result.errorColumn);
     }
     late.clear();
   };
@@ -128,10 +122,10 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
   for (size_t i = 0; i < lines.size(); ++i) {
     BlockLine& line = lines[i];
     line.address = address;
-    line.result = LineResult(assembler.assemble(line.text, address, late));
-    if (line.result.ok && line.result.length > 0) {
+    line.result = assembler.assemble(line.text, address, late);
+    if (line.result.ok && line.result.length() > 0) {
       lineAt[address] = i;
-      address = static_cast<uint16_t>(address + line.result.length);
+      address = static_cast<uint16_t>(address + line.result.length());
     }
     fillIn();
   }
@@ -141,7 +135,7 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
 }
 
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                       std::optional<uint16_t> segment) {
+                       std::optional<uint16_t> segment, TextCoding coding) {
   std::vector<LineState> state(lines.size());
   Values previous;
   uint16_t end = start;
@@ -159,13 +153,13 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
       if (allLong) st.longForm = true;
       names.startLine(address, st.longForm, &st.uses);
-      AssembleResult r = assembleLine(line.text, address, segment, &names);
+      AssembleResult r = assembleLine(line.text, address, segment, &names, coding);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
-      if (r.ok && pass > 1 && !st.longForm && r.length < st.length) {
+      if (r.ok && pass > 1 && !st.longForm && r.length() < st.length) {
         st.longForm = true;
         names.startLine(address, true, &st.uses);
-        r = assembleLine(line.text, address, segment, &names);
+        r = assembleLine(line.text, address, segment, &names, coding);
       }
       standIns |= names.usedStandIn();
       if (r.ok && !r.label.empty() && (labels.find(r.label) || current.count(r.label))) {
@@ -178,10 +172,10 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         st.rejected = true;
       }
       if (r.ok && !r.label.empty()) current.emplace(r.label, address);
-      const int length = r.ok ? r.length : 0;
+      const int length = r.ok ? r.length() : 0;
       changed |= length != st.length;
       st.length = length;
-      line.result = LineResult(r);
+      line.result = std::move(r);
       address = static_cast<uint16_t>(address + length);
     }
     end = address;
@@ -190,7 +184,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     previous = std::move(current);
     const bool settled = pass == 1 ? !standIns : !changed;
     if (settled) break;
-    if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels, segment);
+    if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels, segment, coding);
   }
   for (const auto& [name, value] : previous) labels.define(name, value);
   return end;
@@ -238,21 +232,21 @@ class LateNames : public NameResolver {
 }  // namespace
 
 AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address,
-                                       std::vector<LateLine>& late) {
+                                       std::vector<BlockLine>& late) {
   TypedNames names(labels_);
-  AssembleResult r = assembleLine(text, address, segment_, &names);
+  AssembleResult r = assembleLine(text, address, segment_, &names, coding_);
   if (!r.ok) return r;
   if (!r.label.empty()) {
     if (!labels_.define(r.label, address)) return rejected(r.labelColumn);
   }
   if (!names.waitingFor.empty()) {
-    waiting_.push_back({text, address, r.length, std::move(names.waitingFor)});
+    waiting_.push_back({text, address, r.length(), std::move(names.waitingFor)});
   }
   if (!r.label.empty()) settle(r.label, late);
   return r;
 }
 
-void LineAssembler::settle(const std::string& defined, std::vector<LateLine>& late) {
+void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& late) {
   for (size_t i = 0; i < waiting_.size();) {
     Waiting& w = waiting_[i];
     bool ready = true;
@@ -262,22 +256,26 @@ void LineAssembler::settle(const std::string& defined, std::vector<LateLine>& la
       continue;
     }
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, segment_, &names);
-    LateLine line{w.text, w.address, std::move(r), {}, false};
-    if (line.result.ok && line.result.length != w.length) {
-      line.result = rejected(0);
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
+    if (r.ok && r.length() != w.length) r = rejected(0);
+    if (!r.ok) {
+      r.labelFault = LabelFault::kDoesNotFit;
+      r.faultLabel = defined;
     }
-    if (!line.result.ok) line.label = defined;
-    late.push_back(std::move(line));
+    late.push_back({w.text, w.address, std::move(r)});
     waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
-void LineAssembler::finish(std::vector<LateLine>& late) {
+void LineAssembler::finish(std::vector<BlockLine>& late) {
   for (const Waiting& w : waiting_) {
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, segment_, &names);
-    late.push_back({w.text, w.address, std::move(r), names.firstUndefined, true});
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
+    if (!r.ok) {
+      r.labelFault = LabelFault::kUndefined;
+      r.faultLabel = std::move(names.firstUndefined);
+    }
+    late.push_back({w.text, w.address, std::move(r)});
   }
   waiting_.clear();
 }

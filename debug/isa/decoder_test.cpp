@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "isa/encoder.h"
 #include "isa/formatter.h"
 
 namespace dbg {
@@ -21,7 +22,9 @@ CodeBytes bytesOf(const char* hex) {
   return CodeBytes(out);
 }
 
-std::string textOf(const Instruction& inst) {
+// The item's text as the listing writes it, LONG marks included.
+std::string textOf(Instruction inst) {
+  markLongOperands(inst);
   InstructionText t;
   if (formatInstruction(inst, t) != FormatStatus::kOk) return "(no row)";
   return t.operands.empty() ? t.mnemonic : t.mnemonic + " " + t.operands;

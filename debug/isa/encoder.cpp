@@ -477,4 +477,9 @@ std::array<bool, 2> longOperands(const Instruction& decoded) {
   return marks;
 }
 
+void markLongOperands(Instruction& decoded) {
+  const std::array<bool, 2> marks = longOperands(decoded);
+  for (size_t i = 0; i < marks.size(); ++i) decoded.operands[i].longForm = marks[i];
+}
+
 }  // namespace dbg

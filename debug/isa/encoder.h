@@ -49,4 +49,8 @@ bool formMatches(Form form, const Operand& op);
 // preferring those that give the decoded row back).
 std::array<bool, 2> longOperands(const Instruction& decoded);
 
+// Sets each operand's longForm to what longOperands() decides: the item as
+// its listing writes it, for the formatter.
+void markLongOperands(Instruction& decoded);
+
 }  // namespace dbg

@@ -1,13 +1,10 @@
 #include "isa/formatter.h"
 
-#include "isa/encoder.h"
-
 namespace dbg {
 namespace {
 
 using T = OperandType;
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr const char* kBaseNames[] = {"BX+SI", "BX+DI", "BP+SI", "BP+DI", "SI", "DI", "BP", "BX"};
 
 // The prefix row of a prefix byte, or nullptr for a byte that is none.
@@ -85,11 +82,11 @@ void appendValue(std::string& out, const Instruction& inst, const FormInfo& form
   }
 }
 
-void appendOperand(std::string& out, const Instruction& inst, int pos, const char* override,
-                   bool marked) {
+void appendOperand(std::string& out, const Instruction& inst, int pos, const char* override) {
   const OpcodeEntry& row = *inst.entry;
   const FormInfo& form = formInfo(pos == 0 ? row.op1 : row.op2);
   const Operand& op = inst.operands[static_cast<size_t>(pos)];
+  const bool marked = op.longForm;
   if (marked && op.type != T::kMemory) out += kLong;
   switch (op.type) {
     case T::kReg8:
@@ -147,17 +144,6 @@ void appendData(InstructionText& text, const Instruction& inst) {
 
 }  // namespace
 
-void appendHex2(std::string& out, unsigned value) {
-  const char digits[2] = {kHexDigits[(value >> 4) & 15], kHexDigits[value & 15]};
-  out.append(digits, 2);
-}
-
-void appendHex4(std::string& out, unsigned value) {
-  const char digits[4] = {kHexDigits[(value >> 12) & 15], kHexDigits[(value >> 8) & 15],
-                          kHexDigits[(value >> 4) & 15], kHexDigits[value & 15]};
-  out.append(digits, 4);
-}
-
 FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
   text.mnemonic.clear();
   text.operands.clear();
@@ -191,21 +177,11 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text) {
   if (inst.kind == ItemKind::kPrefixes) return FormatStatus::kOk;
   if (!text.mnemonic.empty()) text.mnemonic += ' ';
   text.mnemonic += inst.mnemonic;
-  // Encodings that the assembler would write shorter say LONG where they
-  // are long, so that the listing assembles to the same length.
-  const std::array<bool, 2> marks = longOperands(inst);
   for (int i = 0; i < inst.operandCount; ++i) {
     if (i > 0) text.operands += ',';
-    appendOperand(text.operands, inst, i, i == memoryPos ? override : nullptr,
-                  marks[static_cast<size_t>(i)]);
+    appendOperand(text.operands, inst, i, i == memoryPos ? override : nullptr);
   }
   return FormatStatus::kOk;
-}
-
-void appendAddress(std::string& out, unsigned segment, unsigned offset) {
-  appendHex4(out, segment);
-  out += ':';
-  appendHex4(out, offset);
 }
 
 void appendListingLine(std::string& out, uint16_t segment, uint16_t offset, const uint8_t* bytes,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "isa/hex_text.h"
 #include "isa/instruction.h"
 
 namespace dbg {
@@ -23,7 +24,10 @@ enum class FormatStatus : uint8_t {
 };
 
 // Writes the item's text into `text`, reusing its storage; on an error
-// `text` is left empty.
+// `text` is left empty. An operand is written LONG where its longForm is set
+// and FAR where its distance is kFar: the formatter writes what the item
+// says and decides nothing (for a decoded item, markLongOperands() and the
+// session's listing set them).
 FormatStatus formatInstruction(const Instruction& inst, InstructionText& text);
 
 // One listing line: "SSSS:OOOO", a blank, the bytes as hex pairs in positions
@@ -31,10 +35,5 @@ FormatStatus formatInstruction(const Instruction& inst, InstructionText& text);
 // No trailing blanks.
 void appendListingLine(std::string& out, uint16_t segment, uint16_t offset, const uint8_t* bytes,
                        int length, const InstructionText& text);
-
-void appendHex2(std::string& out, unsigned value);
-void appendHex4(std::string& out, unsigned value);
-// "SSSS:OOOO".
-void appendAddress(std::string& out, unsigned segment, unsigned offset);
 
 }  // namespace dbg

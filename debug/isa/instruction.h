@@ -43,9 +43,10 @@ struct Operand {
   bool negative = false;  // immediate written with a minus sign
   bool plus = false;      // immediate written with a plus sign: a sign-extended byte
   bool stackTop = false;  // parsed kSt: written as ST, not ST(0) to ST(7)
-  // Parsed: written with LONG, which asks for an encoding longer than the
-  // shortest: a register or direct address in the ModRM byte's r/m field, a
-  // two-byte displacement, the widest immediate the mnemonic has for it.
+  // Written with LONG, which asks for an encoding longer than the shortest:
+  // a register or direct address in the ModRM byte's r/m field, a two-byte
+  // displacement, the widest immediate the mnemonic has for it. Parsed: the
+  // source wrote it; to be listed: the listing writes it (markLongOperands).
   bool longForm = false;
   // Parsed: the value names a label defined further on, so the encoder takes
   // the long form (near jump, 16-bit immediate or displacement) that any

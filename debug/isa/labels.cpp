@@ -1,13 +1,10 @@
 #include "isa/labels.h"
 
+#include "common/ascii.h"
 #include "isa/opcodes.h"
 
 namespace dbg {
 namespace {
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 bool inList(const char* const* names, int count, std::string_view word) {
   for (int i = 0; i < count; ++i) {
@@ -18,9 +15,9 @@ bool inList(const char* const* names, int count, std::string_view word) {
 
 }  // namespace
 
-bool isNameStart(char c) { return isLetter(c) || c == '_' || c == '@' || c == '.'; }
+bool isNameStart(char c) { return ascii::isLetter(c) || c == '_' || c == '@' || c == '.'; }
 
-bool isNameChar(char c) { return isNameStart(c) || isDigit(c) || c == '$'; }
+bool isNameChar(char c) { return isNameStart(c) || ascii::isDigit(c) || c == '$'; }
 
 int nameLength(std::string_view text, int at) {
   const int size = static_cast<int>(text.size());
@@ -34,7 +31,7 @@ bool isNumberWord(std::string_view upper) {
   if (upper.size() >= 2 && upper.back() == 'H') upper.remove_suffix(1);
   if (upper.empty()) return false;
   for (char c : upper) {
-    if (!isHexDigit(c)) return false;
+    if (!ascii::isHexDigit(c)) return false;
   }
   return true;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/mnemonics.h"
+
 namespace dbg {
 
 const char* const kReg8Names[8] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH"};
@@ -36,9 +38,26 @@ constexpr std::array<Row, sizeof...(Rows)> rows(Rows... r) {
   return {r...};
 }
 
+// The rows of a group, each given the operation `op`.
+template <size_t Size>
+constexpr auto withOp(Op op, std::array<Row, Size> group) {
+  for (Row& row : group) row.op = op;
+  return group;
+}
+
+// Rows whose bytes mean them on the 8086 only: later processors run them
+// as other instructions or refuse them.
+template <size_t Size>
+constexpr auto only8086(std::array<Row, Size> group) {
+  for (Row& row : group) row.levels.to = Level::k8086;
+  return group;
+}
+
 // An instruction without operands.
-constexpr Row plain(const char* m, uint8_t opcode, uint8_t flags = 0) {
-  return {m, F::kNone, F::kNone, opcode, N, flags};
+constexpr Row plain(const char* m, uint8_t opcode, Op op, uint8_t flags = 0) {
+  Row row{m, F::kNone, F::kNone, opcode, N, flags};
+  row.op = op;
+  return row;
 }
 
 // ADD OR ADC SBB AND SUB XOR CMP: operation `op` (0-7) is opcodes 8*op to
@@ -51,7 +70,7 @@ constexpr auto arith(const char* m, int op, bool logic = false) {
   const auto b1 = uint8_t(b + 1), b2 = uint8_t(b + 2), b3 = uint8_t(b + 3), b4 = uint8_t(b + 4),
              b5 = uint8_t(b + 5);
   const auto x = static_cast<int8_t>(op);
-  return rows(Row{m, F::kAL,   F::kImm8,  b4,   N, 0},
+  return withOp(static_cast<Op>(static_cast<int>(Op::kAdd) + op), rows(Row{m, F::kAL,   F::kImm8,  b4,   N, 0},
               Row{m, F::kAX,   F::kImm16, b5,   N, 0},
               Row{m, F::kRM8,  F::kR8,    b,    R, 0},
               Row{m, F::kRM16, F::kR16,   b1,   R, 0},
@@ -59,36 +78,43 @@ constexpr auto arith(const char* m, int op, bool logic = false) {
               Row{m, F::kR16,  F::kRM16,  b3,   R, 0},
               Row{m, F::kRM8,  F::kImm8,  0x80, x, 0},
               Row{m, F::kRM16, F::kSImm8, 0x83, x, logic ? kListOnly : uint8_t{0}},
-              Row{m, F::kRM16, F::kImm16, 0x81, x, 0});
+              Row{m, F::kRM16, F::kImm16, 0x81, x, 0}));
 }
 
-// ROL ROR RCL RCR SHL SHR SAR (and SAL): extension `ext` of D0-D3, by 1 or by CL.
+// ROL ROR RCL RCR SHL SHR SAR (and SAL): extension `ext` of D0-D3, by 1 or by
+// CL; the operations come in the order of the extensions.
 constexpr auto shift(const char* m, int ext, uint8_t flags = 0) {
   const auto e = static_cast<int8_t>(ext);
-  return rows(Row{m, F::kRM8,  F::kOne, 0xD0, e, flags},
+  return withOp(static_cast<Op>(static_cast<int>(Op::kRol) + ext), rows(Row{m, F::kRM8,  F::kOne, 0xD0, e, flags},
               Row{m, F::kRM16, F::kOne, 0xD1, e, flags},
               Row{m, F::kRM8,  F::kCL,  0xD2, e, flags},
-              Row{m, F::kRM16, F::kCL,  0xD3, e, flags});
+              Row{m, F::kRM16, F::kCL,  0xD3, e, flags}));
 }
 
 // NOT NEG MUL IMUL DIV IDIV: extension `ext` of F6 and F7.
-constexpr auto unary(const char* m, int ext) {
+constexpr auto unary(const char* m, int ext, Op op) {
   const auto e = static_cast<int8_t>(ext);
-  return rows(Row{m, F::kRM8,  F::kNone, 0xF6, e, 0},
-              Row{m, F::kRM16, F::kNone, 0xF7, e, 0});
+  return withOp(op, rows(Row{m, F::kRM8,  F::kNone, 0xF6, e, 0},
+                         Row{m, F::kRM16, F::kNone, 0xF7, e, 0}));
 }
 
-// A short conditional jump or loop (70-7F, E0-E3).
-constexpr Row jump(const char* m, uint8_t opcode, uint8_t flags = 0) {
-  return {m, F::kRel8, F::kNone, opcode, N, flags};
+// A short jump or loop (70-7F, E0-E3, EB).
+constexpr Row jump(const char* m, uint8_t opcode, Op op, uint8_t flags = 0) {
+  Row row{m, F::kRel8, F::kNone, opcode, N, flags};
+  row.op = op;
+  return row;
+}
+// A conditional jump: its condition is the opcode's low four bits.
+constexpr Row jcc(const char* m, uint8_t opcode, uint8_t flags = 0) {
+  return jump(m, opcode, Op::kJcc, flags);
 }
 
 // Jcc by condition code 0-F, the name DEBUG lists first.
 constexpr auto kJcc = rows(
-    jump("JO", 0x70), jump("JNO", 0x71), jump("JB", 0x72),  jump("JNB", 0x73),
-    jump("JZ", 0x74), jump("JNZ", 0x75), jump("JBE", 0x76), jump("JA", 0x77),
-    jump("JS", 0x78), jump("JNS", 0x79), jump("JPE", 0x7A), jump("JPO", 0x7B),
-    jump("JL", 0x7C), jump("JGE", 0x7D), jump("JLE", 0x7E), jump("JG", 0x7F));
+    jcc("JO", 0x70), jcc("JNO", 0x71), jcc("JB", 0x72),  jcc("JNB", 0x73),
+    jcc("JZ", 0x74), jcc("JNZ", 0x75), jcc("JBE", 0x76), jcc("JA", 0x77),
+    jcc("JS", 0x78), jcc("JNS", 0x79), jcc("JPE", 0x7A), jcc("JPO", 0x7B),
+    jcc("JL", 0x7C), jcc("JGE", 0x7D), jcc("JLE", 0x7E), jcc("JG", 0x7F));
 
 // Copies of rows `delta` opcodes away, marked kDecodeOnly: encodings the
 // 8086 runs as the rows themselves, which DEBUG lists as DB.
@@ -111,28 +137,38 @@ constexpr auto group82() {
 
 // What the processor runs beyond DEBUG's listing: 60-6F as 70-7F, 82 as 80,
 // C0/C1 and C8/C9 as C2/C3 and CA/CB, TEST's second extension, SALC, and
-// SETMO in the shift group's free extension.
+// SETMO in the shift group's free extension. The 8086's aliases at 60-6F,
+// C0/C1 and C8/C9, and SETMO, are instructions of their own on later
+// processors.
 constexpr auto kProcessorOnly = join(
-    aliasesAt(kJcc, -0x10),
+    only8086(aliasesAt(kJcc, -0x10)),
     group82(),
-    aliasesAt(rows(Row{"RET",    F::kImm16,    F::kNone,     0xC2,  N,  0},
-                   Row{"RET",    F::kNone,     F::kNone,     0xC3,  N,  0},
-                   Row{"RETF",   F::kImm16,    F::kNone,     0xCA,  N,  0},
-                   Row{"RETF",   F::kNone,     F::kNone,     0xCB,  N,  0}), -2),
-    rows(Row{"TEST",   F::kRM8,      F::kImm8,     0xF6,  1,  kDecodeOnly},
-         Row{"TEST",   F::kRM16,     F::kImm16,    0xF7,  1,  kDecodeOnly},
-         Row{"SALC",   F::kNone,     F::kNone,     0xD6,  N,  kDecodeOnly}),
-    shift("SETMO", 6, kDecodeOnly));
+    only8086(aliasesAt(join(withOp(Op::kRet, rows(Row{"RET",  F::kImm16, F::kNone, 0xC2, N, 0},
+                                                  Row{"RET",  F::kNone,  F::kNone, 0xC3, N, 0})),
+                            withOp(Op::kRetf, rows(Row{"RETF", F::kImm16, F::kNone, 0xCA, N, 0},
+                                                   Row{"RETF", F::kNone,  F::kNone, 0xCB, N, 0}))),
+                       -2)),
+    withOp(Op::kTest, rows(Row{"TEST",   F::kRM8,      F::kImm8,     0xF6,  1,  kDecodeOnly},
+                           Row{"TEST",   F::kRM16,     F::kImm16,    0xF7,  1,  kDecodeOnly})),
+    rows(plain("SALC", 0xD6, Op::kSalc, kDecodeOnly)),
+    only8086(shift("SETMO", 6, kDecodeOnly)));
 
 // The other names of the conditions, assembled but never listed.
 constexpr auto kJccNames = rows(
-    jump("JC", 0x72, kAsmOnly), jump("JNAE", 0x72, kAsmOnly), jump("JAE", 0x73, kAsmOnly),
-    jump("JNC", 0x73, kAsmOnly), jump("JE", 0x74, kAsmOnly), jump("JNE", 0x75, kAsmOnly),
-    jump("JNA", 0x76, kAsmOnly), jump("JNBE", 0x77, kAsmOnly), jump("JP", 0x7A, kAsmOnly),
-    jump("JNP", 0x7B, kAsmOnly), jump("JNGE", 0x7C, kAsmOnly), jump("JNL", 0x7D, kAsmOnly),
-    jump("JNG", 0x7E, kAsmOnly), jump("JNLE", 0x7F, kAsmOnly));
+    jcc("JC", 0x72, kAsmOnly), jcc("JNAE", 0x72, kAsmOnly), jcc("JAE", 0x73, kAsmOnly),
+    jcc("JNC", 0x73, kAsmOnly), jcc("JE", 0x74, kAsmOnly), jcc("JNE", 0x75, kAsmOnly),
+    jcc("JNA", 0x76, kAsmOnly), jcc("JNBE", 0x77, kAsmOnly), jcc("JP", 0x7A, kAsmOnly),
+    jcc("JNP", 0x7B, kAsmOnly), jcc("JNGE", 0x7C, kAsmOnly), jcc("JNL", 0x7D, kAsmOnly),
+    jcc("JNG", 0x7E, kAsmOnly), jcc("JNLE", 0x7F, kAsmOnly));
 
 // ---- The 8087, as DEBUG assembles and lists it: no WAIT before it.
+
+// Rows the coprocessor runs: to the processor they are ESC.
+template <size_t Size>
+constexpr auto coprocessor(std::array<Row, Size> group) {
+  for (Row& row : group) row.unit = Unit::k8087;
+  return withOp(Op::kEsc, group);
+}
 
 // An 8087 row whose second byte is fixed (FLD1 is D9 E8).
 constexpr Row fixed87(const char* m, uint8_t opcode, uint8_t second, uint8_t flags = 0) {
@@ -191,7 +227,7 @@ constexpr auto integer87(const char* m, int ext) {
 // Loads, stores, exchanges and the control instructions. Where DEBUG lists
 // an alias encoding (DD C8 as FXCH) its row follows the one DEBUG assembles.
 // The no-wait spellings assemble to the same bytes, there being no WAIT.
-constexpr auto kFpu = join(
+constexpr auto kFpu = coprocessor(join(
     arith87("FADD", 0), arith87("FMUL", 1), arith87("FSUB", 4), arith87("FSUBR", 5),
     arith87("FDIV", 6), arith87("FDIVR", 7),
     pop87("FADDP", 0), pop87("FMULP", 1), pop87("FSUBRP", 4), pop87("FSUBP", 5),
@@ -258,7 +294,7 @@ constexpr auto kFpu = join(
          fixed87("FENI", 0xDB, 0xE0), fixed87("FDISI", 0xDB, 0xE1),
          fixed87("FCLEX", 0xDB, 0xE2), fixed87("FINIT", 0xDB, 0xE3),
          fixed87("FNENI", 0xDB, 0xE0, kAsmOnly), fixed87("FNDISI", 0xDB, 0xE1, kAsmOnly),
-         fixed87("FNCLEX", 0xDB, 0xE2, kAsmOnly), fixed87("FNINIT", 0xDB, 0xE3, kAsmOnly)));
+         fixed87("FNCLEX", 0xDB, 0xE2, kAsmOnly), fixed87("FNINIT", 0xDB, 0xE3, kAsmOnly))));
 
 constexpr Row prefix(const char* m, uint8_t opcode, uint8_t flags = 0) {
   return {m, F::kNone, F::kNone, opcode, N, static_cast<uint8_t>(kPrefix | flags)};
@@ -267,6 +303,7 @@ constexpr Row prefix(const char* m, uint8_t opcode, uint8_t flags = 0) {
 // More encodings the 8086 runs that DEBUG lists as DB, for the processor's
 // decoding only: FE /2-7 as FF's calls, jumps and pushes with a byte operand,
 // FF /7 as PUSH, F1 as LOCK, and 8F, C6 and C7 with reg 1-7 as with reg 0.
+// Later processors refuse all of these but F1.
 constexpr int8_t ext(int n) { return static_cast<int8_t>(n); }
 constexpr uint8_t D = kDecodeOnly;
 template <size_t... I>
@@ -274,27 +311,32 @@ constexpr auto byExtension(Row row, std::index_sequence<I...>, int first) {
   return rows(Row{row.mnemonic, row.op1, row.op2, row.opcode, ext(first + int(I)), D}...);
 }
 constexpr auto kExecutionAliases = join(
-    rows(Row{"CALL",   F::kRM8,      F::kNone,     0xFE,  2,  D},
-         Row{"CALL",   F::kMemFar,   F::kNone,     0xFE,  3,  D},
-         Row{"JMP",    F::kRM8,      F::kNone,     0xFE,  4,  D},
-         Row{"JMP",    F::kMemFar,   F::kNone,     0xFE,  5,  D},
-         Row{"PUSH",   F::kRM8,      F::kNone,     0xFE,  6,  D},
-         Row{"PUSH",   F::kRM8,      F::kNone,     0xFE,  7,  D},
-         Row{"PUSH",   F::kRM16,     F::kNone,     0xFF,  7,  D},
-         prefix("LOCK", 0xF1, D)),
-    byExtension(Row{"POP", F::kRM16, F::kNone, 0x8F, 0, D}, std::make_index_sequence<7>(), 1),
-    byExtension(Row{"MOV", F::kRM8, F::kImm8, 0xC6, 0, D}, std::make_index_sequence<7>(), 1),
-    byExtension(Row{"MOV", F::kRM16, F::kImm16, 0xC7, 0, D}, std::make_index_sequence<7>(), 1));
+    only8086(join(
+        withOp(Op::kCall, rows(Row{"CALL",   F::kRM8,      F::kNone,     0xFE,  2,  D},
+                               Row{"CALL",   F::kMemFar,   F::kNone,     0xFE,  3,  D})),
+        withOp(Op::kJmp,  rows(Row{"JMP",    F::kRM8,      F::kNone,     0xFE,  4,  D},
+                               Row{"JMP",    F::kMemFar,   F::kNone,     0xFE,  5,  D})),
+        withOp(Op::kPush, rows(Row{"PUSH",   F::kRM8,      F::kNone,     0xFE,  6,  D},
+                               Row{"PUSH",   F::kRM8,      F::kNone,     0xFE,  7,  D},
+                               Row{"PUSH",   F::kRM16,     F::kNone,     0xFF,  7,  D})))),
+    rows(prefix("LOCK", 0xF1, D)),
+    only8086(withOp(Op::kPop, byExtension(Row{"POP", F::kRM16, F::kNone, 0x8F, 0, D},
+                                          std::make_index_sequence<7>(), 1))),
+    only8086(withOp(Op::kMov, join(
+        byExtension(Row{"MOV", F::kRM8, F::kImm8, 0xC6, 0, D}, std::make_index_sequence<7>(), 1),
+        byExtension(Row{"MOV", F::kRM16, F::kImm16, 0xC7, 0, D},
+                    std::make_index_sequence<7>(), 1)))));
 
 // Columns of a row: mnemonic, first operand, second operand, opcode byte,
 // ModRM use (N none, R register operand in the reg field, E ESC's number,
 // 0-7 an opcode extension), flags. Within a mnemonic, among encodings of
 // equal length the first row wins.
 constexpr auto kTable = join(
-    rows(plain("NOP", 0x90)),
+    rows(plain("NOP", 0x90, Op::kNop)),
     arith("ADD", 0), arith("OR", 1, true), arith("ADC", 2), arith("SBB", 3),
     arith("AND", 4, true), arith("SUB", 5), arith("XOR", 6, true), arith("CMP", 7),
-    rows(Row{"MOV",    F::kAL,       F::kMoffs8,   0xA0,  N,  0},
+    withOp(Op::kMov, rows(
+         Row{"MOV",    F::kAL,       F::kMoffs8,   0xA0,  N,  0},
          Row{"MOV",    F::kAX,       F::kMoffs16,  0xA1,  N,  0},
          Row{"MOV",    F::kMoffs8,   F::kAL,       0xA2,  N,  0},
          Row{"MOV",    F::kMoffs16,  F::kAX,       0xA3,  N,  0},
@@ -307,14 +349,16 @@ constexpr auto kTable = join(
          Row{"MOV",    F::kOpReg8,   F::kImm8,     0xB0,  N,  0},
          Row{"MOV",    F::kOpReg16,  F::kImm16,    0xB8,  N,  0},
          Row{"MOV",    F::kRM8,      F::kImm8,     0xC6,  0,  0},
-         Row{"MOV",    F::kRM16,     F::kImm16,    0xC7,  0,  0},
+         Row{"MOV",    F::kRM16,     F::kImm16,    0xC7,  0,  0})),
+    withOp(Op::kXchg, rows(
          // XCHG AX,AX is 90, which lists as NOP: the more specific row.
          Row{"XCHG",   F::kAX,       F::kOpReg16,  0x90,  N,  0},
          Row{"XCHG",   F::kOpReg16,  F::kAX,       0x90,  N,  kAsmOnly},
          Row{"XCHG",   F::kRM8,      F::kR8,       0x86,  R,  0},
          Row{"XCHG",   F::kRM16,     F::kR16,      0x87,  R,  0},
          Row{"XCHG",   F::kR8,       F::kRM8,      0x86,  R,  kAsmOnly},
-         Row{"XCHG",   F::kR16,      F::kRM16,     0x87,  R,  kAsmOnly},
+         Row{"XCHG",   F::kR16,      F::kRM16,     0x87,  R,  kAsmOnly})),
+    withOp(Op::kTest, rows(
          Row{"TEST",   F::kAL,       F::kImm8,     0xA8,  N,  0},
          Row{"TEST",   F::kAX,       F::kImm16,    0xA9,  N,  0},
          Row{"TEST",   F::kRM8,      F::kR8,       0x84,  R,  0},
@@ -322,79 +366,99 @@ constexpr auto kTable = join(
          Row{"TEST",   F::kR8,       F::kRM8,      0x84,  R,  kAsmOnly},
          Row{"TEST",   F::kR16,      F::kRM16,     0x85,  R,  kAsmOnly},
          Row{"TEST",   F::kRM8,      F::kImm8,     0xF6,  0,  0},
-         Row{"TEST",   F::kRM16,     F::kImm16,    0xF7,  0,  0}),
-    unary("NOT", 2), unary("NEG", 3), unary("MUL", 4), unary("IMUL", 5),
-    unary("DIV", 6), unary("IDIV", 7),
-    rows(Row{"INC",    F::kOpReg16,  F::kNone,     0x40,  N,  0},
+         Row{"TEST",   F::kRM16,     F::kImm16,    0xF7,  0,  0})),
+    unary("NOT", 2, Op::kNot), unary("NEG", 3, Op::kNeg), unary("MUL", 4, Op::kMul),
+    unary("IMUL", 5, Op::kImul), unary("DIV", 6, Op::kDiv), unary("IDIV", 7, Op::kIdiv),
+    withOp(Op::kInc, rows(
+         Row{"INC",    F::kOpReg16,  F::kNone,     0x40,  N,  0},
          Row{"INC",    F::kRM8,      F::kNone,     0xFE,  0,  0},
-         Row{"INC",    F::kRM16,     F::kNone,     0xFF,  0,  0},
+         Row{"INC",    F::kRM16,     F::kNone,     0xFF,  0,  0})),
+    withOp(Op::kDec, rows(
          Row{"DEC",    F::kOpReg16,  F::kNone,     0x48,  N,  0},
          Row{"DEC",    F::kRM8,      F::kNone,     0xFE,  1,  0},
-         Row{"DEC",    F::kRM16,     F::kNone,     0xFF,  1,  0},
+         Row{"DEC",    F::kRM16,     F::kNone,     0xFF,  1,  0})),
+    withOp(Op::kPush, rows(
          Row{"PUSH",   F::kOpReg16,  F::kNone,     0x50,  N,  0},
          Row{"PUSH",   F::kES,       F::kNone,     0x06,  N,  0},
          Row{"PUSH",   F::kCS,       F::kNone,     0x0E,  N,  0},
          Row{"PUSH",   F::kSS,       F::kNone,     0x16,  N,  0},
          Row{"PUSH",   F::kDS,       F::kNone,     0x1E,  N,  0},
-         Row{"PUSH",   F::kRM16,     F::kNone,     0xFF,  6,  0},
+         Row{"PUSH",   F::kRM16,     F::kNone,     0xFF,  6,  0})),
+    withOp(Op::kPop, rows(
          Row{"POP",    F::kOpReg16,  F::kNone,     0x58,  N,  0},
          Row{"POP",    F::kES,       F::kNone,     0x07,  N,  0},
          Row{"POP",    F::kSS,       F::kNone,     0x17,  N,  0},
-         Row{"POP",    F::kDS,       F::kNone,     0x1F,  N,  0},
-         // POP CS: only the 8086 and 8088 run it; later processors read 0F
-         // as the first byte of a longer instruction.
-         Row{"POP",    F::kCS,       F::kNone,     0x0F,  N,  0},
-         Row{"POP",    F::kRM16,     F::kNone,     0x8F,  0,  0}),
+         Row{"POP",    F::kDS,       F::kNone,     0x1F,  N,  0})),
+    // POP CS: only the 8086 and 8088 run it; later processors read 0F
+    // as the first byte of a longer instruction.
+    only8086(withOp(Op::kPop, rows(Row{"POP", F::kCS, F::kNone, 0x0F, N, 0}))),
+    withOp(Op::kPop, rows(Row{"POP", F::kRM16, F::kNone, 0x8F, 0, 0})),
     shift("ROL", 0), shift("ROR", 1), shift("RCL", 2), shift("RCR", 3),
     shift("SHL", 4), shift("SHR", 5), shift("SAR", 7), shift("SAL", 4, kAsmOnly),
     kJcc, kJccNames, kProcessorOnly,
-    rows(jump("LOOPNZ", 0xE0), jump("LOOPZ", 0xE1), jump("LOOP", 0xE2), jump("JCXZ", 0xE3),
-         jump("LOOPNE", 0xE0, kAsmOnly), jump("LOOPE", 0xE1, kAsmOnly)),
-    rows(Row{"JMP",    F::kRel8,     F::kNone,     0xEB,  N,  0},
+    rows(jump("LOOPNZ", 0xE0, Op::kLoopnz), jump("LOOPZ", 0xE1, Op::kLoopz),
+         jump("LOOP", 0xE2, Op::kLoop), jump("JCXZ", 0xE3, Op::kJcxz),
+         jump("LOOPNE", 0xE0, Op::kLoopnz, kAsmOnly), jump("LOOPE", 0xE1, Op::kLoopz, kAsmOnly)),
+    withOp(Op::kJmp, rows(
+         Row{"JMP",    F::kRel8,     F::kNone,     0xEB,  N,  0},
          Row{"JMP",    F::kRel16,    F::kNone,     0xE9,  N,  0},
          Row{"JMP",    F::kFarPtr,   F::kNone,     0xEA,  N,  0},
          Row{"JMP",    F::kRM16,     F::kNone,     0xFF,  4,  0},
-         Row{"JMP",    F::kMemFar,   F::kNone,     0xFF,  5,  0},
+         Row{"JMP",    F::kMemFar,   F::kNone,     0xFF,  5,  0})),
+    withOp(Op::kCall, rows(
          Row{"CALL",   F::kRel16,    F::kNone,     0xE8,  N,  0},
          Row{"CALL",   F::kFarPtr,   F::kNone,     0x9A,  N,  0},
          Row{"CALL",   F::kRM16,     F::kNone,     0xFF,  2,  0},
-         Row{"CALL",   F::kMemFar,   F::kNone,     0xFF,  3,  0},
-         plain("RET", 0xC3),
-         plain("RETN", 0xC3, kAsmOnly),
-         Row{"RET",    F::kImm16,    F::kNone,     0xC2,  N,  0},
-         plain("RETF", 0xCB),
-         Row{"RETF",   F::kImm16,    F::kNone,     0xCA,  N,  0},
+         Row{"CALL",   F::kMemFar,   F::kNone,     0xFF,  3,  0})),
+    withOp(Op::kRet, rows(
+         plain("RET", 0xC3, Op::kRet),
+         plain("RETN", 0xC3, Op::kRet, kAsmOnly),
+         Row{"RET",    F::kImm16,    F::kNone,     0xC2,  N,  0})),
+    withOp(Op::kRetf, rows(
+         plain("RETF", 0xCB, Op::kRetf),
+         Row{"RETF",   F::kImm16,    F::kNone,     0xCA,  N,  0})),
+    withOp(Op::kInt, rows(
          Row{"INT",    F::kThree,    F::kNone,     0xCC,  N,  0},
          Row{"INT",    F::kImm8,     F::kNone,     0xCD,  N,  0},
-         plain("INT3", 0xCC, kAsmOnly),
-         plain("INTO", 0xCE),
-         plain("IRET", 0xCF),
+         plain("INT3", 0xCC, Op::kInt, kAsmOnly))),
+    rows(plain("INTO", 0xCE, Op::kInto), plain("IRET", 0xCF, Op::kIret)),
+    withOp(Op::kIn, rows(
          Row{"IN",     F::kAL,       F::kImm8,     0xE4,  N,  0},
          Row{"IN",     F::kAX,       F::kImm8,     0xE5,  N,  0},
          Row{"IN",     F::kAL,       F::kDX,       0xEC,  N,  0},
-         Row{"IN",     F::kAX,       F::kDX,       0xED,  N,  0},
+         Row{"IN",     F::kAX,       F::kDX,       0xED,  N,  0})),
+    withOp(Op::kOut, rows(
          Row{"OUT",    F::kImm8,     F::kAL,       0xE6,  N,  0},
          Row{"OUT",    F::kImm8,     F::kAX,       0xE7,  N,  0},
          Row{"OUT",    F::kDX,       F::kAL,       0xEE,  N,  0},
-         Row{"OUT",    F::kDX,       F::kAX,       0xEF,  N,  0},
-         Row{"LEA",    F::kR16,      F::kMem,      0x8D,  R,  0},
-         Row{"LDS",    F::kR16,      F::kMem,      0xC5,  R,  0},
-         Row{"LES",    F::kR16,      F::kMem,      0xC4,  R,  0}),
-    rows(plain("MOVSB", 0xA4), plain("MOVSW", 0xA5), plain("CMPSB", 0xA6), plain("CMPSW", 0xA7),
-         plain("STOSB", 0xAA), plain("STOSW", 0xAB), plain("LODSB", 0xAC), plain("LODSW", 0xAD),
-         plain("SCASB", 0xAE), plain("SCASW", 0xAF), plain("DAA", 0x27), plain("DAS", 0x2F),
-         plain("AAA", 0x37), plain("AAS", 0x3F), plain("CBW", 0x98), plain("CWD", 0x99),
-         plain("WAIT", 0x9B), plain("PUSHF", 0x9C), plain("POPF", 0x9D), plain("SAHF", 0x9E),
-         plain("LAHF", 0x9F), plain("XLAT", 0xD7), plain("HLT", 0xF4), plain("CMC", 0xF5),
-         plain("CLC", 0xF8), plain("STC", 0xF9), plain("CLI", 0xFA), plain("STI", 0xFB),
-         plain("CLD", 0xFC), plain("STD", 0xFD), plain("FWAIT", 0x9B, kAsmOnly),
-         plain("XLATB", 0xD7, kAsmOnly)),
+         Row{"OUT",    F::kDX,       F::kAX,       0xEF,  N,  0})),
+    withOp(Op::kLea, rows(Row{"LEA",    F::kR16,      F::kMem,      0x8D,  R,  0})),
+    withOp(Op::kLds, rows(Row{"LDS",    F::kR16,      F::kMem,      0xC5,  R,  0})),
+    withOp(Op::kLes, rows(Row{"LES",    F::kR16,      F::kMem,      0xC4,  R,  0})),
+    rows(plain("MOVSB", 0xA4, Op::kMovs), plain("MOVSW", 0xA5, Op::kMovs),
+         plain("CMPSB", 0xA6, Op::kCmps), plain("CMPSW", 0xA7, Op::kCmps),
+         plain("STOSB", 0xAA, Op::kStos), plain("STOSW", 0xAB, Op::kStos),
+         plain("LODSB", 0xAC, Op::kLods), plain("LODSW", 0xAD, Op::kLods),
+         plain("SCASB", 0xAE, Op::kScas), plain("SCASW", 0xAF, Op::kScas),
+         plain("DAA", 0x27, Op::kDaa), plain("DAS", 0x2F, Op::kDas),
+         plain("AAA", 0x37, Op::kAaa), plain("AAS", 0x3F, Op::kAas),
+         plain("CBW", 0x98, Op::kCbw), plain("CWD", 0x99, Op::kCwd),
+         plain("WAIT", 0x9B, Op::kWait), plain("PUSHF", 0x9C, Op::kPushf),
+         plain("POPF", 0x9D, Op::kPopf), plain("SAHF", 0x9E, Op::kSahf),
+         plain("LAHF", 0x9F, Op::kLahf), plain("XLAT", 0xD7, Op::kXlat),
+         plain("HLT", 0xF4, Op::kHlt), plain("CMC", 0xF5, Op::kCmc),
+         plain("CLC", 0xF8, Op::kClc), plain("STC", 0xF9, Op::kStc),
+         plain("CLI", 0xFA, Op::kCli), plain("STI", 0xFB, Op::kSti),
+         plain("CLD", 0xFC, Op::kCld), plain("STD", 0xFD, Op::kStd),
+         plain("FWAIT", 0x9B, Op::kWait, kAsmOnly), plain("XLATB", 0xD7, Op::kXlat, kAsmOnly)),
     // AAM and AAD divide by 0A unless another base follows.
-    rows(Row{"AAM",    F::kNone,     F::kNone,     0xD4,  N,  kSecondByte, 0x0A},
-         Row{"AAM",    F::kImm8,     F::kNone,     0xD4,  N,  0},
+    withOp(Op::kAam, rows(
+         Row{"AAM",    F::kNone,     F::kNone,     0xD4,  N,  kSecondByte, 0x0A},
+         Row{"AAM",    F::kImm8,     F::kNone,     0xD4,  N,  0})),
+    withOp(Op::kAad, rows(
          Row{"AAD",    F::kNone,     F::kNone,     0xD5,  N,  kSecondByte, 0x0A},
-         Row{"AAD",    F::kImm8,     F::kNone,     0xD5,  N,  0},
-         Row{"ESC",    F::kEscNum,   F::kRMAny,    0xD8,  E,  0}),
+         Row{"AAD",    F::kImm8,     F::kNone,     0xD5,  N,  0})),
+    withOp(Op::kEsc, rows(Row{"ESC",    F::kEscNum,   F::kRMAny,    0xD8,  E,  0})),
     kFpu,
     rows(prefix("LOCK", 0xF0), prefix("REPNZ", 0xF2), prefix("REPZ", 0xF3),
          prefix("REPNE", 0xF2, kAsmOnly), prefix("REPE", 0xF3, kAsmOnly),
@@ -501,6 +565,58 @@ constexpr bool shapeRulesHold() {
   return true;
 }
 static_assert(shapeRulesHold(), "a row breaks a rule of the table's shape");
+
+// Every row the processor may run names its operation, and the assembler's
+// other names run as what they assemble to; a prefix is no operation of its
+// own. A row's processors start no later than they end.
+constexpr bool operationRulesHold() {
+  for (const Row& row : kTable) {
+    if (((row.flags & kPrefix) != 0) != (row.op == Op::kUnknown)) return false;
+    if (row.levels.from > row.levels.to) return false;
+  }
+  return true;
+}
+static_assert(operationRulesHold(), "a row the processor runs lacks its operation");
+
+// The names the assembler takes are the instruction set's names, no more and
+// no fewer: the processor's rows by the 8086's list, the coprocessor's by the
+// 8087's, the names a listing shows with a row the listing shows and the
+// no-wait spellings with none. Segment overrides are written as prefixes, and
+// the rows only the processor decodes have no name to assemble.
+constexpr bool named(std::span<const std::string_view> names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+constexpr bool hasRow(std::string_view name, Unit unit, bool listed) {
+  for (const Row& row : kTable) {
+    if (row.unit == unit && !(row.flags & kDecodeOnly) && name == row.mnemonic &&
+        (!listed || !(row.flags & kAsmOnly))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr bool namesAgree() {
+  for (const Row& row : kTable) {
+    if (row.flags & (kDecodeOnly | kSegPrefix)) continue;
+    const bool known = row.unit == Unit::k8087 ? named(mnemonics::k8087, row.mnemonic) ||
+                                                     named(mnemonics::k8087NoWait, row.mnemonic)
+                                               : named(mnemonics::k8086, row.mnemonic);
+    if (!known) return false;
+  }
+  for (std::string_view name : mnemonics::k8086) {
+    if (!hasRow(name, Unit::kProcessor, false)) return false;
+  }
+  for (std::string_view name : mnemonics::k8087) {
+    if (!hasRow(name, Unit::k8087, true)) return false;
+  }
+  for (std::string_view name : mnemonics::k8087NoWait) {
+    if (!hasRow(name, Unit::k8087, false) || hasRow(name, Unit::k8087, true)) return false;
+  }
+  return true;
+}
+static_assert(namesAgree(), "the table's names and the instruction set's names differ");
 
 // ---- The index by first byte: every row under each byte it covers, the
 // most specific first. Built when the program is compiled.

@@ -1,4 +1,4 @@
-// The 8086 instruction set as one table of rows, and one table of the operand
+// The 8086 and 8087 instruction set as one table of rows, and one table of the operand
 // forms those rows use. The assembler picks rows by mnemonic and operand
 // forms; the disassembler picks them by opcode byte. Both, and the formatter,
 // learn what an operand form means from kForms alone.
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "isa/operation.h"
 
 namespace dbg {
 
@@ -294,6 +296,12 @@ struct OpcodeEntry {
   int8_t modrm;  // kNoModrm, kModrmReg, kModrmEsc or an extension 0 to 7
   uint8_t flags;
   uint8_t second = 0;  // the fixed second byte of a kSecondByte row
+  // What the processor does with the row (kUnknown for rows it never runs:
+  // prefixes and the assembler's other names), which chip runs it, and the
+  // processors on which its bytes mean it.
+  Op op = Op::kUnknown;
+  Unit unit = Unit::kProcessor;
+  LevelRange levels{};
 };
 
 // Every row, in table order.

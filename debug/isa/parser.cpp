@@ -3,14 +3,13 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "common/cp437.h"
 #include "isa/labels.h"
 
 namespace dbg {
 namespace {
 
 bool isWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-int hexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
 // Register names are all two letters long.
 int findName(const char* const* names, int count, std::string_view word) {
@@ -24,12 +23,16 @@ int findName(const char* const* names, int count, std::string_view word) {
 // Thrown inside the parser to stop at the first character it cannot take.
 struct Failure {
   int column;
+  char32_t missing = 0;  // a quoted character CP437 lacks
 };
 
 class LineParser {
  public:
-  LineParser(std::string_view line, NameResolver* names)
-      : original_(line), upper_(scratch()), names_(names) {
+  LineParser(std::string_view line, NameResolver* names, TextCoding coding)
+      : original_(line),
+        upper_(scratch()),
+        names_(names),
+        utf8_(coding == TextCoding::kUtf8 && cp437::quotedTextIsUtf8(line)) {
     upper_.clear();
     bool quoted = false;
     char quote = 0;
@@ -56,6 +59,7 @@ class LineParser {
     } catch (const Failure& failure) {
       result.ok = false;
       result.errorColumn = failure.column;
+      result.missing = failure.missing;
     }
     return result;
   }
@@ -198,8 +202,7 @@ class LineParser {
             }
             break;
           }
-          pushData(inst, original_[i], i);
-          ++i;
+          i += pushQuoted(inst, i);
         }
         pos_ = i + 1;
       } else {
@@ -226,6 +229,40 @@ class LineParser {
     if (inst.dataCount == 0) fail(firstItem);
     // Bytes that are no whole words are listed as DB.
     if (words && inst.dataCount % 2 != 0) inst.kind = ItemKind::kBytes;
+  }
+
+  // One character of a string at `at`: its byte, and the length it takes.
+  int pushQuoted(Instruction& inst, int at) {
+    const cp437::QuotedChar q = readQuoted(at);
+    pushData(inst, *q.byte, at);
+    return static_cast<int>(q.length);
+  }
+
+  // The character at `at` in quoted text; a character CP437 lacks fails there.
+  cp437::QuotedChar readQuoted(int at) {
+    cp437::QuotedChar q = cp437::readQuoted(original_.substr(0, end_), at, utf8_);
+    if (!q.byte) throw Failure{at, q.missing};
+    return q;
+  }
+
+  // A character immediate: one quoted character (a doubled quote for the
+  // quote itself), its value the character's byte.
+  uint16_t parseCharacter() {
+    const char quote = upper_[pos_];
+    int i = pos_ + 1;
+    uint8_t value;
+    if (i < end_ && original_[i] == quote && i + 1 < end_ && original_[i + 1] == quote) {
+      value = static_cast<uint8_t>(quote);
+      i += 2;
+    } else {
+      if (i >= end_ || original_[i] == quote) fail(i);
+      const cp437::QuotedChar q = readQuoted(i);
+      value = *q.byte;
+      i += static_cast<int>(q.length);
+    }
+    if (i >= end_ || original_[i] != quote) fail(i);
+    pos_ = i + 1;
+    return value;
   }
 
   void pushData(Instruction& inst, int byte, int column) {
@@ -513,8 +550,9 @@ class LineParser {
     return static_cast<uint16_t>(total);
   }
 
-  // A number, or a name that stands for a label's value.
+  // A number, a quoted character, or a name that stands for a label's value.
   uint16_t parseTerm() {
+    if (!atEnd() && (upper_[pos_] == '\'' || upper_[pos_] == '"')) return parseCharacter();
     std::string_view name = peekName();
     if (name.empty() || isNumberWord(name) || isRegisterName(name)) return parseNumber();
     const int start = pos_;
@@ -532,7 +570,7 @@ class LineParser {
   // digits marks them as hex, as they are anyway (INT 21H is INT 21); with it
   // leading zeros do not count (0FFFFH).
   uint16_t parseNumber() {
-    if (atEnd() || !isHexDigit(upper_[pos_])) fail(pos_);
+    if (atEnd() || !ascii::isHexDigit(upper_[pos_])) fail(pos_);
     std::string_view word = peekWord();
     if (isRegisterName(word)) fail(pos_);
     const bool suffix = word.size() >= 2 && word.back() == 'H';
@@ -541,12 +579,12 @@ class LineParser {
     int digits = 0;
     while (pos_ < digitsEnd) {
       char c = upper_[pos_];
-      if (!isHexDigit(c)) fail(pos_);
+      if (!ascii::isHexDigit(c)) fail(pos_);
       if (!suffix || v != 0 || c != '0') {
         if (digits == 4) fail(pos_);
         ++digits;
       }
-      v = v * 16 + hexValue(c);
+      v = v * 16 + ascii::hexValue(c);
       ++pos_;
     }
     if (suffix) ++pos_;
@@ -584,6 +622,8 @@ class LineParser {
   }
   std::string& upper_;
   NameResolver* names_;
+  // Quoted characters are read as UTF-8 (else byte by byte).
+  bool utf8_;
   // What the terms of the value being read held: a label, one defined
   // further on (take the long form), a stand-in value (checks wait).
   struct Terms {
@@ -597,8 +637,8 @@ class LineParser {
 
 }  // namespace
 
-ParseResult parseLine(std::string_view line, NameResolver* names) {
-  return LineParser(line, names).parse();
+ParseResult parseLine(std::string_view line, NameResolver* names, TextCoding coding) {
+  return LineParser(line, names, coding).parse();
 }
 
 }  // namespace dbg

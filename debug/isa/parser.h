@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,12 @@
 
 namespace dbg {
 
+// How quoted text (DB and DW strings, character immediates) is taken: as the
+// bytes it holds, or as UTF-8 for the CP437 bytes of its characters (under a
+// UTF-8 locale). Even then a line whose quoted bytes are not all valid UTF-8
+// (saved in CP437) is taken as it stands.
+enum class TextCoding : uint8_t { kBytes, kUtf8 };
+
 struct ParseResult {
   bool ok = false;
   // True for a line with nothing to assemble (blanks or a comment only).
@@ -17,6 +24,8 @@ struct ParseResult {
   Instruction instruction;
   // On failure: index in the line of the first character that could not be taken.
   int errorColumn = 0;
+  // On failure at a quoted character that CP437 lacks: that character.
+  char32_t missing = 0;
   // Where the mnemonic and each operand start; operandColumn[n] for a missing
   // operand is the end of the line's text.
   int mnemonicColumn = 0;
@@ -29,6 +38,8 @@ struct ParseResult {
 
 // Parses `line`; the names it uses as values are asked of `names` (with none,
 // every name is undefined). A name that is not known is an error under it.
-ParseResult parseLine(std::string_view line, NameResolver* names = nullptr);
+// Quoted text is taken as `coding` says.
+ParseResult parseLine(std::string_view line, NameResolver* names = nullptr,
+                      TextCoding coding = TextCoding::kBytes);
 
 }  // namespace dbg

@@ -16,7 +16,9 @@
 namespace dbg {
 namespace {
 
-std::string textOf(const Instruction& inst) {
+// The item's text as the listing writes it, LONG marks included.
+std::string textOf(Instruction inst) {
+  markLongOperands(inst);
   InstructionText t;
   if (formatInstruction(inst, t) != FormatStatus::kOk) return "(no row)";
   return t.operands.empty() ? t.mnemonic : t.mnemonic + " " + t.operands;
@@ -91,26 +93,26 @@ TEST(RoundTripTest, EveryOpcodeWithEveryModrmReassemblesToItsLength) {
         AssembleResult again = assembleLine(text, address);
         ASSERT_TRUE(again.ok) << where << " does not assemble";
         ++total;
-        EXPECT_EQ(again.length, item.length)
-            << where << " reassembles to " << hex(again.bytes.data(), again.length);
+        EXPECT_EQ(again.length(), item.length)
+            << where << " reassembles to " << hex(again.bytes.data(), again.length());
         uint8_t pick[16] = {};
-        std::copy_n(again.bytes.begin(), again.length, pick);
-        Instruction picked = decodeItem(pick, address, again.kind, again.length);
+        std::copy_n(again.bytes.begin(), again.length(), pick);
+        Instruction picked = decodeItem(pick, address, again.kind, again.length());
         EXPECT_TRUE(sameMeaning(item, picked))
-            << where << " reassembles to " << hex(pick, again.length) << " \"" << textOf(picked)
+            << where << " reassembles to " << hex(pick, again.length()) << " \"" << textOf(picked)
             << "\"";
-        if (hex(pick, again.length) == hex(bytes, item.length)) {
+        if (hex(pick, again.length()) == hex(bytes, item.length)) {
           ++exact;
         } else {
           AssembleResult twice = assembleLine(textOf(picked), address);
-          EXPECT_EQ(hex(twice.bytes.data(), twice.length), hex(pick, again.length))
+          EXPECT_EQ(hex(twice.bytes.data(), twice.length()), hex(pick, again.length()))
               << where << ": the assembler's " << textOf(picked) << " does not come back";
         }
         if (text.find("LONG ") == std::string::npos) continue;
         ++marked;
         for (int n = 0; withoutMark(text, n) != text; ++n) {
           AssembleResult bare = assembleLine(withoutMark(text, n), address);
-          EXPECT_TRUE(bare.ok && bare.length < item.length)
+          EXPECT_TRUE(bare.ok && bare.length() < item.length)
               << where << ": \"" << withoutMark(text, n) << "\" is no shorter";
         }
       }
@@ -188,9 +190,9 @@ TEST(RoundTripTest, LongEncodingsListMarkedAndAssembleBack) {
     AssembleResult again = assembleLine(form.text, 0x0100);
     ASSERT_TRUE(again.ok) << form.text;
     const bool sameLengthAlias = std::string_view(form.text).find("LONG") == std::string::npos &&
-                                 again.length == item.length;
+                                 again.length() == item.length;
     if (!sameLengthAlias) {
-      EXPECT_EQ(hex(again.bytes.data(), again.length), form.bytes) << form.text;
+      EXPECT_EQ(hex(again.bytes.data(), again.length()), form.bytes) << form.text;
     }
   }
 }
@@ -207,11 +209,11 @@ TEST(RoundTripTest, AssembledBytesRoundTripExactly) {
     AssembleResult canonical = assembleLine(text, address);
     ASSERT_TRUE(canonical.ok) << text;
     uint8_t buffer[16] = {};
-    for (int i = 0; i < canonical.length; ++i) buffer[i] = canonical.bytes[i];
-    Instruction item = decodeItem(buffer, address, canonical.kind, canonical.length);
+    for (int i = 0; i < canonical.length(); ++i) buffer[i] = canonical.bytes[i];
+    Instruction item = decodeItem(buffer, address, canonical.kind, canonical.length());
     AssembleResult again = assembleLine(textOf(item), address);
     ASSERT_TRUE(again.ok) << textOf(item);
-    EXPECT_EQ(hex(again.bytes.data(), again.length), hex(buffer, canonical.length))
+    EXPECT_EQ(hex(again.bytes.data(), again.length()), hex(buffer, canonical.length()))
         << text << " / " << textOf(item);
   }
 }

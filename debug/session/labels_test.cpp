@@ -32,7 +32,7 @@ Block assemble(const std::vector<std::string>& source, uint16_t start = 0x100) {
   for (const BlockLine& line : lines) {
     block.errors.push_back(line.result.ok ? -1 : line.result.errorColumn);
     block.addresses.push_back(line.address);
-    for (int i = 0; i < line.result.length; ++i) appendHex2(block.hex, line.result.bytes[i]);
+    for (int i = 0; i < line.result.length(); ++i) appendHex2(block.hex, line.result.bytes[i]);
   }
   return block;
 }
@@ -391,7 +391,7 @@ TEST(LabelTest, LineByLineAssemblyTakesLongFormsAndFillsThemIn) {
   EXPECT_EQ(assembleLineByLine(lines, 0x100, labels), 0x10B);
   std::string hex;
   for (const BlockLine& line : lines) {
-    for (int i = 0; i < line.result.length; ++i) appendHex2(hex, line.result.bytes[i]);
+    for (int i = 0; i < line.result.length(); ++i) appendHex2(hex, line.result.bytes[i]);
   }
   // A near JMP to 010A, MOV AL,0A, JZ 010A; the JMP to NOWHERE rejected at
   // the end, its place (0107-0109) kept, so LEN and DONE are 010A.

@@ -1,5 +1,4 @@
 // The line editor at a terminal, through libedit (BSD licence).
-#include <histedit.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "session/libedit_api.h"
 #include "session/line_reader.h"
 
 namespace dbg {
@@ -47,24 +47,24 @@ int readKey(EditLine*, wchar_t* key) {
 
 class LibeditReader : public LineReader {
  public:
-  LibeditReader() {
+  explicit LibeditReader(const LibeditApi& el) : el_(el) {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a read in progress returns EINTR
     sigaction(SIGINT, &action, nullptr);
 
-    history_ = history_init();
+    history_ = el_.historyInit();
     HistEvent event;
-    history(history_, &event, H_SETSIZE, 200);
-    history(history_, &event, H_SETUNIQUE, 1);
-    editLine_ = el_init("debug", stdin, stdout, stderr);
+    el_.history(history_, &event, H_SETSIZE, 200);
+    el_.history(history_, &event, H_SETUNIQUE, 1);
+    editLine_ = el_.init("debug", stdin, stdout, stderr);
     if (!editLine_) return;
-    el_set(editLine_, EL_EDITOR, "emacs");
-    el_set(editLine_, EL_SIGNAL, 0);
-    el_set(editLine_, EL_PROMPT, promptOf);
-    el_set(editLine_, EL_HIST, history, history_);
-    el_set(editLine_, EL_GETCFN, readKey);
+    el_.set(editLine_, EL_EDITOR, "emacs");
+    el_.set(editLine_, EL_SIGNAL, 0);
+    el_.set(editLine_, EL_PROMPT, promptOf);
+    el_.set(editLine_, EL_HIST, el_.history, history_);
+    el_.set(editLine_, EL_GETCFN, readKey);
     // Home, End and Delete as the common terminals send them; the arrows
     // libedit binds itself.
     const char* const bindings[][2] = {
@@ -73,11 +73,11 @@ class LibeditReader : public LineReader {
         {"\033OF", "ed-move-to-end"},       {"\033[4~", "ed-move-to-end"},
         {"\033[3~", "ed-delete-next-char"},
     };
-    for (const auto& b : bindings) el_set(editLine_, EL_BIND, b[0], b[1], nullptr);
+    for (const auto& b : bindings) el_.set(editLine_, EL_BIND, b[0], b[1], nullptr);
   }
   ~LibeditReader() override {
-    if (editLine_) el_end(editLine_);
-    history_end(history_);
+    if (editLine_) el_.end(editLine_);
+    el_.historyEnd(history_);
   }
   bool ok() const { return editLine_ != nullptr; }
 
@@ -85,10 +85,10 @@ class LibeditReader : public LineReader {
     currentPrompt.assign(prompt);
     interrupted = 0;
     int count = 0;
-    const char* text = el_gets(editLine_, &count);
+    const char* text = el_.gets(editLine_, &count);
     if (interrupted) {
       interrupted = 0;
-      el_reset(editLine_);
+      el_.reset(editLine_);
       std::fputs("^C", stdout);
       std::fflush(stdout);
       throw LineCancelled{};
@@ -98,12 +98,13 @@ class LibeditReader : public LineReader {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.find_first_not_of(' ') != std::string::npos) {
       HistEvent event;
-      history(history_, &event, H_ENTER, line.c_str());
+      el_.history(history_, &event, H_ENTER, line.c_str());
     }
     return true;
   }
 
  private:
+  const LibeditApi& el_;
   History* history_ = nullptr;
   EditLine* editLine_ = nullptr;
 };
@@ -111,7 +112,9 @@ class LibeditReader : public LineReader {
 }  // namespace
 
 std::unique_ptr<LineReader> terminalLineReader() {
-  auto reader = std::make_unique<LibeditReader>();
+  const LibeditApi* api = libeditApi();
+  if (!api) return nullptr;
+  auto reader = std::make_unique<LibeditReader>(*api);
   if (!reader->ok()) return nullptr;
   return reader;
 }

@@ -13,17 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "session/session.h"
 #include "session/test_session.h"
+#include "trim.h"
 
 namespace dbg {
 namespace {
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
+using testtext::trim;
 
 // The fields of a table line, separated by " | " and trimmed of blanks.
 std::vector<std::string> fieldsOf(const std::string& line) {
@@ -55,15 +53,11 @@ struct Assembled {
   std::string at, line, result;
 };
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // The offset of an "SSSS:OOOO" at the start of `line`, or -1.
 int promptOffset(const std::string& line) {
   if (line.size() < 9 || line[4] != ':') return -1;
   for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) {
-    if (!isHexDigit(line[i])) return -1;
+    if (!ascii::isHexDigit(line[i])) return -1;
   }
   return std::stoi(line.substr(5, 4), nullptr, 16);
 }
@@ -108,7 +102,7 @@ std::vector<Assembled> assembleAll(const std::vector<std::pair<std::string, std:
     std::string dumped;
     for (++i; i < lines.size() && (lines[i].empty() || lines[i][0] != '-'); ++i) {
       for (size_t col = 11; col + 2 <= lines[i].size() && col < 59; col += 3) {
-        if (isHexDigit(lines[i][col]) && isHexDigit(lines[i][col + 1])) {
+        if (ascii::isHexDigit(lines[i][col]) && ascii::isHexDigit(lines[i][col + 1])) {
           dumped += lines[i].substr(col, 2);
         }
       }

@@ -4,9 +4,10 @@
 #include <istream>
 #include <ostream>
 
-#include "isa/assembler.h"
-#include "isa/decoder.h"
+#include "common/cp437.h"
+#include "isa/block_assembler.h"
 #include "isa/formatter.h"
+#include "session/line_reader.h"
 #include "session/session_args.h"
 
 namespace dbg {
@@ -93,9 +94,10 @@ void Session::writeLine(std::string_view text) {
   endLine();
 }
 
-void Session::error(int column) {
+void Session::error(int column, char32_t missing) {
   buffer_.append(static_cast<size_t>(column), ' ');
   writeLine("^ Error");
+  if (missing != 0) writeLine(cp437::missingMessage(missing));
 }
 
 void Session::flush() {
@@ -108,7 +110,7 @@ void Session::run() {
   for (;;) {
     write("-");
     try {
-      if (!runCommand(line)) break;
+      if (runCommand(line) == Next::kQuit) break;
     } catch (const LineCancelled&) {
       endLine();  // the line and its command are dropped
     }
@@ -117,11 +119,11 @@ void Session::run() {
   out_.flush();
 }
 
-bool Session::runCommand(std::string& line) {
-  if (!readEchoed(line)) return false;
+Session::Next Session::runCommand(std::string& line) {
+  if (!readEchoed(line)) return Next::kQuit;
   int pos = 0;
   while (pos < static_cast<int>(line.size()) && ascii::isBlank(line[pos])) ++pos;
-  if (pos == static_cast<int>(line.size())) return true;
+  if (pos == static_cast<int>(line.size())) return Next::kGoOn;
   const char letter = ascii::lower(line[pos]);
   const Command* command = nullptr;
   for (const Command& c : kCommands) {
@@ -129,26 +131,26 @@ bool Session::runCommand(std::string& line) {
   }
   if (!command) {
     error(kCommandPromptWidth + pos);
-    return true;
+    return Next::kGoOn;
   }
   return (this->*command->handler)(line, pos + 1);
 }
 
-bool Session::assemble(std::string_view line, int pos) {
+Session::Next Session::assemble(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregCS], nextAssemble_.offset};
   if (args.atEnd()) at = nextAssemble_;
   if (!args.atEnd() && (!args.address(at) || !args.atEnd())) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   // From a file or a pipe the block is taken whole, so that every label in
   // it is known before its lines are assembled; at a terminal each line is
   // assembled as it is typed.
-  bool more = true;
-  if (interactive_ || !assembleHeld(at, more)) more = assembleTyped(at);
+  BlockEnd end = interactive_ ? BlockEnd::kTooLong : assembleHeld(at);
+  if (end == BlockEnd::kTooLong) end = assembleTyped(at);
   nextAssemble_ = at;
-  return more;
+  return end == BlockEnd::kEndOfInput ? Next::kQuit : Next::kGoOn;
 }
 
 namespace {
@@ -161,27 +163,26 @@ bool endsAssembly(std::string_view source) {
 
 }  // namespace
 
-bool Session::assembleHeld(Address& at, bool& more) {
+Session::BlockEnd Session::assembleHeld(Address& at) {
   std::vector<BlockLine> lines;
   lines.reserve(256);
   size_t held = 0;
   std::string source;
-  bool full = false;
-  more = true;
+  BlockEnd end = BlockEnd::kEndLine;
   for (;;) {
     if (!readLine(source)) {
-      more = false;
+      end = BlockEnd::kEndOfInput;
       break;
     }
     if (endsAssembly(source)) break;
     held += source.size();
     lines.push_back({std::move(source), 0, {}});
     if (lines.size() >= kMaxHeldLines || held >= kMaxHeldText) {
-      full = true;
+      end = BlockEnd::kTooLong;
       break;
     }
   }
-  at.offset = assembleBlock(lines, at.offset, labels_, at.segment);
+  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_);
   // The prompts, the echo and the error markers in line order, as the lines
   // assembled one at a time would show them.
   for (const BlockLine& line : lines) {
@@ -189,61 +190,63 @@ bool Session::assembleHeld(Address& at, bool& more) {
     writePrompt(lineAt);
     echo(line.text);
     if (!line.result.ok) {
-      error(kPromptWidth + line.result.errorColumn);
+      error(kPromptWidth + line.result.errorColumn, line.result.missing);
     } else if (!line.result.empty) {
-      storeItem(lineAt, line.result.bytes.data(), line.result.length, line.result.kind);
+      storeItem(lineAt, line.result.bytes, line.result.kind);
     }
   }
-  if (full) return false;
+  if (end == BlockEnd::kTooLong) return end;
   writePrompt(at);
-  if (more) {
+  if (end == BlockEnd::kEndLine) {
     echo(source);
   } else {
     endLine();
   }
-  return true;
+  return end;
 }
 
-bool Session::assembleTyped(Address& at) {
-  LineAssembler assembler(labels_, at.segment);
-  std::vector<LateLine> late;
+Session::BlockEnd Session::assembleTyped(Address& at) {
+  LineAssembler assembler(labels_, at.segment, coding_);
+  std::vector<BlockLine> late;
   std::string source;
-  bool more = true;
+  BlockEnd end = BlockEnd::kEndLine;
   for (;;) {
     writePrompt(at);
     if (!readEchoed(source)) {
-      more = false;
+      end = BlockEnd::kEndOfInput;
       break;
     }
     if (endsAssembly(source)) break;
     AssembleResult result = assembler.assemble(source, at.offset, late);
     if (!result.ok) {
-      error(kPromptWidth + result.errorColumn);
+      error(kPromptWidth + result.errorColumn, result.missing);
     } else if (!result.empty) {
-      storeItem(at, result.bytes.data(), result.length, result.kind);
-      at.offset = static_cast<uint16_t>(at.offset + result.length);
+      storeItem(at, result.bytes, result.kind);
+      at.offset = static_cast<uint16_t>(at.offset + result.length());
       nextAssemble_ = at;  // kept when a later line is cancelled
     }
     reportLate(at.segment, late);
   }
   assembler.finish(late);
   reportLate(at.segment, late);
-  return more;
+  return end;
 }
 
 // Lines whose labels were defined after them: their bytes are stored; a line
 // a label does not fit, or whose label stayed undefined, is shown again with
 // the error marker under the place.
-void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
-  for (const LateLine& line : late) {
+void Session::reportLate(uint16_t segment, std::vector<BlockLine>& late) {
+  for (const BlockLine& line : late) {
     const Address lineAt{segment, line.address};
-    if (line.result.ok) {
-      storeItem(lineAt, line.result.bytes.data(), line.result.length, line.result.kind);
+    const AssembleResult& result = line.result;
+    if (result.ok) {
+      storeItem(lineAt, result.bytes, result.kind);
       continue;
     }
-    write(line.undefined ? "Undefined label " : "Label ");
-    write(line.label);
-    writeLine(line.undefined ? ":" : " does not fit:");
+    const bool undefined = result.labelFault == LabelFault::kUndefined;
+    write(undefined ? "Undefined label " : "Label ");
+    write(result.faultLabel);
+    writeLine(undefined ? ":" : " does not fit:");
     writePrompt(lineAt);
     writeLine(line.text);
     error(kPromptWidth + line.result.errorColumn);
@@ -258,99 +261,38 @@ void Session::writePrompt(Address at) {
   write(line_);
 }
 
-void Session::storeItem(Address at, const uint8_t* bytes, int length, ItemKind kind) {
-  forgetItemsAt(at, length);
+void Session::storeItem(Address at, const std::vector<uint8_t>& bytes, ItemKind kind) {
+  const int length = static_cast<int>(bytes.size());
+  commandWrote(at, length);
   for (int i = 0; i < length; ++i) {
-    memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[i]);
+    memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[static_cast<size_t>(i)]);
   }
-  recordPieces(at, length, kind);
-}
-
-void Session::forgetItemsAt(Address at, int length) {
-  int first = at.offset - (kMaxItemBytes - 1);
-  if (first < 0) first = 0;
-  for (int o = first; o < at.offset + length && o < 0x10000; ++o) {
-    const uint32_t linear = Memory::linear(at.segment, static_cast<uint16_t>(o));
-    if (itemLength_[linear] != 0 && o + itemLength_[linear] > at.offset) itemLength_[linear] = 0;
-  }
-}
-
-void Session::recordPieces(Address at, int length, ItemKind kind) {
-  // One listing line shows at most kMaxItemBytes: a longer DB or DW line is
-  // listed in pieces of that many bytes (whole words for DW), a longer
-  // instruction with its leading prefixes on lines of their own.
-  const int piece = kind == ItemKind::kWords ? kMaxItemBytes - 1 : kMaxItemBytes;
-  while (length > kMaxItemBytes) {
-    const bool prefixes = kind == ItemKind::kInstruction;
-    const int first = prefixes ? std::min(length - kMaxItemBytes, kMaxItemBytes) : piece;
-    recordItem(at, first, prefixes ? ItemKind::kPrefixes : kind);
-    at.offset = static_cast<uint16_t>(at.offset + first);
-    length -= first;
-  }
-  recordItem(at, length, kind);
-}
-
-void Session::recordItem(Address at, int length, ItemKind kind) {
-  const uint32_t linear = Memory::linear(at.segment, at.offset);
-  itemLength_[linear] = static_cast<uint8_t>(length);
-  itemKind_[linear] = static_cast<uint8_t>(kind);
+  listing_.record(at, length, kind);
 }
 
 int Session::listItem(Address at, bool annotate, uint8_t override) {
-  const uint16_t offset = at.offset;
-  const CodeBytes bytes = CodeBytes::inMemory(memory_.bytes(), at.segment, offset);
-  Instruction inst;
-  const uint32_t linear = Memory::linear(at.segment, offset);
-  int assembled = itemLength_[linear];
-  if (assembled != 0) {
-    inst = decodeItem(bytes, offset, static_cast<ItemKind>(itemKind_[linear]), assembled);
-  } else {
-    inst = decode(bytes, offset);
-    // Never run into an item assembled further on.
-    for (int i = 1; i < inst.length; ++i) {
-      if (offset + i < 0x10000 &&
-          itemLength_[Memory::linear(at.segment, static_cast<uint16_t>(offset + i))] != 0) {
-        inst = decodeItem(bytes, offset, ItemKind::kBytes, 1);
-        break;
-      }
-    }
-  }
-  // A far jump or call into the listing's own segment is written FAR: without
-  // it the text would assemble to a near one.
-  for (Operand& op : inst.operands) {
-    if (op.type == OperandType::kFarPointer && op.segment == kSegment) {
-      op.distance = Distance::kFar;
-    }
-  }
-  // A far jump or call into the listing's own segment is written FAR: without
-  // it the text would assemble to a near one.
-  for (Operand& op : inst.operands) {
-    if (op.type == OperandType::kFarPointer && op.segment == at.segment) {
-      op.distance = Distance::kFar;
-    }
-  }
-  formatInstruction(inst, text_);
+  const Instruction inst = listing_.item(memory_, at);
   line_.clear();
-  appendListingLine(line_, at.segment, offset, bytes.data(), inst.length, text_);
+  listing_.appendLine(line_, memory_, at, inst);
   if (annotate) appendMemoryNote(inst, override);
   line_ += "\r\n";
   write(line_);
   return inst.length;
 }
 
-bool Session::unassemble(std::string_view line, int pos) {
+Session::Next Session::unassemble(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at = nextUnassemble_;
   uint16_t last = 0;
   bool ranged = false;
   if (!args.optionalAddress(at, cpu_.regs().s[kSregCS])) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   if (!args.atEnd()) {
     if (!args.range(at.offset, last) || !args.atEnd()) {
       error(kCommandPromptWidth + args.pos());
-      return true;
+      return Next::kGoOn;
     }
     ranged = true;
   }
@@ -364,22 +306,22 @@ bool Session::unassemble(std::string_view line, int pos) {
     for (int i = 0; i < kUnassembleCount; ++i) listAt();
   }
   nextUnassemble_ = {at.segment, static_cast<uint16_t>(offset)};
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::dump(std::string_view line, int pos) {
+Session::Next Session::dump(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at = nextDump_;
   if (!args.optionalAddress(at, cpu_.regs().s[kSregDS])) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   const uint16_t start = at.offset;
   uint16_t last =
       static_cast<uint16_t>(start + kDumpBytes - 1 < 0x10000 ? start + kDumpBytes - 1 : 0xFFFF);
   if (!args.atEnd() && (!args.range(start, last) || !args.atEnd())) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   uint32_t lineStart = start & 0xFFF0;
   while (lineStart <= last) {
@@ -406,20 +348,21 @@ bool Session::dump(std::string_view line, int pos) {
     lineStart += 16;
   }
   nextDump_ = {at.segment, static_cast<uint16_t>(last + 1)};
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::enter(std::string_view line, int pos) {
+Session::Next Session::enter(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregDS], 0};
   if (args.atEnd() || !args.address(at)) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   // The whole list is checked before anything is written.
   const uint16_t offset = at.offset;
   std::vector<uint8_t> bytes;
-  int failedAt = args.byteList(bytes);
+  int failedAt = args.byteList(bytes, coding_);
+  char32_t missing = args.missing();
   int promptWidth = kCommandPromptWidth;
   if (failedAt < 0 && bytes.empty()) {
     // No list: show the byte there and read the list from the next line.
@@ -431,23 +374,24 @@ bool Session::enter(std::string_view line, int pos) {
     promptWidth = static_cast<int>(line_.size());
     write(line_);
     std::string values;
-    if (!readEchoed(values)) return false;
+    if (!readEchoed(values)) return Next::kQuit;
     ArgReader valueArgs(values, 0, cpu_.regs());
-    failedAt = valueArgs.byteList(bytes);
-    if (failedAt < 0 && bytes.empty()) return true;  // nothing changed
+    failedAt = valueArgs.byteList(bytes, coding_);
+    missing = valueArgs.missing();
+    if (failedAt < 0 && bytes.empty()) return Next::kGoOn;  // nothing changed
     if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = valueArgs.pos();
   } else if (failedAt < 0 && offset + bytes.size() > 0x10000) {
     failedAt = args.pos();
   }
   if (failedAt >= 0) {
-    error(promptWidth + failedAt);
-    return true;
+    error(promptWidth + failedAt, missing);
+    return Next::kGoOn;
   }
-  forgetItemsAt(at, static_cast<int>(bytes.size()));
+  commandWrote(at, static_cast<int>(bytes.size()));
   for (size_t i = 0; i < bytes.size(); ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(offset + i), bytes[i]);
   }
-  return true;
+  return Next::kGoOn;
 }
 
 bool Session::rangeAndList(std::string_view line, int pos, Address& at, uint16_t& last,
@@ -458,9 +402,9 @@ bool Session::rangeAndList(std::string_view line, int pos, Address& at, uint16_t
     error(kCommandPromptWidth + args.pos());
     return false;
   }
-  const int failedAt = args.byteList(bytes);
+  const int failedAt = args.byteList(bytes, coding_);
   if (failedAt >= 0 || bytes.empty()) {
-    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()));
+    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()), args.missing());
     return false;
   }
   return true;
@@ -482,41 +426,41 @@ bool Session::rangeAndAddress(std::string_view line, int pos, Address& from, uin
   return true;
 }
 
-bool Session::fill(std::string_view line, int pos) {
+Session::Next Session::fill(std::string_view line, int pos) {
   Address at;
   uint16_t last = 0;
   std::vector<uint8_t> bytes;
-  if (!rangeAndList(line, pos, at, last, bytes)) return true;
+  if (!rangeAndList(line, pos, at, last, bytes)) return Next::kGoOn;
   const int length = last - at.offset + 1;
-  forgetItemsAt(at, length);
+  commandWrote(at, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(at.segment, static_cast<uint16_t>(at.offset + i),
                    bytes[static_cast<size_t>(i) % bytes.size()]);
   }
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::move(std::string_view line, int pos) {
+Session::Next Session::move(std::string_view line, int pos) {
   Address from, to;
   uint16_t last = 0;
-  if (!rangeAndAddress(line, pos, from, last, to)) return true;
+  if (!rangeAndAddress(line, pos, from, last, to)) return Next::kGoOn;
   // Read all first, so that overlapping ranges copy as if through a buffer.
   const int length = last - from.offset + 1;
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
   for (int i = 0; i < length; ++i) {
     bytes[static_cast<size_t>(i)] = byteAt({from.segment, static_cast<uint16_t>(from.offset + i)});
   }
-  forgetItemsAt(to, length);
+  commandWrote(to, length);
   for (int i = 0; i < length; ++i) {
     memory_.write8(to.segment, static_cast<uint16_t>(to.offset + i), bytes[static_cast<size_t>(i)]);
   }
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::compare(std::string_view line, int pos) {
+Session::Next Session::compare(std::string_view line, int pos) {
   Address a, b;
   uint16_t last = 0;
-  if (!rangeAndAddress(line, pos, a, last, b)) return true;
+  if (!rangeAndAddress(line, pos, a, last, b)) return Next::kGoOn;
   for (int i = 0; i <= last - a.offset; ++i) {
     const Address x{a.segment, static_cast<uint16_t>(a.offset + i)};
     const Address y{b.segment, static_cast<uint16_t>(b.offset + i)};
@@ -531,14 +475,14 @@ bool Session::compare(std::string_view line, int pos) {
     appendAddress(line_, y.segment, y.offset);
     writeLine(line_);
   }
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::search(std::string_view line, int pos) {
+Session::Next Session::search(std::string_view line, int pos) {
   Address at;
   uint16_t last = 0;
   std::vector<uint8_t> bytes;
-  if (!rangeAndList(line, pos, at, last, bytes)) return true;
+  if (!rangeAndList(line, pos, at, last, bytes)) return Next::kGoOn;
   const int count = last - at.offset + 1 - static_cast<int>(bytes.size()) + 1;
   for (int i = 0; i < count; ++i) {
     bool match = true;
@@ -551,31 +495,31 @@ bool Session::search(std::string_view line, int pos) {
     appendAddress(line_, at.segment, static_cast<uint16_t>(at.offset + i));
     writeLine(line_);
   }
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::hexArithmetic(std::string_view line, int pos) {
+Session::Next Session::hexArithmetic(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   uint16_t a = 0, b = 0;
   if (!args.number(a) || !args.number(b) || !args.atEnd()) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   line_.clear();
   appendHex4(line_, static_cast<uint16_t>(a + b));
   line_ += "  ";
   appendHex4(line_, static_cast<uint16_t>(a - b));
   writeLine(line_);
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::quit(std::string_view, int) { return false; }
+Session::Next Session::quit(std::string_view, int) { return Next::kQuit; }
 
-bool Session::help(std::string_view, int) {
+Session::Next Session::help(std::string_view, int) {
   for (const Command& c : kCommands) {
     writeLine(c.help);
   }
-  return true;
+  return Next::kGoOn;
 }
 
 }  // namespace dbg

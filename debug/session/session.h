@@ -11,20 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "isa/assembler.h"
-#include "isa/block_assembler.h"
-#include "cpu/cpu.h"
 #include "dos/dos.h"
-#include "isa/formatter.h"
-#include "isa/instruction.h"
 #include "isa/labels.h"
-#include "session/line_reader.h"
+#include "isa/parser.h"
+#include "session/address.h"
+#include "session/listing.h"
 
 namespace dbg {
 
-// The segment every segment register holds at start-up.
-inline constexpr uint16_t kSegment = 0x0B3C;
-// SP at start-up; the word there is 0000, a near return to CS:0000.
+// SP at start-up; the word there is 0000, a near return to CS:0000, where
+// the PSP's INT 20 ends the program.
 inline constexpr uint16_t kStartStack = 0xFFEE;
 // Instructions one "g" runs at most before it stops, so that a script whose
 // program never ends still ends.
@@ -41,6 +37,8 @@ inline constexpr size_t kMaxHeldLines = 65536;
 inline constexpr size_t kMaxHeldText = 4 << 20;
 
 class ArgReader;
+class LineReader;
+struct BlockLine;
 
 class Session : private ProgramConsole {
  public:
@@ -57,6 +55,10 @@ class Session : private ProgramConsole {
   // ends the command it belongs to. Not owned; null reads from the stream.
   void setLineReader(LineReader* reader) { reader_ = reader; }
 
+  // How quoted text in a, e, f and s is taken: as its bytes, or (under a
+  // UTF-8 locale) as UTF-8 for CP437 bytes.
+  void setTextCoding(TextCoding coding) { coding_ = coding; }
+
   // The most instructions one g, p or t command runs.
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
 
@@ -66,11 +68,9 @@ class Session : private ProgramConsole {
   // memory and set registers before run().
   Cpu& cpu() { return cpu_; }
   Memory& memory() { return memory_; }
-
-  struct Address {
-    uint16_t segment = kSegment;
-    uint16_t offset = 0;
-  };
+  // Says that the caller laid out the whole memory itself, as a loader does:
+  // the first g, t or p lays no PSP (see layProgramSegment).
+  void keepMemoryAsLaidOut() { hasProgramSegment_ = true; }
 
   // Attaches the DOS that serves the program's interrupts and gives l, w and
   // the program's file calls their files (session_files.cpp). Without one the
@@ -88,32 +88,40 @@ class Session : private ProgramConsole {
   bool loadProgram(std::string_view name, std::string_view tail);
 
  private:
+  // What comes after a command: the next one, or the end of the session
+  // (q, or the end of input while the command read more lines).
+  enum class Next : uint8_t { kGoOn, kQuit };
   struct Command {
     char letter;
     const char* help;
-    // Returns false when the session ends.
-    bool (Session::*handler)(std::string_view line, int pos);
+    Next (Session::*handler)(std::string_view line, int pos);
   };
   static const Command kCommands[];
 
-  // Reads and runs one command line; false when the session ends.
-  bool runCommand(std::string& line);
+  // Reads and runs one command line.
+  Next runCommand(std::string& line);
 
-  bool assemble(std::string_view line, int pos);
-  // The lines of an assembly block from `at` on, held whole; false if the
-  // block was longer than can be held, and the rest is still to read.
-  bool assembleHeld(Address& at, bool& more);
-  // The lines of an assembly block as they come; false at the end of input.
-  bool assembleTyped(Address& at);
-  void reportLate(uint16_t segment, std::vector<LateLine>& late);
+  Next assemble(std::string_view line, int pos);
+  // How reading an assembly block ended.
+  enum class BlockEnd : uint8_t {
+    kEndLine,     // the line that ends the block was read
+    kEndOfInput,  // the input ended
+    kTooLong,     // more lines than can be held: the rest is still to read
+  };
+  // The lines of an assembly block from `at` on, held whole.
+  BlockEnd assembleHeld(Address& at);
+  // The lines of an assembly block as they come.
+  BlockEnd assembleTyped(Address& at);
+  // Stores the lines assembled late and shows those rejected late.
+  void reportLate(uint16_t segment, std::vector<BlockLine>& late);
   void writePrompt(Address at);
-  // Stores an assembled item of `length` bytes at `at`.
-  void storeItem(Address at, const uint8_t* bytes, int length, ItemKind kind);
-  bool unassemble(std::string_view line, int pos);
-  bool dump(std::string_view line, int pos);
-  bool enter(std::string_view line, int pos);
-  bool quit(std::string_view line, int pos);
-  bool help(std::string_view line, int pos);
+  // Stores an assembled item at `at`.
+  void storeItem(Address at, const std::vector<uint8_t>& bytes, ItemKind kind);
+  Next unassemble(std::string_view line, int pos);
+  Next dump(std::string_view line, int pos);
+  Next enter(std::string_view line, int pos);
+  Next quit(std::string_view line, int pos);
+  Next help(std::string_view line, int pos);
   // "ADDRESS RANGE LIST" of f and s, with the default segment DS; false, with
   // the error shown, when it does not parse or the list is empty.
   bool rangeAndList(std::string_view line, int pos, Address& at, uint16_t& last,
@@ -121,27 +129,36 @@ class Session : private ProgramConsole {
   // "ADDRESS RANGE ADDRESS" of m and c: the second address defaults to the
   // first one's segment; false, with the error shown, when it does not parse.
   bool rangeAndAddress(std::string_view line, int pos, Address& from, uint16_t& last, Address& to);
-  bool fill(std::string_view line, int pos);
-  bool move(std::string_view line, int pos);
-  bool compare(std::string_view line, int pos);
-  bool search(std::string_view line, int pos);
-  bool hexArithmetic(std::string_view line, int pos);
+  Next fill(std::string_view line, int pos);
+  Next move(std::string_view line, int pos);
+  Next compare(std::string_view line, int pos);
+  Next search(std::string_view line, int pos);
+  Next hexArithmetic(std::string_view line, int pos);
   // session_run.cpp
-  bool registers(std::string_view line, int pos);
-  bool trace(std::string_view line, int pos);
-  bool proceed(std::string_view line, int pos);
-  bool go(std::string_view line, int pos);
-  bool input(std::string_view line, int pos);
-  bool output(std::string_view line, int pos);
+  Next registers(std::string_view line, int pos);
+  Next trace(std::string_view line, int pos);
+  Next proceed(std::string_view line, int pos);
+  Next go(std::string_view line, int pos);
+  Next input(std::string_view line, int pos);
+  Next output(std::string_view line, int pos);
   // session_files.cpp
-  bool name(std::string_view line, int pos);
-  bool load(std::string_view line, int pos);
-  bool writeFile(std::string_view line, int pos);
+  Next name(std::string_view line, int pos);
+  Next load(std::string_view line, int pos);
+  Next writeFile(std::string_view line, int pos);
   // Reads the named file to `at`; a .COM file (or any file, with
   // `asProgram`) starts a program there. False when it failed.
   bool loadFile(Address at, bool addressGiven, bool asProgram);
   // Builds the PSP at segment:0000 and sets the registers a program starts with.
   void startProgram(uint16_t segment, uint32_t size);
+  // A command (a, e, f, m, l) wrote the `length` bytes from `at`: the
+  // listing forgets the items they overlap, and the PSP laid at the first run
+  // leaves them as they are.
+  void commandWrote(Address at, int length);
+  // Before the first run of a session without a loaded program: the PSP at
+  // the start-up CS:0000-00FF (and its environment in the paragraphs below),
+  // as DEBUG always has one, so that a return to the start-up CS:0000 runs
+  // its INT 20. Bytes a command wrote there stay as they are.
+  void layProgramSegment();
 
   // The program's console (ProgramConsole).
   void put(uint8_t c) override;
@@ -153,10 +170,6 @@ class Session : private ProgramConsole {
   // Lists one item at `at` and returns its length; with `annotate`, the
   // memory operand's address and contents follow, as "r" shows them.
   int listItem(Address at, bool annotate = false, uint8_t override = 0);
-  void recordItem(Address at, int length, ItemKind kind);
-  // Records an assembled line as listing items of at most kMaxItemBytes.
-  void recordPieces(Address at, int length, ItemKind kind);
-  void forgetItemsAt(Address at, int length);
   uint8_t byteAt(Address at) const { return memory_.read8(at.segment, at.offset); }
   // After a listing line in line_: the memory operand's SEG:OFFSET=contents
   // at column 68, as "r" shows the instruction at CS:IP. `override` is a
@@ -195,7 +208,7 @@ class Session : private ProgramConsole {
   bool startAddress(ArgReader& args);
   // t and p: "[=address] [count]", then `count` steps (1 for 0); with
   // `over`, a step over what p steps over (stepOver).
-  bool step(std::string_view line, int pos, bool over);
+  Next step(std::string_view line, int pos, bool over);
   // One instruction; a call, interrupt, loop or repeated string instruction
   // runs whole, until the instruction after it.
   RunEnd stepOver();
@@ -207,34 +220,34 @@ class Session : private ProgramConsole {
   void write(std::string_view text);
   void endLine();
   void writeLine(std::string_view text);  // write, then endLine
-  // The error marker with its caret `column` characters from the left.
-  void error(int column);
+  // The error marker with its caret `column` characters from the left; when
+  // a quoted character CP437 lacks stopped the line (`missing`), a line
+  // naming it follows.
+  void error(int column, char32_t missing = 0);
   void flush();
 
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
+  TextCoding coding_ = TextCoding::kBytes;
   LineReader* reader_ = nullptr;
   std::string buffer_;
   // Scratch space for one line of output, reused.
   std::string line_;
-  InstructionText text_;
   Memory memory_;
   Cpu cpu_{memory_};
-  // Per linear address: the length of the item assembled there (0 for none)
-  // and its ItemKind.
-  ZeroedBytes itemLength_{kMemorySize};
-  ZeroedBytes itemKind_{kMemorySize};
+  // The items assembled into memory, for "u".
+  Listing listing_;
   // The labels defined so far: they live as long as the session.
   LabelTable labels_;
-  Address nextAssemble_{kSegment, kStartOffset};
-  Address nextUnassemble_{kSegment, kStartOffset};
-  Address nextDump_{kSegment, kStartOffset};
+  Address nextAssemble_{kStartSegment, kStartOffset};
+  Address nextUnassemble_{kStartSegment, kStartOffset};
+  Address nextDump_{kStartSegment, kStartOffset};
   uint64_t stepLimit_ = kDefaultStepLimit;
-  // Where the start-up stack's 0000 returns to: reaching it with that word
-  // popped ends the program.
-  Address returnAddress_{kSegment, 0};
-  uint16_t startStack_ = kStartStack;
+  // Whether the session has a PSP: a program was loaded, or one was laid at
+  // the first run. Until then, a bit per linear address written by a command.
+  bool hasProgramSegment_ = false;
+  ZeroedBytes written_{kMemorySize / 8};
   // The registers a loaded program starts with (and gets again after it
   // ends); without a program, DEBUG's start-up registers.
   Registers programStart_ = debugStartUp();

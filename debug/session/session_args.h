@@ -7,27 +7,20 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/cp437.h"
 #include "cpu/cpu.h"
 #include "isa/labels.h"
-#include "session/session.h"
+#include "session/address.h"
 
 namespace dbg {
 
 // The command prompt "-" is this wide.
 inline constexpr int kCommandPromptWidth = 1;
 
-inline int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // A failed read leaves pos() at the column it could not take. Commas
 // separate like blanks.
 class ArgReader {
  public:
-  using Address = Session::Address;
   ArgReader(std::string_view line, int pos, const Registers& regs,
             const LabelTable* labels = nullptr)
       : line_(line), pos_(pos), regs_(regs), labels_(labels) {}
@@ -84,9 +77,9 @@ class ArgReader {
     skipBlanks();
     uint32_t v = 0;
     int digits = 0;
-    while (pos_ < size() && hexValue(line_[pos_]) >= 0) {
+    while (pos_ < size() && ascii::isHexDigit(line_[pos_])) {
       if (digits == maxDigits) return false;
-      v = v * 16 + static_cast<uint32_t>(hexValue(line_[pos_]));
+      v = v * 16 + static_cast<uint32_t>(ascii::hexValue(line_[pos_]));
       ++digits;
       ++pos_;
     }
@@ -139,17 +132,24 @@ class ArgReader {
     return false;
   }
 
-  // A list of bytes (hex numbers of one or two digits, quoted strings);
-  // returns -1, or the column of the first character it cannot take.
-  int byteList(std::vector<uint8_t>& bytes) {
+  // A list of bytes (hex numbers of one or two digits, quoted strings, their
+  // text taken as `coding` says); returns -1, or the column of the first
+  // character it cannot take (a character CP437 lacks: then missing() names it).
+  int byteList(std::vector<uint8_t>& bytes, TextCoding coding = TextCoding::kBytes) {
+    const bool utf8 = coding == TextCoding::kUtf8 && cp437::quotedTextIsUtf8(line_.substr(pos_));
     while (!atEnd()) {
       const char c = peek();
       if (c == '\'' || c == '"') {
         advance();
         while (peek() != c) {
           if (peek() == '\0') return pos();
-          bytes.push_back(static_cast<uint8_t>(peek()));
-          advance();
+          const cp437::QuotedChar q = cp437::readQuoted(line_, static_cast<size_t>(pos_), utf8);
+          if (!q.byte) {
+            missing_ = q.missing;
+            return pos();
+          }
+          bytes.push_back(*q.byte);
+          pos_ += static_cast<int>(q.length);
         }
         advance();
         continue;
@@ -164,6 +164,8 @@ class ArgReader {
     }
     return -1;
   }
+  // The quoted character CP437 lacks that stopped byteList, or 0.
+  char32_t missing() const { return missing_; }
 
  private:
   int size() const { return static_cast<int>(line_.size()); }
@@ -171,6 +173,7 @@ class ArgReader {
   int pos_;
   const Registers& regs_;
   const LabelTable* labels_;
+  char32_t missing_ = 0;
 };
 
 }  // namespace dbg

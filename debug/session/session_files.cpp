@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/host_files.h"
 #include "dos/psp.h"
+#include "isa/hex_text.h"
 #include "session/session.h"
 #include "session/session_args.h"
 #include "session/terminal.h"
@@ -36,14 +37,27 @@ std::string upperOutsideQuotes(std::string_view text) {
   return result;
 }
 
+// What l reads from the console device CON: the keys up to a Ctrl-Z or the
+// end of the input, as DOS reads a file from it; no more than fits in memory.
+std::vector<uint8_t> readConsole(ProgramConsole& console) {
+  std::vector<uint8_t> bytes;
+  for (;;) {
+    const int c = console.get();
+    if (c < 0 || c == 0x1A || bytes.size() > kMaxComSize) break;
+    bytes.push_back(static_cast<uint8_t>(c));
+    if (c == 0x0D) bytes.push_back(0x0A);
+  }
+  return bytes;
+}
+
 }  // namespace
 
-bool Session::name(std::string_view line, int pos) {
+Session::Next Session::name(std::string_view line, int pos) {
   tail_ = upperOutsideQuotes(line.substr(static_cast<size_t>(pos)));
   fileName_ = firstFileName(tail_);
   // DEBUG leaves the results of parsing the two names in AL and AH.
   cpu_.regs().r[kRegAX] = writeCommandTail(memory_, cpu_.regs().s[kSregDS], tail_);
-  return true;
+  return Next::kGoOn;
 }
 
 void Session::startProgram(uint16_t segment, uint32_t size) {
@@ -59,6 +73,7 @@ void Session::startProgram(uint16_t segment, uint32_t size) {
   start.r[kRegSP] = 0xFFFE;
   start.ip = kStartOffset;
   programStart_ = start;
+  hasProgramSegment_ = true;
   resetRegisters();
   if (dos_) dos_->startProgram(segment);
   nextAssemble_ = nextUnassemble_ = nextDump_ = {segment, kStartOffset};
@@ -78,7 +93,9 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
   std::vector<uint8_t> bytes;
   try {
     if (fileName_.empty()) throw FileError{kDosFileNotFound};
-    bytes = filesOf(dos_).readAll(fileName_);
+    std::unique_ptr<HostFile> file =
+        filesOf(dos_).open(fileName_, HostFiles::Access::kRead, HostFiles::Reach::kBelow);
+    bytes = file->isConsole() ? readConsole(console()) : HostFiles::readAll(*file);
   } catch (const FileError& e) {
     writeLine(e.code == kDosAccessDenied ? "Access denied" : "File not found");
     return false;
@@ -90,7 +107,7 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
   }
   for (size_t i = 0; i < bytes.size(); ++i)
     memory_.write8(static_cast<uint32_t>(start + i), bytes[i]);
-  forgetItemsAt(at, static_cast<int>(std::min<size_t>(bytes.size(), 0x10000 - at.offset)));
+  commandWrote(at, static_cast<int>(std::min<size_t>(bytes.size(), 0x10000 - at.offset)));
   const auto size = static_cast<uint32_t>(bytes.size());
   if (com) {
     startProgram(at.segment, size);
@@ -101,20 +118,20 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
   return true;
 }
 
-bool Session::load(std::string_view line, int pos) {
+Session::Next Session::load(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregCS], kStartOffset};
   const bool given = !args.atEnd();
   if (given && !args.address(at)) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   if (!args.atEnd()) {
     writeLine("Reading disk sectors is not supported");
-    return true;
+    return Next::kGoOn;
   }
   loadFile(at, given, false);
-  return true;
+  return Next::kGoOn;
 }
 
 bool Session::loadProgram(std::string_view name, std::string_view tail) {
@@ -123,34 +140,36 @@ bool Session::loadProgram(std::string_view name, std::string_view tail) {
   return loadFile({cpu_.regs().s[kSregCS], kStartOffset}, false, true);
 }
 
-bool Session::writeFile(std::string_view line, int pos) {
+Session::Next Session::writeFile(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   Address at{cpu_.regs().s[kSregCS], kStartOffset};
   if (!args.atEnd() && !args.address(at)) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   if (!args.atEnd()) {
     writeLine("Writing disk sectors is not supported");
-    return true;
+    return Next::kGoOn;
   }
   const std::string ext = extensionOf(fileName_);
   if (ext == "EXE" || ext == "HEX") {
     writeLine("EXE and HEX files cannot be written");
-    return true;
+    return Next::kGoOn;
   }
   // BX:CX bytes; as DEBUG does, a BX above F is taken as 0.
   const uint16_t high = cpu_.regs().r[kRegBX] > 0xF ? 0 : cpu_.regs().r[kRegBX];
   const uint16_t low = cpu_.regs().r[kRegCX];
-  std::unique_ptr<HostFile> file;
+  // The new file is written beside the old one and takes its place when it
+  // is whole: on any failure the old file stays as it was.
+  std::unique_ptr<HostReplacement> file;
   try {
-    file = filesOf(dos_).create(fileName_, HostFiles::Reach::kBelow);
+    file = filesOf(dos_).replace(fileName_, HostFiles::Reach::kBelow);
   } catch (const FileError& e) {
     writeLine(e.code == kDosAccessDenied ? "Access denied" : "File creation error");
-    return true;
+    return Next::kGoOn;
   }
   line_ = "Writing ";
-  if (high) line_ += "0123456789ABCDEF"[high];
+  if (high) line_ += kHexDigits[high];
   appendHex4(line_, low);
   line_ += " bytes";
   writeLine(line_);
@@ -158,20 +177,20 @@ bool Session::writeFile(std::string_view line, int pos) {
   std::vector<uint8_t> bytes(size);
   const uint32_t start = Memory::linear(at.segment, at.offset);
   for (uint32_t i = 0; i < size; ++i) bytes[i] = memory_.read8(start + i);
+  if (file->isConsole()) {
+    write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return Next::kGoOn;
+  }
   bool written = false;
   try {
     written = file->write(bytes) == size;
+    if (written) file->commit();
   } catch (const FileError&) {
+    written = false;
   }
   file.reset();
-  if (!written) {
-    try {
-      filesOf(dos_).remove(fileName_, HostFiles::Reach::kBelow);
-    } catch (const FileError&) {
-    }
-    writeLine("Insufficient space on disk");
-  }
-  return true;
+  if (!written) writeLine("Insufficient space on disk");
+  return Next::kGoOn;
 }
 
 void Session::put(uint8_t c) {

@@ -1,8 +1,11 @@
 // n, l and w in a session, and how a session with the DOS attached runs:
 // files live in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "dos/dos.h"
@@ -124,13 +127,66 @@ TEST_F(SessionFilesTest, LoadReadsBinaryFilesAndStartsComPrograms) {
   }
 }
 
+// w and l on what DOS protects: device names, read-only files, files with
+// other hard links, FIFOs; each answered with DEBUG's message, nothing lost.
+TEST_F(SessionFilesTest, WriteAndLoadKeepToWhatDosAllows) {
+  hexweld::testing::TempFolder outside{"dbg-session-outside"};
+  writeFile(path("ro.bin"), "keep");
+  fs::permissions(path("ro.bin"), fs::perms::owner_read);
+  writeFile(outside.path() / "hard.bin", "outside");
+  fs::create_hard_link(outside.path() / "hard.bin", path("hl.bin"));
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+  struct Case {
+    const char* script;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"e 100 41 42\nr cx\n2\nn nul\nw\nq\n", "-w\r\nWriting 0002 bytes\r\n-q"},
+      {"e 100 41 42\nr cx\n2\nn Nul.Bin\nw\nq\n", "-w\r\nWriting 0002 bytes\r\n-q"},
+      {"e 100 41 42\nr cx\n2\nn con\nw\nq\n", "-w\r\nWriting 0002 bytes\r\nAB-q"},
+      {"r cx\n2\nn aux\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"r cx\n2\nn prn.txt\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"r cx\n2\nn com1\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"r cx\n2\nn ro.bin\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"r cx\n2\nn pipe\nw\nq\n", "-w\r\nAccess denied\r\n-q"},
+      {"n pipe\nl\nq\n", "-l\r\nAccess denied\r\n-q"},
+      {"n lpt2\nl\nq\n", "-l\r\nAccess denied\r\n-q"},
+      {"r cx\n5\nn nul\nl\nr cx\nq\n", "-l\r\n-r cx\r\nCX 0000\r\n"},
+      {"n ro.bin\nl 200\nd 200 l4\nq\n", "0B3C:0200  6B 65 65 70"},
+      // CON reads the input up to a Ctrl-Z, line ends as CR LF.
+      {"n con\nl 200\nhi\nyo\x1a\nr cx\n\nd 200 l6\nq\n",
+       "CX 0006\r\n:\r\n-d 200 l6\r\n0B3C:0200  68 69 0D 0A 79 6F"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = run(c.script);
+    EXPECT_NE(out.find(c.shows), std::string::npos) << c.script << out;
+  }
+  // w replaces the name it is given: a file's other names keep the old one.
+  const std::string out = run("e 100 41 42\nr cx\n2\nn HL.BIN\nw\nq\n");
+  EXPECT_NE(out.find("Writing 0002 bytes"), std::string::npos) << out;
+  EXPECT_EQ(readFile(path("hl.bin")), "AB");
+  EXPECT_EQ(readFile(outside.path() / "hard.bin"), "outside");
+  EXPECT_EQ(readFile(path("ro.bin")), "keep");
+  for (const char* device : {"nul", "nul.bin", "con", "aux", "prn.txt", "com1", "lpt2"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path(device)))) << device;
+  }
+}
+
+// A device named on the command line is opened as a device: NUL loads nothing.
+TEST_F(SessionFilesTest, AProgramNamedAsADeviceIsTheDevice) {
+  const std::string out = run("r\nq\n", "NUL.COM");
+  EXPECT_NE(out.find("AX=0000  BX=0000  CX=0000"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(path("nul.com")));
+  EXPECT_NE(run("q\n", "AUX").find("Access denied\r\n"), std::string::npos);
+}
+
 // A program run to its end gets its start registers back; a second g runs it again.
 TEST_F(SessionFilesTest, ProgramsRunAgainAfterTheyEnd) {
   // MOV AH,2 / MOV DL,41 / INT 21 / INT 20
   writeFile(path("a.com"), std::string("\xB4\x02\xB2\x41\xCD\x21\xCD\x20", 8));
   const std::string out = run("g\ng\nr ip\n\nq\n", "A.COM");
   EXPECT_EQ(out,
-            "-g\r\nAProgram terminated normally\r\n-g\r\nAProgram terminated normally\r\n"
+            "-g\r\nA\r\nProgram terminated normally\r\n-g\r\nA\r\nProgram terminated normally\r\n"
             "-r ip\r\nIP 0100\r\n:\r\n-q\r\n");
 }
 
@@ -139,7 +195,7 @@ TEST_F(SessionFilesTest, ProgramsRunAgainAfterTheyEnd) {
 TEST_F(SessionFilesTest, ASessionThatRunsNothingKeepsMemoryZero) {
   run("a0\nmov ax,1234\nint 21\n\nu0 l5\nq\n");
   ASSERT_EQ(memory_.size(), kMemorySize);
-  const uint32_t base = uint32_t{kSegment} << 4;
+  const uint32_t base = uint32_t{kStartSegment} << 4;
   const uint8_t code[] = {0xB8, 0x34, 0x12, 0xCD, 0x21};
   for (uint32_t i = 0; i < kMemorySize; ++i) {
     const uint8_t want = i >= base && i < base + sizeof code ? code[i - base] : 0;
@@ -152,7 +208,7 @@ TEST_F(SessionFilesTest, RunningInstallsTheDosVectorsAndKeepsTheRuleForTheOthers
       run("a\nmov ah,9\nmov dx,10a\nint 21\nint 60\nnop\ndb 'Hi$'\n\ng\nd 0:84 l4\nq\n");
   EXPECT_NE(out.find("-g\r\nHiINT 60 has no handler\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find("0000:0084              08 01 70 00"), std::string::npos) << out;
-  EXPECT_NE(run("a\nmov bl,0\ndiv bl\n\ng\nq\n").find("-g\r\nDivide overflow\r\n-q"),
+  EXPECT_NE(run("a\nmov bl,0\ndiv bl\n\ng\nq\n").find("-g\r\n\r\nDivide overflow\r\n-q"),
             std::string::npos);
   EXPECT_NE(run("a\nmov ah,3a\nint 21\n\ng\nq\n")
                 .find("-g\r\nINT 21 function 3A is not provided\r\n"
@@ -169,7 +225,7 @@ TEST_F(SessionFilesTest, CallsRunAsOneStepAndReadTheSessionsInput) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("0B3C:0108 CD21          INT     21                                 \r\n"
-                     "Program terminated normally (return code 41)\r\n-q"),
+                     "\r\nProgram terminated normally (return code 41)\r\n-q"),
             std::string::npos)
       << out;
 
@@ -178,15 +234,68 @@ TEST_F(SessionFilesTest, CallsRunAsOneStepAndReadTheSessionsInput) {
   out =
       run("a\nmov ah,a\nmov dx,200\nint 21\nmov ah,9\nmov dx,202\nint 21\nint 20\n\n"
           "e 200 10\ne 20b '$'\ng\nhi there\nd 200 l c\nq\n");
-  EXPECT_NE(out.find("-g\r\nhi there\rhi there\rProgram terminated normally\r\n"
+  EXPECT_NE(out.find("-g\r\nhi there\rhi there\r\r\nProgram terminated normally\r\n"
                      "-d 200 l c\r\n0B3C:0200  10 08 68 69 20 74 68 65-72 65 0D 24"),
             std::string::npos)
       << out;
 }
 
+// The texts DEBUG and its DOS write when a program ends (recorded in
+// testdata/realdebug_messages.txt), by name, with their escapes read.
+std::map<std::string, std::string> realDebugMessages() {
+  std::ifstream in(std::string(DEBUG_TESTDATA_DIR) + "/realdebug_messages.txt");
+  EXPECT_TRUE(in) << "missing realdebug_messages.txt";
+  std::map<std::string, std::string> texts;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t bar = line.find(" | ");
+    std::string text;
+    for (size_t i = bar + 3; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        text += line[++i] == 'r' ? '\r' : '\n';
+      } else {
+        text += line[i];
+      }
+    }
+    texts[line.substr(0, bar)] = text;
+  }
+  return texts;
+}
+
+// However it ends, the program's last output and DEBUG's message stay apart:
+// the message begins with CR LF, as DEBUG's and its DOS's texts do. A return
+// to the start-up 0000 runs the INT 20 of the PSP the first run laid.
+TEST_F(SessionFilesTest, ProgramsEndWithDebugsTexts) {
+  const std::map<std::string, std::string> texts = realDebugMessages();
+  ASSERT_EQ(texts.size(), 2u);
+  const std::string terminated = texts.at("terminated");
+  const std::string prints = "a\nmov ah,2\nmov dl,41\nint 21\n";
+  struct Case {
+    std::string ending;  // the lines after the output
+    std::string shown;   // what "g" shows after the program's "A"
+  };
+  const Case cases[] = {
+      {"int 20\n", terminated},
+      {"ret\n", terminated},
+      {"mov ah,0\nint 21\n", terminated},
+      {"mov ax,4c07\nint 21\n",
+       terminated.substr(0, terminated.size() - 2) + " (return code 07)\r\n"},
+      {"mov bl,0\ndiv bl\n", texts.at("divide")},
+  };
+  for (const Case& c : cases) {
+    const std::string out = run(prints + c.ending + "\ng\nq\n");
+    EXPECT_NE(out.find("-g\r\nA" + c.shown + "-q\r\n"), std::string::npos) << c.ending << out;
+  }
+  // Code at 0 with a frame at FFF0 runs as it does without the DOS.
+  EXPECT_NE(run("e 0 40\nr sp\nfff0\nr ip\n0\nt\nq\n")
+                .find("-t\r\nAX=0001  BX=0000  CX=0000  DX=0000  SP=FFF0"),
+            std::string::npos);
+}
+
 // Without the DOS, l and w reach no files and INT 21 has no handler.
 TEST(SessionWithoutDosTest, FilesAreOffAndVectorsStayZero) {
-  std::istringstream in("r cx\n1\nn x.bin\nw\nl\na\nint 21\n\ng\nq\n");
+  std::istringstream in("r cx\n1\nn x.bin\nw\nl\na\nmov ah,9\nint 21\n\ng\nq\n");
   std::ostringstream out;
   Session session(in, out);
   session.run();

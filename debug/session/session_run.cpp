@@ -1,8 +1,10 @@
 // The commands that show and change the registers and run the program:
 // r, t, p, g, and the port commands i and o.
+#include <array>
 #include <string>
 
-#include "cpu/cpu_exec.h"
+#include "cpu/cpu.h"
+#include "dos/psp.h"
 #include "isa/decoder.h"
 #include "session/session.h"
 #include "session/session_args.h"
@@ -44,7 +46,7 @@ constexpr FlagName kFlagNames[] = {
 // interrupts, loops and repeated string instructions.
 bool proceedsOver(const Instruction& inst) {
   if (inst.kind != ItemKind::kInstruction) return false;
-  switch (opOf(*inst.entry)) {
+  switch (inst.entry->op) {
     case Op::kCall:
     case Op::kInt:
     case Op::kInto:
@@ -67,11 +69,17 @@ bool proceedsOver(const Instruction& inst) {
   }
 }
 
+// On a machine without the DOS, the calls that end a program under DOS end
+// it: INT 20, and INT 21 functions 00 and 4C.
+bool endsProgram(uint8_t number, uint8_t function) {
+  return number == 0x20 || (number == 0x21 && (function == 0x00 || function == 0x4C));
+}
+
 }  // namespace
 
 Registers Session::debugStartUp() {
   Registers regs;
-  for (uint16_t& s : regs.s) s = kSegment;
+  for (uint16_t& s : regs.s) s = kStartSegment;
   regs.r[kRegSP] = kStartStack;
   regs.ip = kStartOffset;
   return regs;
@@ -80,9 +88,37 @@ Registers Session::debugStartUp() {
 void Session::resetRegisters() {
   Registers& regs = cpu_.regs();
   regs = programStart_;
-  startStack_ = regs.r[kRegSP];
-  memory_.write16(regs.s[kSregSS], startStack_, 0x0000);
-  returnAddress_ = {regs.s[kSregCS], 0};
+  memory_.write16(regs.s[kSregSS], regs.r[kRegSP], 0x0000);
+}
+
+void Session::commandWrote(Address at, int length) {
+  listing_.forget(at, length);
+  if (hasProgramSegment_) return;
+  for (int i = 0; i < length; ++i) {
+    const uint32_t linear = Memory::linear(at.segment, static_cast<uint16_t>(at.offset + i));
+    written_[linear >> 3] = static_cast<uint8_t>(written_[linear >> 3] | 1u << (linear & 7));
+  }
+}
+
+void Session::layProgramSegment() {
+  if (hasProgramSegment_) return;
+  hasProgramSegment_ = true;
+  // Where DEBUG has its PSP: the start-up CS, whatever CS the run starts in.
+  const uint16_t segment = programStart_.s[kSregCS];
+  const auto environment = static_cast<uint16_t>(segment - 0x10);
+  // The environment's paragraphs and the PSP: what a command wrote there is
+  // put back after they are laid.
+  const uint32_t first = Memory::linear(environment, 0);
+  constexpr uint32_t kLaid = 0x200;
+  std::array<uint8_t, kLaid> before;
+  for (uint32_t i = 0; i < kLaid; ++i) before[i] = memory_.read8(first + i);
+  writeEnvironment(memory_, environment);
+  writeProgramSegment(memory_, segment, environment);
+  writeCommandTail(memory_, segment, tail_);
+  for (uint32_t i = 0; i < kLaid; ++i) {
+    const uint32_t linear = (first + i) & (kMemorySize - 1);
+    if (written_[linear >> 3] & 1u << (linear & 7)) memory_.write8(linear, before[i]);
+  }
 }
 
 void Session::installHooks() {
@@ -190,14 +226,15 @@ void Session::showRegisters() {
   nextUnassemble_ = {regs.s[kSregCS], regs.ip};
 }
 
-bool Session::registers(std::string_view line, int pos) {
+Session::Next Session::registers(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   if (args.atEnd()) {
     showRegisters();
-    return true;
+    return Next::kGoOn;
   }
   std::string name;
-  for (size_t i = static_cast<size_t>(args.pos()); i < line.size() && !ascii::isBlank(line[i]); ++i) {
+  for (size_t i = static_cast<size_t>(args.pos()); i < line.size() && !ascii::isBlank(line[i]);
+       ++i) {
     name += ascii::upper(line[i]);
   }
   if (name == "F") {
@@ -206,7 +243,7 @@ bool Session::registers(std::string_view line, int pos) {
     line_ += '-';
     write(line_);
     std::string values;
-    if (!readEchoed(values)) return false;
+    if (!readEchoed(values)) return Next::kQuit;
     Registers changed = cpu_.regs();
     size_t i = 0;
     while (i < values.size()) {
@@ -228,11 +265,11 @@ bool Session::registers(std::string_view line, int pos) {
       }
       if (!known) {
         writeLine("BF Error");
-        return true;
+        return Next::kGoOn;
       }
     }
     cpu_.regs() = changed;
-    return true;
+    return Next::kGoOn;
   }
   int index = -1;
   for (int i = 0; i < 13; ++i) {
@@ -241,7 +278,7 @@ bool Session::registers(std::string_view line, int pos) {
   if (name == "PC") index = 12;
   if (index < 0) {
     writeLine("BR Error");
-    return true;
+    return Next::kGoOn;
   }
   line_.clear();
   line_ += kRegisterNames[index];
@@ -250,32 +287,29 @@ bool Session::registers(std::string_view line, int pos) {
   writeLine(line_);
   write(":");
   std::string value;
-  if (!readEchoed(value)) return false;
+  if (!readEchoed(value)) return Next::kQuit;
   ArgReader valueArgs(value, 0, cpu_.regs());
-  if (valueArgs.atEnd()) return true;
+  if (valueArgs.atEnd()) return Next::kGoOn;
   uint16_t v;
   if (!valueArgs.number(v) || !valueArgs.atEnd()) {
     error(1 + valueArgs.pos());
-    return true;
+    return Next::kGoOn;
   }
   registerByIndex(cpu_.regs(), index) = v;
-  return true;
+  return Next::kGoOn;
 }
 
 Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uint64_t steps) {
   if (dos_) dos_->install(memory_);
+  layProgramSegment();
+  // The session stopped the program before: as after the chip's trap or
+  // breakpoint interrupt, the next instruction is read from memory again.
+  cpu_.fetchAfresh();
   watchInterruptKey(true);
   RunEnd end = RunEnd::kStepped;
   const Registers& regs = cpu_.regs();
   for (uint64_t n = 0;; ++n) {
     const uint16_t cs = regs.s[kSregCS], ip = regs.ip;
-    // The start-up stack's 0000 popped by a return: the program has ended.
-    // (Running into CS:0000 any other way is not an end.)
-    if (cs == returnAddress_.segment && ip == returnAddress_.offset &&
-        regs.r[kRegSP] == static_cast<uint16_t>(startStack_ + 2)) {
-      end = RunEnd::kTerminated;
-      break;
-    }
     if (n > 0) {
       bool hit = false;
       for (const Address& b : breakpoints) hit = hit || (b.segment == cs && b.offset == ip);
@@ -305,6 +339,8 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
           dosStop_ = std::move(*stop);
           end = RunEnd::kDos;
         }
+      } else if (endsProgram(cpu_.stoppedInterrupt(), static_cast<uint8_t>(regs.r[kRegAX] >> 8))) {
+        end = RunEnd::kTerminated;
       }
       break;
     }
@@ -317,7 +353,7 @@ bool Session::reportEnd(RunEnd end) {
   line_.clear();
   switch (end) {
     case RunEnd::kTerminated:
-      writeLine("Program terminated normally");
+      writeLine(kTerminatedText);
       if (dos_) dos_->endProgram();
       resetRegisters();
       return false;
@@ -359,25 +395,25 @@ bool Session::startAddress(ArgReader& args) {
   return true;
 }
 
-bool Session::trace(std::string_view line, int pos) { return step(line, pos, false); }
+Session::Next Session::trace(std::string_view line, int pos) { return step(line, pos, false); }
 
-bool Session::proceed(std::string_view line, int pos) { return step(line, pos, true); }
+Session::Next Session::proceed(std::string_view line, int pos) { return step(line, pos, true); }
 
-bool Session::step(std::string_view line, int pos, bool over) {
+Session::Next Session::step(std::string_view line, int pos, bool over) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   const Registers saved = cpu_.regs();
   uint16_t count = 1;
   if (!startAddress(args) || (!args.atEnd() && (!args.number(count) || !args.atEnd()))) {
     cpu_.regs() = saved;
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   for (int i = 0; i < (count ? count : 1); ++i) {
     const RunEnd end = over ? stepOver() : runProgram({}, 1);
     if (reportEnd(end)) showRegisters();
     if (end != RunEnd::kStepped) break;
   }
-  return true;
+  return Next::kGoOn;
 }
 
 Session::RunEnd Session::stepOver() {
@@ -388,7 +424,7 @@ Session::RunEnd Session::stepOver() {
   return end == RunEnd::kBreakpoint ? RunEnd::kStepped : end;
 }
 
-bool Session::go(std::string_view line, int pos) {
+Session::Next Session::go(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   const Registers saved = cpu_.regs();
   std::vector<Address> breakpoints;
@@ -401,31 +437,31 @@ bool Session::go(std::string_view line, int pos) {
   if (!ok || breakpoints.size() > 10) {
     cpu_.regs() = saved;
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   const RunEnd end = runProgram(breakpoints, 0);
   if (reportEnd(end)) showRegisters();
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::input(std::string_view line, int pos) {
+Session::Next Session::input(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   uint16_t port;
   if (!args.number(port) || !args.atEnd()) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   // No devices: every port reads as all ones.
   writeLine("FF");
-  return true;
+  return Next::kGoOn;
 }
 
-bool Session::output(std::string_view line, int pos) {
+Session::Next Session::output(std::string_view line, int pos) {
   ArgReader args(line, pos, cpu_.regs(), &labels_);
   uint16_t port, value;
   if (!args.number(port) || !args.number(value, 2) || !args.atEnd()) {
     error(kCommandPromptWidth + args.pos());
-    return true;
+    return Next::kGoOn;
   }
   line_.clear();
   line_ += "OUT ";
@@ -433,7 +469,7 @@ bool Session::output(std::string_view line, int pos) {
   line_ += ',';
   appendHex2(line_, value);
   writeLine(line_);
-  return true;
+  return Next::kGoOn;
 }
 
 }  // namespace dbg

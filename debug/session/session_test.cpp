@@ -289,6 +289,14 @@ TEST(SessionTest, AssemblingInASegmentMakesJumpsIntoItNear) {
   // listing assembles to the same five bytes.
   EXPECT_EQ(blockAfter(out, "-u300 l5"),
             (std::vector<std::string>{"0B3C:0300 EA00033C0B    JMP     FAR 0B3C:0300"}));
+  // Listed in another segment: FAR into that segment and into the start-up
+  // segment, where "a" assembles by default; none into a third one.
+  const std::string far =
+      runScript("e 1000:100 ea 00 01 3c 0b ea 00 02 00 10 ea 00 01 00 20\nu 1000:100 le\nq\n");
+  EXPECT_EQ(blockAfter(far, "-u 1000:100 le"),
+            (std::vector<std::string>{"1000:0100 EA00013C0B    JMP     FAR 0B3C:0100",
+                                      "1000:0105 EA00020010    JMP     FAR 1000:0200",
+                                      "1000:010A EA00010020    JMP     2000:0100"}));
 }
 
 TEST(SessionTest, ListingReassemblesToTheSameBytes) {
@@ -445,7 +453,7 @@ TEST(SessionRunTest, GoStopsAndSaysWhy) {
   };
   const GCase gcases[] = {
       {"a\nmov ax,1\nhlt\n\ng\nq\n", "AX=0001  BX=0000"},
-      {"a\nmov ax,1\nret\n\ng\nq\n", "Program terminated normally"},
+      {"a\nmov ax,1\nret\n\ng\nq\n", "\nProgram terminated normally"},
       {"a\nmov ah,9\nint 21\n\ng\nq\n", "INT 21 has no handler"},
       {"a\nmov bl,0\ndiv bl\n\ng\nq\n", "Divide error: INT 00 has no handler"},
       {"a\njmp 100\n\ng\nq\n", "Stopped after 1000 instructions"},
@@ -456,7 +464,42 @@ TEST(SessionRunTest, GoStopsAndSaysWhy) {
   for (const GCase& c : gcases) {
     const std::vector<std::string> block = blockAfter(runLimited(c.script, 1000), "-g");
     ASSERT_FALSE(block.empty()) << c.script;
-    EXPECT_EQ(block[0].substr(0, std::string(c.line).size()), c.line) << c.script;
+    std::string text;
+    for (const std::string& line : block) text += (text.empty() ? "" : "\n") + line;
+    if (block[0].empty()) text = "\n" + text;
+    EXPECT_EQ(text.substr(0, std::string(c.line).size()), c.line) << c.script;
+  }
+}
+
+// A program ends when it runs INT 20 or INT 21 function 00 or 4C, never by
+// where IP and SP stand. The first run lays a PSP at the start-up CS:0000, as
+// DEBUG always has one, so a return to the start-up 0000 runs its INT 20;
+// bytes a command wrote there stay, and run when the return leads to them.
+TEST(SessionRunTest, TheProgramEndsByWhatItRuns) {
+  struct Case {
+    const char* script;
+    const char* shown;  // found in the output
+  };
+  const Case cases[] = {
+      // Code at 0 and a frame at FFF0: it traces, and runs into its own INT 20.
+      {"e 0 90 90 90\nr sp\nfff0\nr ip\n0\nt\nq\n",
+       "-t\r\nAX=0000  BX=0000  CX=0000  DX=0000  SP=FFF0  BP=0000  SI=0000  DI=0000  \r\n"
+       "DS=0B3C  ES=0B3C  SS=0B3C  CS=0B3C  IP=0001"},
+      {"a0\ninc ax\nint 20\n\nr sp\nfff0\nr ip\n0\ng\nq\n",
+       "-g\r\n\r\nProgram terminated normally\r\n-q"},
+      {"a\nmov ax,1\nret\n\ng\nq\n", "-g\r\n\r\nProgram terminated normally\r\n-q"},
+      {"a\nmov ah,4c\nint 21\n\ng\nq\n", "-g\r\n\r\nProgram terminated normally\r\n-q"},
+      {"a\nmov ah,0\nint 21\n\nt 2\nq\n", "\r\n\r\nProgram terminated normally\r\n-q"},
+      // The PSP laid at the first run, around what e wrote, and not again.
+      {"e 1 55\na\nhlt\n\ng\nd 0 l4\n", "-d 0 l4\r\n0B3C:0000  CD 55 00 A0   "},
+      {"a\nhlt\n\nf 0 ff 0\ng\nd 0 l4\n", "-d 0 l4\r\n0B3C:0000  00 00 00 00   "},
+      {"a\nhlt\n\ng\nf 0 l2 0\ng =100\nd 0 l4\n", "-d 0 l4\r\n0B3C:0000  00 00 00 A0   "},
+      // A return to 0000 runs what a overwrote the PSP with.
+      {"a0\ninc ax\nhlt\n\na 100\nret\n\ng =100\nq\n", "-g =100\r\nAX=0001  "},
+  };
+  for (const Case& c : cases) {
+    const std::string out = runLimited(c.script, 1000);
+    EXPECT_NE(out.find(c.shown), std::string::npos) << c.script << out;
   }
 }
 
@@ -556,6 +599,24 @@ TEST(SessionRunTest, CtrlCStopsARunningProgramAndShowsTheRegisters) {
   EXPECT_EQ(block[0], "^C");
   EXPECT_EQ(block[1].substr(0, 3), "AX=");
   EXPECT_EQ(block[3].substr(0, 30), "0B3C:0100 EBFE          JMP   ");
+}
+
+TEST(SessionTest, RepeatedStoreOverItsOwnPrefixRunsToTheEndUnderGoButNotStepByStep) {
+  // REP STOSB at 0100 stores 90 (NOP) over its own F3 first. g runs it as
+  // the 8086 does, to CX=0; t stops after each store, and the next t reads
+  // the bytes again, as the chip does after its single-step trap.
+  const std::string setUp = "e100 f3 aa\nr di\n100\nr cx\n10\nr ax\n90\n";
+  const std::string go = runScript(setUp + "g=100 102\nd100 l11\nq\n");
+  EXPECT_NE(go.find("CX=0000  DX=0000  SP=FFEE  BP=0000  SI=0000  DI=0110"), std::string::npos)
+      << go;
+  EXPECT_NE(go.find("0B3C:0110  00 "), std::string::npos) << go;
+  EXPECT_NE(go.find("0B3C:0100  90 90 90 90 90 90 90 90-90 90 90 90 90 90 90 90"),
+            std::string::npos)
+      << go;
+  const std::string steps = runScript(setUp + "t=100\nt\nq\n");
+  EXPECT_NE(steps.find("CX=000F  DX=0000  SP=FFEE  BP=0000  SI=0000  DI=0101"), std::string::npos)
+      << steps;
+  EXPECT_NE(steps.find("IP=0101"), std::string::npos) << steps;
 }
 
 }  // namespace

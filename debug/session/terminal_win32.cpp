@@ -38,6 +38,11 @@ bool stdinIsTerminal() {
   return binaryStreams && GetConsoleMode(input(), &mode) != 0;
 }
 
+bool stdoutIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 void watchInterruptKey(bool on) {
   InterlockedExchange(&interrupted, 0);
   if (on == watching) return;

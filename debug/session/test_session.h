@@ -11,11 +11,14 @@
 namespace sessiontest {
 
 // Runs `script` as typed input to a fresh session (as a terminal's, with
-// `interactive`) and returns everything it wrote.
-inline std::string runScript(const std::string& script, bool interactive = false) {
+// `interactive`; its quoted text taken as `coding` says) and returns
+// everything it wrote.
+inline std::string runScript(const std::string& script, bool interactive = false,
+                             dbg::TextCoding coding = dbg::TextCoding::kBytes) {
   std::istringstream in(script);
   std::ostringstream out;
   dbg::Session session(in, out, interactive);
+  session.setTextCoding(coding);
   session.run();
   return out.str();
 }

@@ -32,9 +32,10 @@ AssembleEcho runDebugger() {
   ListingScan scan;
   // The end test follows each line: an empty listing fails on the first read
   // with 62, and a last line without a line end is still handled.
+  std::string raw;
   do {
-    const std::string raw = readLine(kListingChannel);
-    const std::string line = trim(raw);
+    readLine(kListingChannel, raw);
+    const std::string_view line = trimmedView(raw);
     const ScanStep step = scan.next(line, raw);
     if (step == ScanStep::kStop) break;
     if (step == ScanStep::kCopy) writeLine(kInstructionChannel, line);

@@ -1,7 +1,6 @@
 #include "debugger/hex_extract.h"
 
-#include <cctype>
-
+#include "common/ascii.h"
 #include "debugger/exchange_files.h"
 #include "runtime/files.h"
 #include "runtime/strings.h"
@@ -22,7 +21,7 @@ std::string bytePiece(std::string_view instructionLine) {
 bool isMachineCode(std::string_view piece) {
   if (piece.size() % 2 != 0) return false;
   for (char c : piece) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    if (!ascii::isHexDigit(c)) return false;
   }
   return true;
 }
@@ -30,9 +29,15 @@ bool isMachineCode(std::string_view piece) {
 std::optional<std::string> extractHex(long lineCount) {
   openInput(kInstructionChannel, kInstructionFile);
   const long lines = lineCount + 1;
+  std::string line;
   for (long k = 1; k <= lines; ++k) {
-    std::string line = readLine(kInstructionChannel);
-    std::string piece = bytePiece(line);
+    readLine(kInstructionChannel, line);
+    // The byte column: up to 14 characters from column 11, trimmed.
+    const std::string_view column =
+        line.size() < kByteColumn
+            ? std::string_view()
+            : std::string_view(line).substr(kByteColumn - 1, kByteColumnWidth);
+    const std::string_view piece = trimmedView(column);
     if (!isMachineCode(piece)) return line;
     writeText(kHexChannel, piece);
   }

@@ -1,17 +1,15 @@
 #include "debugger/listing_scan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "common/ascii.h"
 #include "runtime/strings.h"
 #include "runtime/visible_text.h"
 
 namespace hexweld {
 
 namespace {
-
-bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 bool beginsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
@@ -26,7 +24,7 @@ bool isRejectionMarker(std::string_view line) {
 bool beginsWithAddress(std::string_view line) {
   if (line.size() < 9 || line[4] != ':') return false;
   for (std::size_t i : {0, 1, 2, 3, 5, 6, 7, 8}) {
-    if (!isHexDigit(line[i])) return false;
+    if (!ascii::isHexDigit(line[i])) return false;
   }
   return true;
 }
@@ -50,7 +48,9 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
     ++prompts_;
     // "SSSS:OOOO " and then the line as the debugger read it.
     promptTextColumn_ = static_cast<long>(raw.find_first_not_of(' ')) + 10;
-    promptOffset_ = std::stol(std::string(line.substr(5, 4)), nullptr, 16);
+    promptOffset_ = 0;
+    for (char digit : line.substr(5, 4))
+      promptOffset_ = promptOffset_ * 16 + ascii::hexValue(digit);
     offsets_.push_back(promptOffset_);
   } else if (isRejectionMarker(line)) {
     if (rejected_.empty() || rejected_.back() != prompts_) {
@@ -66,7 +66,24 @@ void ListingScan::followAssembleEcho(std::string_view line, std::string_view raw
 }
 
 bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
-                     const KeptText& text, const ReportLine& emit) {
+                     const KeptText& text, const ReportLine& emit, TextView view,
+                     const RoutineLabels& labels, const std::vector<long>& promptOffsets) {
+  // The rejections come in the order of their prompts.
+  const auto rejected = [&rejections](long prompt) {
+    auto it = std::lower_bound(rejections.begin(), rejections.end(), prompt,
+                               [](const Rejection& r, long p) { return r.prompt < p; });
+    return it != rejections.end() && it->prompt == prompt;
+  };
+  const auto label = [&](std::string_view name) {
+    LabelDefinition definition;
+    const long n = labels.firstDefinition(name);
+    if (n < 1 || n > static_cast<long>(sourceLines.size())) return definition;
+    definition.line = sourceLines[static_cast<std::size_t>(n - 1)];
+    if (n <= static_cast<long>(promptOffsets.size()))
+      definition.offset = promptOffsets[static_cast<std::size_t>(n - 1)];
+    definition.taken = !rejected(n);
+    return definition;
+  };
   for (const Rejection& r : rejections) {
     if (r.prompt < 1 || r.prompt > static_cast<long>(sourceLines.size())) {
       emit("DEBUG rejected a line of its script");
@@ -75,14 +92,18 @@ bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector
     const std::string line = text(r.prompt);
     const std::string head =
         "Line " + std::to_string(sourceLines[r.prompt - 1]) + " rejected by DEBUG: ";
-    emit(head + visibleText(line));
+    emit(head + visibleText(line, view));
     StopPlace stop = r.stop;
     if (stop.column >= 0) {
       stop.column = std::min(stop.column, static_cast<long>(line.size()));
-      const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column));
+      const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column), view);
       emit(std::string(head.size() + at, ' ') + "^");
     }
-    if (std::optional<std::string> hint = rejectionHint(line, stop)) emit(visibleText(*hint));
+    const RoutineFacts routine{sourceLines[static_cast<std::size_t>(r.prompt - 1)], label};
+    std::optional<std::string> hint;
+    if (view == TextView::kUtf8) hint = quotedCharacterHint(line, stop);
+    if (!hint) hint = rejectionHint(line, stop, routine);
+    if (hint) emit(visibleText(*hint, view));
   }
   return !rejections.empty();
 }

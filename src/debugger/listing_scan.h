@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "debugger/rejection_hint.h"
+#include "debugger/routine_labels.h"
 #include "debugger/script.h"
+#include "runtime/visible_text.h"
 
 namespace hexweld {
 
@@ -81,9 +83,16 @@ using ReportLine = std::function<void(std::string_view line)>;
 //   Line 12 rejected by DEBUG: inc [bx]
 //                                  ^
 //   Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]
-// True when it gave any line.
+// With `view` kUtf8 (a UTF-8 locale) valid UTF-8 shows as its characters,
+// the caret counted in characters, and a quoted character CP437 lacks gets
+// its hint (quotedCharacterHint). The hints about labels learn from `labels`
+// which kept line defines a name, from `promptOffsets` (the assemble echo's,
+// one a kept line and the closing one) where that line stands, and from
+// `rejections` whether the debugger took it. True when it gave any line.
 bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector<long>& sourceLines,
-                     const KeptText& text, const ReportLine& emit);
+                     const KeptText& text, const ReportLine& emit, TextView view = TextView::kBytes,
+                     const RoutineLabels& labels = RoutineLabels(),
+                     const std::vector<long>& promptOffsets = {});
 
 // The assemble echo prompts each kept line once, and the empty line that ends
 // the assembly. Any other number of prompts means the debugger split or

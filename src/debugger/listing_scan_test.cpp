@@ -79,10 +79,11 @@ std::vector<std::string> linesOf(const Report& report, const std::vector<KeptLin
 }
 
 std::vector<std::string> rejectionReport(const std::vector<Rejection>& rejections,
-                                         const std::vector<KeptLine>& kept) {
+                                         const std::vector<KeptLine>& kept,
+                                         TextView view = TextView::kBytes) {
   return linesOf(
       [&](const std::vector<long>& sourceLines, const KeptText& text, const ReportLine& emit) {
-        return hexweld::rejectionReport(rejections, sourceLines, text, emit);
+        return hexweld::rejectionReport(rejections, sourceLines, text, emit, view);
       },
       kept);
 }
@@ -217,6 +218,63 @@ TEST(RejectionReport, NamesSourceLineNumberTextCaretAndHint) {
             (std::vector<std::string>{"DEBUG rejected a line of its script",
                                       "DEBUG rejected a line of its script"}));
   EXPECT_TRUE(rejectionReport({}, kept).empty());
+}
+
+// The label hints learn from the kept lines which one defines a label first
+// (in any case), from the prompts where it stands, and from the rejections
+// whether the debugger took it.
+TEST(RejectionReport, TellsTheLabelHintsWhereTheRoutineDefinesEachLabel) {
+  const std::vector<KeptLine> kept = {{1, "jcxz Skip"}, {2, "db 1,2"},   {4, "skip: nop"},
+                                      {5, "SKIP: nop"}, {7, "jz later"}, {8, "later: mov ax,"},
+                                      {9, "es: nop"},   {10, "jmp es"}};
+  RoutineLabels labels;
+  for (std::size_t n = 0; n < kept.size(); ++n) labels.note(kept[n].text, static_cast<long>(n) + 1);
+  // As the project's debug lists the lines: the rejected ones take no bytes.
+  const std::vector<long> offsets = {0x00, 0x00, 0x02, 0x03, 0x03, 0x03, 0x03, 0x04, 0x04};
+  const std::vector<Rejection> rejections = {
+      {1, {5, 0x00}}, {4, {0, 0x03}}, {5, {3, 0x03}}, {6, {14, 0x03}}};
+  const std::vector<std::string> report = linesOf(
+      [&](const std::vector<long>& sourceLines, const KeptText& text, const ReportLine& emit) {
+        return hexweld::rejectionReport(rejections, sourceLines, text, emit, TextView::kBytes,
+                                        labels, offsets);
+      },
+      kept);
+  EXPECT_EQ(report, (std::vector<std::string>{
+                        "Line 1 rejected by DEBUG: jcxz Skip",
+                        "                               ^",
+                        "Line 5 rejected by DEBUG: SKIP: nop",
+                        "                          ^",
+                        "Hint: SKIP cannot be a label here: it is defined already on line 4",
+                        "Line 7 rejected by DEBUG: jz later",
+                        "                             ^",
+                        "Hint: LATER is no label defined in the routine: its line 8 was rejected",
+                        "Line 8 rejected by DEBUG: later: mov ax,",
+                        "                                        ^",
+                    }));
+}
+
+TEST(RejectionReport, UnderUtf8ShowsCharactersCountsTheCaretInThemAndHintsAMissingOne) {
+  const std::vector<KeptLine> kept = {
+      {1, "db '\xC3\xA9\xE2\x95\x94',0x1"},  // 'é╔',0x1
+      {2, "db '\xC3\xA9\xE2\x82\xAC'"},      // 'é€'
+      {3, "db '\x82\xE2\x82\xAC'"},          // not UTF-8 as a whole: no such hint
+  };
+  EXPECT_EQ(rejectionReport({{1, {10, 0}}, {2, {6, 0}}, {3, {5, 0}}}, kept, TextView::kUtf8),
+            (std::vector<std::string>{
+                "Line 1 rejected by DEBUG: db '\xC3\xA9\xE2\x95\x94',0x1",
+                "                                 ^",
+                "Hint: numbers are hexadecimal and take no 0x: write 1, not 0x1",
+                "Line 2 rejected by DEBUG: db '\xC3\xA9\xE2\x82\xAC'",
+                "                               ^",
+                "Hint: \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a file saved in CP437 "
+                "converts with LC_ALL=C",
+                "Line 3 rejected by DEBUG: db '<82>\xE2\x82\xAC'",
+                "                                  ^",
+            }));
+  // The same lines under another locale: bytes, and no quoted-character hint.
+  EXPECT_EQ(rejectionReport({{2, {6, 0}}}, kept),
+            (std::vector<std::string>{"Line 2 rejected by DEBUG: db '<C3><A9><E2><82><AC>'",
+                                      "                                      ^"}));
 }
 
 TEST(ListingScan, ReadsTheCaretColumnAndOffsetOfEachRejection) {

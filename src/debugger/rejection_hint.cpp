@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include "common/cp437.h"
+#include "common/mnemonics.h"
+#include "debugger/routine_labels.h"
 
 namespace hexweld {
 
@@ -69,6 +74,12 @@ bool isRegister(std::string_view w) {
                      "dx", "bx", "sp", "bp", "si", "di", "es", "cs", "ss", "ds"});
 }
 
+bool isSegmentRegister(std::string_view w) { return isOneOf(w, {"es", "cs", "ss", "ds"}); }
+
+bool isByteRegister(std::string_view w) {
+  return isOneOf(w, {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"});
+}
+
 bool isSizeWord(std::string_view w) {
   return isOneOf(w, {"ptr", "byte", "word", "dword", "qword", "tbyte", "far", "near", "short"});
 }
@@ -98,32 +109,12 @@ std::string oppositeJump(std::string_view m) {
 }
 
 bool isKnownMnemonic(std::string_view m) {
-  static constexpr std::string_view k8086[] = {
-      "aaa",  "aad",  "aam",  "aas",   "adc",   "add",   "and",  "call",  "cbw",   "clc",   "cld",
-      "cli",  "cmc",  "cmp",  "cmpsb", "cmpsw", "cwd",   "daa",  "das",   "db",    "dec",   "div",
-      "dw",   "esc",  "hlt",  "idiv",  "imul",  "in",    "inc",  "int",   "into",  "iret",  "jmp",
-      "lahf", "lds",  "lea",  "les",   "lodsb", "lodsw", "mov",  "movsb", "movsw", "mul",   "neg",
-      "nop",  "not",  "or",   "out",   "pop",   "popf",  "push", "pushf", "rcl",   "rcr",   "ret",
-      "retf", "rol",  "ror",  "sahf",  "sal",   "sar",   "sbb",  "scasb", "scasw", "shl",   "shr",
-      "stc",  "std",  "sti",  "stosb", "stosw", "sub",   "test", "xchg",  "xlat",  "xlatb", "xor",
-      "retn", "cmps", "lods", "movs",  "scas",  "stos",
-  };
-  // The 8087's, which some debuggers assemble too.
-  static constexpr std::string_view k8087[] = {
-      "f2xm1",  "fabs",    "fadd",    "faddp",   "fbld",   "fbstp",  "fchs",    "fclex",  "fcom",
-      "fcomp",  "fcompp",  "fdecstp", "fdisi",   "fdiv",   "fdivp",  "fdivr",   "fdivrp", "feni",
-      "ffree",  "fiadd",   "ficom",   "ficomp",  "fidiv",  "fidivr", "fild",    "fimul",  "fincstp",
-      "finit",  "fist",    "fistp",   "fisub",   "fisubr", "fld",    "fld1",    "fldcw",  "fldenv",
-      "fldl2e", "fldl2t",  "fldlg2",  "fldln2",  "fldpi",  "fldz",   "fmul",    "fmulp",  "fnclex",
-      "fndisi", "fneni",   "fninit",  "fnop",    "fnsave", "fnstcw", "fnstenv", "fnstsw", "fpatan",
-      "fprem",  "fptan",   "frndint", "frstor",  "fsave",  "fscale", "fsqrt",   "fst",    "fstcw",
-      "fstenv", "fstp",    "fstsw",   "fsub",    "fsubp",  "fsubr",  "fsubrp",  "ftst",   "fxam",
-      "fxch",   "fxtract", "fyl2x",   "fyl2xp1",
-  };
-  auto in = [m](const auto& set) {
-    return std::find(std::begin(set), std::end(set), m) != std::end(set);
-  };
-  return in(k8086) || in(k8087) || isShortJump(m) || isPrefix(m);
+  // Besides the instruction set's names: the data lines, and the string
+  // instructions without their size letter, which other assemblers take.
+  return mnemonics::contains(mnemonics::k8086, m) || mnemonics::contains(mnemonics::k8087, m) ||
+         mnemonics::contains(mnemonics::k8087NoWait, m) ||
+         isOneOf(m, {"db", "dw", "cmps", "lods", "movs", "scas", "stos"}) || isShortJump(m) ||
+         isPrefix(m);
 }
 
 // The first processor that has an instruction the 8086 lacks.
@@ -160,6 +151,12 @@ bool isLaterRegister(std::string_view w) {
                      "cr2", "cr3", "dr0", "dr7"});
 }
 
+// The size and distance words that DEBUG takes, which no label can be named.
+bool isSizeOrDistanceWord(std::string_view w) {
+  if (isSizeWord(w) || isOneOf(w, {"long", "by", "wo", "dw", "qw", "tb"})) return true;
+  return w.size() > 3 && w.ends_with("ptr") && isSizeWord(w.substr(0, w.size() - 3));
+}
+
 Line parse(std::string_view text) {
   Line line;
   // The comment is no part of the instruction.
@@ -185,6 +182,11 @@ Line parse(std::string_view text) {
     for (std::size_t i = pos; i < stop; ++i) word += lower(text[i]);
     if (isPrefix(word) && stop < end) {
       pos = stop;
+      continue;
+    }
+    // A label the line defines stands before the mnemonic.
+    if (const std::string label = definedLabel(text.substr(pos, stop - pos)); !label.empty()) {
+      pos += label.size() + 1;
       continue;
     }
     line.mnemonic = word;
@@ -251,6 +253,33 @@ bool startsWithDigit(std::string_view w) {
 // (no register name is), or starting with a digit.
 bool isNumber(std::string_view w) { return isHexDigits(w) || startsWithDigit(w); }
 
+// The value of a number word: hexadecimal digits, H after them allowed, four
+// digits at most; nothing for any other word.
+std::optional<unsigned long> hexValueOf(std::string_view w) {
+  if (w.size() >= 2 && w.back() == 'h') w.remove_suffix(1);
+  if (!isHexDigits(w) || w.size() > 4) return std::nullopt;
+  return std::stoul(std::string(w), nullptr, 16);
+}
+
+// True when a number too large as hexadecimal would fit `limit` read as
+// decimal, as a number typed in decimal would: the decimal hint names that.
+bool fitsAsDecimal(std::string_view w, unsigned long limit) {
+  return isDecimalDigits(w) && w.size() <= 9 && std::stoul(std::string(w)) <= limit;
+}
+
+// Why `w` (lower case) cannot name a label, or nothing when it can: the
+// words the debugger reads as something else. A mnemonic that is hex digits
+// too (ADD, DEC) is named as the mnemonic.
+std::optional<std::string> refusedLabelReason(std::string_view w) {
+  const std::string n = upperText(w);
+  if (isRegister(w) || w == "st") return "it is the register " + n;
+  if (isKnownMnemonic(w)) return "it is the mnemonic " + n;
+  if (hexValueOf(w) || isHexDigits(w)) return "it reads as the hex number " + n;
+  if (startsWithDigit(w)) return "it starts with a digit";
+  if (isSizeOrDistanceWord(w)) return "it is a size or distance word";
+  return std::nullopt;
+}
+
 std::string hexOf(unsigned long value) {
   char buffer[24];
   std::snprintf(buffer, sizeof buffer, "%lX", value);
@@ -297,31 +326,91 @@ bool stoppedInMnemonic(const Line& line, StopPlace stop) {
   return stop.column < 0 || stop.column <= end;
 }
 
-std::optional<std::string> labelOrMnemonicHint(const Line& line, StopPlace stop) {
+bool isJmpShort(const Line& line) {
+  return line.mnemonic == "jmp" && !line.words.empty() && line.words[0].text == "short";
+}
+
+// How far a short jump reaches, and what reaches further.
+std::string shortJumpReach(const Line& line) {
+  const bool jmpShort = isJmpShort(line);
+  std::string reach =
+      upperText(jmpShort ? "jmp short" : line.mnemonic) + " reaches 128 bytes back or 127 on";
+  if (isConditionalJump(line.mnemonic))
+    reach += "; " + upperText(oppositeJump(line.mnemonic)) + " over a JMP reaches any offset";
+  else if (jmpShort)
+    reach += "; JMP alone reaches any offset";
+  else
+    reach += " from the next instruction";
+  return reach;
+}
+
+// A label the line defines, where the debugger stopped in it.
+std::optional<std::string> labelDefinitionHint(std::string_view text, StopPlace stop,
+                                               const RoutineFacts& routine) {
+  const std::string name = definedLabel(text);
+  if (name.empty()) return std::nullopt;
+  const long start = static_cast<long>(text.find_first_not_of(" \t"));
+  // Stopped in the name or at its ":".
+  if (stop.column > start + static_cast<long>(name.size()) + 1) return std::nullopt;
+  std::string lowerName;
+  for (char c : name) lowerName += lower(c);
+  if (auto why = refusedLabelReason(lowerName))
+    return "Hint: " + name + " cannot be a label: " + *why;
+  if (routine.label) {
+    const LabelDefinition first = routine.label(name);
+    if (first.line != 0 && first.taken && first.line < routine.line)
+      return "Hint: " + name + " cannot be a label here: it is defined already on line " +
+             std::to_string(first.line);
+  }
+  return "Hint: " + name + " is a label; the real DEBUG takes no labels";
+}
+
+// A jump or call to a name: one that cannot be a label, one the routine does
+// not define, or one a short jump does not reach.
+std::optional<std::string> jumpTargetHint(const Line& line, StopPlace stop,
+                                          const RoutineFacts& routine) {
+  if (!isJump(line.mnemonic) || line.operands.find('[') != std::string::npos) return std::nullopt;
+  // One target that is not a register: a number or a name.
+  std::vector<const Word*> target;
+  for (const Word& w : line.words)
+    if (!isSizeWord(w.text)) target.push_back(&w);
+  if (target.size() != 1 || isRegister(target[0]->text)) return std::nullopt;
+  const std::string& t = target[0]->text;
+  const std::string name = upperText(t);
+  const LabelDefinition definition = routine.label ? routine.label(name) : LabelDefinition{};
+  const bool defined = definition.line != 0;
+  if (const std::optional<std::string> why = refusedLabelReason(t)) {
+    // A number is a target of its own, unless the routine meant it as a label.
+    if (isNumber(t) && !defined) return std::nullopt;
+    return "Hint: " + name + " cannot be a label: " + *why;
+  }
+  if (!defined)
+    return "Hint: " + name + " is no label defined in the routine; the real DEBUG takes no labels";
+  if (!definition.taken)
+    return "Hint: " + name + " is no label defined in the routine: its line " +
+           std::to_string(definition.line) + " was rejected";
+  if (!isShortJump(line.mnemonic) && !isJmpShort(line)) return std::nullopt;
+  if (definition.offset < 0 || stop.offset < 0)
+    return "Hint: " + name + " is too far: " + shortJumpReach(line);
+  // From the end of the jump's two bytes, which a label after it stands
+  // without: a rejected line takes none. Offsets wrap at the end of the
+  // 64 KiB segment.
+  const long end = definition.line > routine.line ? stop.offset : stop.offset + 2;
+  const long distance = static_cast<int16_t>(static_cast<uint16_t>(definition.offset - end));
+  if (distance >= -128 && distance <= 127) return std::nullopt;
+  return "Hint: " + name + " is too far, " + std::to_string(distance < 0 ? -distance : distance) +
+         (distance < 0 ? " bytes back: " : " bytes on: ") + shortJumpReach(line);
+}
+
+std::optional<std::string> mnemonicHint(const Line& line, StopPlace stop) {
   if (line.mnemonicStart < 0) return std::nullopt;
-  const std::string& m = line.mnemonic;
-  if (m.size() > 1 && m.back() == ':' && stoppedInMnemonic(line, stop)) {
-    return "Hint: " + upperText(m.substr(0, m.size() - 1)) +
-           " is no label name (it reads as a number, register, mnemonic or size word, or is "
-           "defined already); the real DEBUG takes no labels";
-  }
-  if (isJump(m) && line.operands.find('[') == std::string::npos) {
-    // One target that is neither a number nor a register: a name.
-    std::vector<const Word*> target;
-    for (const Word& w : line.words)
-      if (!isSizeWord(w.text)) target.push_back(&w);
-    if (target.size() == 1 && !isNumber(target[0]->text) && !isRegister(target[0]->text))
-      return "Hint: " + upperText(target[0]->text) +
-             " is no label defined in the routine; the real DEBUG takes no labels";
-  }
-  if (!isKnownMnemonic(m) && stoppedInMnemonic(line, stop))
-    return "Hint: DEBUG knows no instruction " + upperText(m);
+  if (!isKnownMnemonic(line.mnemonic) && stoppedInMnemonic(line, stop))
+    return "Hint: DEBUG knows no instruction " + upperText(line.mnemonic);
   return std::nullopt;
 }
 
 std::optional<std::string> shortJumpHint(const Line& line, StopPlace stop) {
-  const bool jmpShort =
-      line.mnemonic == "jmp" && !line.words.empty() && line.words[0].text == "short";
+  const bool jmpShort = isJmpShort(line);
   if (!isShortJump(line.mnemonic) && !jmpShort) return std::nullopt;
   if (line.words.size() != (jmpShort ? 2u : 1u)) return std::nullopt;
   const Word& target = line.words.back();
@@ -330,15 +419,97 @@ std::optional<std::string> shortJumpHint(const Line& line, StopPlace stop) {
     const long distance = std::stol(target.text, nullptr, 16) - (stop.offset + 2);
     if (distance >= -128 && distance <= 127) return std::nullopt;
   }
-  std::string hint = "Hint: " + upperText(jmpShort ? "jmp short" : line.mnemonic) +
-                     " reaches 128 bytes back or 127 on";
-  if (isConditionalJump(line.mnemonic))
-    hint += "; " + upperText(oppositeJump(line.mnemonic)) + " over a JMP reaches any offset";
-  else if (jmpShort)
-    hint += "; JMP alone reaches any offset";
-  else
-    hint += " from the next instruction";
-  return hint;
+  return "Hint: " + shortJumpReach(line);
+}
+
+// Forms of two operands the 8086 does not have, or operands it does not take.
+std::optional<std::string> operandFormHint(const Line& line) {
+  const std::string m = upperText(line.mnemonic);
+  const std::vector<std::string>& ops = line.ops;
+  if (line.mnemonic == "mov" && ops.size() == 2 && isSegmentRegister(ops[0])) {
+    const std::string to = upperText(ops[0]);
+    const std::string from = upperText(ops[1]);
+    if (isNumber(ops[1]))
+      return "Hint: the 8086 has no MOV of a number into a segment register: load a general "
+             "register first (MOV AX," +
+             from + " then MOV " + to + ",AX)";
+    if (isSegmentRegister(ops[1]))
+      return "Hint: the 8086 has no MOV from one segment register to another: go through a "
+             "general register (MOV AX," +
+             from + " then MOV " + to + ",AX)";
+  }
+  if ((line.mnemonic == "in" || line.mnemonic == "out") && ops.size() == 2) {
+    const bool in = line.mnemonic == "in";
+    const std::string& port = ops[in ? 1 : 0];
+    const std::string reg = upperText(ops[in ? 0 : 1]);
+    const std::optional<unsigned long> value = hexValueOf(port);
+    if (value && *value > 0xFF && !fitsAsDecimal(port, 0xFF))
+      return "Hint: ports above FF go through DX: MOV DX," + upperText(port) + " then " +
+             (in ? "IN " + reg + ",DX" : "OUT DX," + reg);
+  }
+  if ((line.mnemonic == "push" || line.mnemonic == "pop") && ops.size() == 1 &&
+      isByteRegister(ops[0])) {
+    const std::string word = std::string(1, static_cast<char>(std::toupper(ops[0][0]))) + "X";
+    return "Hint: " + m + " takes a word, and " + upperText(ops[0]) + " is a byte register: " + m +
+           " " + word;
+  }
+  if (isOneOf(line.mnemonic, {"mul", "imul", "div", "idiv"}) && ops.size() == 1 && isNumber(ops[0]))
+    return "Hint: " + m + " takes a register or memory, not a number: load " + upperText(ops[0]) +
+           " into a register first";
+  return std::nullopt;
+}
+
+// A memory address of other registers than BX, BP, SI and DI, or of two the
+// 8086 does not pair: it adds one of BX and BP to one of SI and DI.
+std::optional<std::string> addressHint(const Line& line) {
+  int depth = 0;
+  std::size_t i = 0;
+  std::vector<std::string> bases;  // the registers of the current brackets
+  auto check = [&bases]() -> std::optional<std::string> {
+    if (bases.size() == 2 && isOneOf(bases[0], {"bx", "bp"}) != isOneOf(bases[1], {"bx", "bp"}))
+      return std::nullopt;
+    if (bases.size() < 2) return std::nullopt;
+    std::string pair = upperText(bases[0]);
+    for (std::size_t k = 1; k < bases.size(); ++k) pair += "+" + upperText(bases[k]);
+    return "Hint: " + pair + " is no pair the 8086 addresses memory with: BX or BP plus SI or DI";
+  };
+  for (const Word& w : line.words) {
+    const std::size_t at = static_cast<std::size_t>(w.start - line.operandsStart);
+    for (; i < at; ++i) {
+      if (line.operands[i] == '[') {
+        ++depth;
+        bases.clear();
+      }
+      if (line.operands[i] == ']' && --depth == 0)
+        if (auto hint = check()) return hint;
+    }
+    if (depth <= 0 || !isRegister(w.text) || isSegmentRegister(w.text)) continue;
+    if (!isOneOf(w.text, {"bx", "bp", "si", "di"}))
+      return "Hint: " + upperText(w.text) +
+             " cannot address memory: the 8086 addresses it with BX, BP, SI, DI, or BX or BP "
+             "plus SI or DI";
+    bases.push_back(w.text);
+  }
+  return depth > 0 ? check() : std::nullopt;
+}
+
+// Two registers of different sizes, or a number larger than its byte register.
+std::optional<std::string> operandSizeHint(const Line& line) {
+  if (!isOneOf(line.mnemonic,
+               {"mov", "xchg", "add", "adc", "sub", "sbb", "cmp", "and", "or", "xor", "test"}) ||
+      line.ops.size() != 2)
+    return std::nullopt;
+  const std::string& a = line.ops[0];
+  const std::string& b = line.ops[1];
+  if (isRegister(a) && isRegister(b) && isByteRegister(a) != isByteRegister(b)) {
+    const bool aByte = isByteRegister(a);
+    return "Hint: the operand sizes differ: " + upperText(aByte ? a : b) + " is a byte register, " +
+           upperText(aByte ? b : a) + " a word register";
+  }
+  const std::optional<unsigned long> value = hexValueOf(b);
+  if (isByteRegister(a) && value && *value > 0xFF && !fitsAsDecimal(b, 0xFF))
+    return "Hint: " + upperText(a) + " holds 00-FF: " + upperText(b) + " does not fit";
+  return std::nullopt;
 }
 
 std::optional<std::string> memorySizeHint(const Line& line) {
@@ -394,14 +565,39 @@ std::optional<std::string> numberHint(const Line& line, StopPlace stop) {
 
 }  // namespace
 
-std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop) {
+std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop,
+                                         const RoutineFacts& routine) {
   const Line line = parse(text);
   if (auto hint = zeroXHint(line)) return hint;
   if (auto hint = laterProcessorHint(line)) return hint;
-  if (auto hint = labelOrMnemonicHint(line, stop)) return hint;
+  if (auto hint = labelDefinitionHint(text, stop, routine)) return hint;
+  if (auto hint = jumpTargetHint(line, stop, routine)) return hint;
+  if (auto hint = mnemonicHint(line, stop)) return hint;
   if (auto hint = shortJumpHint(line, stop)) return hint;
+  if (auto hint = operandFormHint(line)) return hint;
+  if (auto hint = addressHint(line)) return hint;
+  if (auto hint = operandSizeHint(line)) return hint;
   if (auto hint = memorySizeHint(line)) return hint;
   return numberHint(line, stop);
+}
+
+std::optional<std::string> quotedCharacterHint(std::string_view text, StopPlace stop) {
+  if (stop.column < 0 || stop.column >= static_cast<long>(text.size())) return std::nullopt;
+  const auto at = static_cast<std::size_t>(stop.column);
+  char quote = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (quote) {
+      if (text[i] == quote) quote = 0;
+    } else if (text[i] == ';') {
+      return std::nullopt;
+    } else if (text[i] == '\'' || text[i] == '"') {
+      quote = text[i];
+    }
+  }
+  if (!quote || !cp437::quotedTextIsUtf8(text)) return std::nullopt;
+  const cp437::QuotedChar c = cp437::readQuoted(text, at, true);
+  if (c.byte) return std::nullopt;
+  return "Hint: " + cp437::missingMessage(c.missing);
 }
 
 }  // namespace hexweld

@@ -3,6 +3,7 @@
 // it works with any DEBUG-compatible debugger.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,14 +16,44 @@ struct StopPlace {
   long offset = -1;  // the offset the line was to be assembled at; -1 when not known
 };
 
+// What a hint knows of a label the routine defines.
+struct LabelDefinition {
+  long line = 0;       // the source line that first defines it; 0: none does
+  long offset = -1;    // where the debugger put that line; -1 when not known
+  bool taken = false;  // the debugger took that line, so the label stands there
+};
+
+// What a hint knows of the rest of the routine: the rejected line's number in
+// the source, and the labels the routine's lines define (nothing when not
+// known).
+struct RoutineFacts {
+  long line = 0;
+  std::function<LabelDefinition(std::string_view upperName)> label;
+};
+
 // The hint for a rejected line, "Hint: ..." without a line end, or nothing when
-// no common cause fits. Causes, first fit wins: a 0x prefix; an instruction or
-// register of a later processor (80186 and up, including shifts by a number
-// other than 1, IMUL with an immediate and PUSH of a number); a label; an
-// unknown mnemonic (the debugger stopped at it); a short jump whose target is
-// too far; a memory operand whose size no operand gives (no BYTE PTR or WORD
-// PTR); a number where the debugger stopped that looks decimal, has a suffix
-// or has more than four digits.
-std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop);
+// no common cause fits; one hint a line, naming the fault that made the line
+// fail. Causes, first fit wins: a 0x prefix; an instruction or register of a
+// later processor (80186 and up, including shifts by a number other than 1,
+// IMUL with an immediate and PUSH of a number); a label: a name that cannot
+// be one (a number, a register, a mnemonic, a size or distance word, or
+// defined already), one the routine does not define, or a short jump to one
+// that is too far; an unknown mnemonic (the debugger stopped at it); a short
+// jump whose target is too far; forms the 8086 lacks: a number into a segment
+// register, one segment register into another, a port above FF, PUSH or POP
+// of a byte, MUL, IMUL, DIV or IDIV of a number, a memory address of other
+// registers than BX, BP, SI and DI or of a pair it has not; operands of two
+// sizes; a number too large for its register; a memory operand whose size no
+// operand gives (no BYTE PTR or WORD PTR); a number where the debugger
+// stopped that looks decimal, has a suffix or has more than four digits.
+std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop,
+                                         const RoutineFacts& routine = {});
+
+// Under a UTF-8 locale, where a debugger that writes quoted text as CP437
+// stopped at a quoted character the code page lacks: the hint that names it
+// and says how a file saved in CP437 converts, e.g.
+//   Hint: "€" (U+20AC) has no CP437 code; a file saved in CP437 converts with LC_ALL=C
+// Nothing when the stop is elsewhere or the line's quoted text is not UTF-8.
+std::optional<std::string> quotedCharacterHint(std::string_view text, StopPlace stop);
 
 }  // namespace hexweld

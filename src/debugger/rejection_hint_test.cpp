@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -34,7 +35,7 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
       {"dw 99999", {7, 0}, "Hint: numbers are hexadecimal, four digits at most"},
       {"mov al,255", kNowhere,
        "Hint: numbers are hexadecimal: 255 is 597 in decimal; decimal 255 is FF"},
-      {"mov al,fff", {7, 0}, std::nullopt},      // hexadecimal already
+      {"mov ax,fff", {7, 0}, std::nullopt},      // hexadecimal already
       {"mov al,9", {7, 0}, std::nullopt},        // the same in both
       {"mov ax,255,bx", {11, 0}, std::nullopt},  // stopped elsewhere
       // Size of a memory operand.
@@ -72,10 +73,7 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
       {"push 10", {5, 0}, "Hint: PUSH of a number needs an 80186; on the 8086 push a register"},
       {"mov eax,1", {6, 0}, "Hint: EAX needs an 80386; the 8086 has 16-bit registers only"},
       // Labels and unknown mnemonics.
-      {"beef: mov ax,1",
-       {0, 0},
-       "Hint: BEEF is no label name (it reads as a number, register, mnemonic or size word, or "
-       "is defined already); the real DEBUG takes no labels"},
+      {"beef: mov ax,1", {0, 0}, "Hint: BEEF cannot be a label: it reads as the hex number BEEF"},
       {"jmp again",
        {4, 0},
        "Hint: AGAIN is no label defined in the routine; the real DEBUG takes no labels"},
@@ -110,6 +108,60 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
        "Hint: JZ reaches 128 bytes back or 127 on; JNZ over a JMP reaches any offset"},
       {"jz 200", kNowhere,
        "Hint: JZ reaches 128 bytes back or 127 on; JNZ over a JMP reaches any offset"},
+      // Forms the 8086 lacks.
+      {"mov ds,1234",
+       {7, 0},
+       "Hint: the 8086 has no MOV of a number into a segment register: load a general register "
+       "first (MOV AX,1234 then MOV DS,AX)"},
+      {"mov es,0",
+       {7, 0},
+       "Hint: the 8086 has no MOV of a number into a segment register: load a general register "
+       "first (MOV AX,0 then MOV ES,AX)"},
+      {"mov es,ds",
+       {7, 0},
+       "Hint: the 8086 has no MOV from one segment register to another: go through a general "
+       "register (MOV AX,DS then MOV ES,AX)"},
+      {"out 300,al", {4, 0}, "Hint: ports above FF go through DX: MOV DX,300 then OUT DX,AL"},
+      {"in ax,3f8h", {6, 0}, "Hint: ports above FF go through DX: MOV DX,3F8H then IN AX,DX"},
+      {"out 255,al",  // as decimal it fits: the decimal hint names that
+       {4, 0},
+       "Hint: numbers are hexadecimal: 255 is 597 in decimal; decimal 255 is FF"},
+      {"out 60,al x", {10, 0}, std::nullopt},
+      {"push al", {5, 0}, "Hint: PUSH takes a word, and AL is a byte register: PUSH AX"},
+      {"pop dh", {4, 0}, "Hint: POP takes a word, and DH is a byte register: POP DX"},
+      {"mul 5",
+       {4, 0},
+       "Hint: MUL takes a register or memory, not a number: load 5 into a register first"},
+      {"idiv 10",
+       {5, 0},
+       "Hint: IDIV takes a register or memory, not a number: load 10 into a register first"},
+      {"mov al,[bx+cx]",
+       {11, 0},
+       "Hint: CX cannot address memory: the 8086 addresses it with BX, BP, SI, DI, or BX or BP "
+       "plus SI or DI"},
+      {"inc byte ptr [ax]",
+       {14, 0},
+       "Hint: AX cannot address memory: the 8086 addresses it with BX, BP, SI, DI, or BX or BP "
+       "plus SI or DI"},
+      {"mov ax,[si+di+4]",
+       {11, 0},
+       "Hint: SI+DI is no pair the 8086 addresses memory with: BX or BP plus SI or DI"},
+      {"mov [bx+bp],ax",
+       {4, 0},
+       "Hint: BX+BP is no pair the 8086 addresses memory with: BX or BP plus SI or DI"},
+      {"mov ax,es:[bp+di+2] x", {20, 0}, std::nullopt},  // a pair it has
+      // Operand sizes.
+      {"xchg al,bx",
+       {8, 0},
+       "Hint: the operand sizes differ: AL is a byte register, BX a word register"},
+      {"mov ds,al",
+       {7, 0},
+       "Hint: the operand sizes differ: AL is a byte register, DS a word register"},
+      {"mov al,300", {7, 0}, "Hint: AL holds 00-FF: 300 does not fit"},
+      {"add ch,1ff", {7, 0}, "Hint: CH holds 00-FF: 1FF does not fit"},
+      {"cmp bl,100h", {7, 0}, "Hint: BL holds 00-FF: 100H does not fit"},
+      {"mov al,fff", {7, 0}, "Hint: AL holds 00-FF: FFF does not fit"},
+      {"shl ax,cl x", {10, 0}, std::nullopt},  // CL counts: no size to agree
       // Nothing that fits.
       {"mov ax,bx,cx", {9, 0}, std::nullopt},
       {"mov cs,ax", {4, 0}, std::nullopt},
@@ -120,6 +172,119 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.text + " at " + std::to_string(c.stop.column));
     EXPECT_EQ(rejectionHint(c.text, c.stop), c.hint);
+  }
+}
+
+// The hints that look at the rest of the routine: which labels its lines
+// define, where, and whether the debugger took those lines.
+TEST(RejectionHint, NamesTheLabelFaultFromTheRestOfTheRoutine) {
+  const std::map<std::string, LabelDefinition, std::less<>> defined = {
+      // 140 bytes after the end of a jump at 0000 (listed at 008C, as the
+      // rejected jump takes no bytes).
+      {"SKIP", {3, 0x8C, true}},
+      {"TOP", {1, 0x0000, true}},
+      {"BEEF", {4, 0x0090, false}},  // reads as a number, so its line was rejected
+      {"LATE", {9, 0x0300, false}},  // its line was rejected
+  };
+  struct Case {
+    std::string text;
+    StopPlace stop;
+    long line;  // the rejected line's number in the source
+    std::optional<std::string> hint;
+  };
+  const Case cases[] = {
+      // Short jumps to defined labels that they do not reach.
+      {"jcxz skip",
+       {5, 0},
+       1,
+       "Hint: SKIP is too far, 140 bytes on: JCXZ reaches 128 bytes back or 127 on from the next "
+       "instruction"},
+      {"loop top",
+       {5, 0x8D},
+       10,
+       "Hint: TOP is too far, 143 bytes back: LOOP reaches 128 bytes back or 127 on from the next "
+       "instruction"},
+      {"JNZ Skip",
+       {4, -1},
+       2,
+       "Hint: SKIP is too far: JNZ reaches 128 bytes back or 127 on; JZ over a JMP reaches any "
+       "offset"},
+      {"jmp short top",
+       {4, 0x100},
+       10,
+       "Hint: TOP is too far, 258 bytes back: JMP SHORT reaches 128 bytes back or 127 on; JMP "
+       "alone reaches any offset"},
+      {"jz skip", {3, 0x10}, 2, std::nullopt},  // in reach: something else is wrong
+      {"jmp top", {4, 0x300}, 10, std::nullopt},
+      // Targets that cannot be labels, or are none.
+      {"jnz beef", {4, 0x95}, 6, "Hint: BEEF cannot be a label: it reads as the hex number BEEF"},
+      {"jnz abcd",  // a number the routine does not define as a label: too far as a number
+       {4, 0},
+       6,
+       "Hint: JNZ reaches 128 bytes back or 127 on; JZ over a JMP reaches any offset"},
+      {"jcxz out", {5, 0}, 2, "Hint: OUT cannot be a label: it is the mnemonic OUT"},
+      {"call late",
+       {5, 0},
+       12,
+       "Hint: LATE is no label defined in the routine: its line 9 was rejected"},
+      {"jmp nowhere",
+       {4, 0},
+       12,
+       "Hint: NOWHERE is no label defined in the routine; the real DEBUG takes no labels"},
+      // Names that cannot be defined as labels.
+      {"skip: nop",
+       {0, 0x200},
+       15,
+       "Hint: SKIP cannot be a label here: it is defined already on line 3"},
+      {"skip: nop", {0, 0x8E}, 3, "Hint: SKIP is a label; the real DEBUG takes no labels"},
+      {"late: nop", {0, 0}, 20, "Hint: LATE is a label; the real DEBUG takes no labels"},
+      {"add: mov ax,1", {0, 0}, 1, "Hint: ADD cannot be a label: it is the mnemonic ADD"},
+      {"rep: nop", {0, 0}, 1, "Hint: REP cannot be a label: it is the mnemonic REP"},
+      {"ax: nop", {0, 0}, 1, "Hint: AX cannot be a label: it is the register AX"},
+      {"ah:", {0, 0}, 1, "Hint: AH cannot be a label: it is the register AH"},
+      {"st: nop", {0, 0}, 1, "Hint: ST cannot be a label: it is the register ST"},
+      {"ffh:nop", {3, 0}, 1, "Hint: FFH cannot be a label: it reads as the hex number FFH"},
+      {"1st: nop", {0, 0}, 1, "Hint: 1ST cannot be a label: it starts with a digit"},
+      {"short: nop", {0, 0}, 1, "Hint: SHORT cannot be a label: it is a size or distance word"},
+      {"wordptr: nop", {0, 0}, 1, "Hint: WORDPTR cannot be a label: it is a size or distance word"},
+      // A label before the instruction at fault.
+      {"top: mov ds,1234",
+       {12, 0},
+       1,
+       "Hint: the 8086 has no MOV of a number into a segment register: load a general register "
+       "first (MOV AX,1234 then MOV DS,AX)"},
+      {"es: nop x", {8, 0}, 1, std::nullopt},  // a segment prefix is no label
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " at " + std::to_string(c.stop.column));
+    const RoutineFacts routine{c.line, [&defined](std::string_view name) {
+                                 auto it = defined.find(name);
+                                 return it == defined.end() ? LabelDefinition{} : it->second;
+                               }};
+    EXPECT_EQ(rejectionHint(c.text, c.stop, routine), c.hint);
+  }
+}
+
+TEST(QuotedCharacterHint, NamesAQuotedCharacterCp437LacksWhereTheDebuggerStopped) {
+  const std::string euro =
+      "Hint: \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a file saved in CP437 converts with "
+      "LC_ALL=C";
+  const HintCase cases[] = {
+      {"db 'a\xE2\x82\xAC'", {5, 0}, euro},
+      {"mov al,\"\xE2\x82\xAC\"", {8, 0}, euro},
+      {"db 'ok', '\xE2\x82\xAC'", {10, 0}, euro},
+      {"db '\xCD\xBB'",
+       {4, 0},
+       "Hint: \"\xCD\xBB\" (U+037B) has no CP437 code; a file saved in CP437 converts with "
+       "LC_ALL=C"},
+      {"db 'a\xE2\x82\xAC'", {4, 0}, std::nullopt},  // stopped at a character it has
+      {"db 'a\xE2\x82\xAC'", kNowhere, std::nullopt},
+      {"db 'a\xE2\x82\xAC', '\x82'", {5, 0}, std::nullopt},  // not UTF-8 as a whole
+      {"db 1 ; '\xE2\x82\xAC'", {8, 0}, std::nullopt},       // in a comment
+      {"mov \xE2\x82\xAC", {4, 0}, std::nullopt},            // not quoted
+  };
+  for (const HintCase& c : cases) {
+    EXPECT_EQ(quotedCharacterHint(c.text, c.stop), c.hint) << c.text << " at " << c.stop.column;
   }
 }
 

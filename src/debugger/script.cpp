@@ -1,5 +1,6 @@
 #include "debugger/script.h"
 
+#include "common/source_lines.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -18,17 +19,7 @@ constexpr long kLinesPerUnassemble = 31;
 // can only end in a hex string longer than a string may be.
 constexpr long kMaxKeptLines = static_cast<long>(kMaxString / 2);
 
-// Many editors save UTF-8 text with these bytes first; they are no part of the
-// first line.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 }  // namespace
-
-std::optional<std::string> scriptLine(std::string_view sourceLine) {
-  std::string line = trim(sourceLine);
-  if (line.empty() || line.front() == ';') return std::nullopt;
-  return line;
-}
 
 long extraUnassembleCommands(long lineCount) { return lineCount / kLinesPerUnassemble; }
 
@@ -42,15 +33,19 @@ Script writeScript() {
   long sourceLine = 0;
   // The end test follows each line, so the first line is always read (and a
   // source that starts with Ctrl-Z fails here with 62).
+  std::string raw;
   do {
-    std::string raw = readSourceLine(kSourceChannel);
-    if (++sourceLine == 1 && raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
-    if (std::optional<std::string> line = scriptLine(raw)) {
+    readSourceLine(kSourceChannel, raw);
+    std::string_view text = raw;
+    if (++sourceLine == 1 && text.starts_with(source::kByteOrderMark))
+      text.remove_prefix(source::kByteOrderMark.size());
+    if (std::optional<std::string_view> line = source::keptLine(text)) {
       // Stopping here keeps memory bounded however long the source is.
       if (script.lineCount == kMaxKeptLines) raiseError(kIllegalFunctionCall);
       writeLine(kScriptChannel, *line);
       ++script.lineCount;
       script.sourceLines.push_back(sourceLine);
+      script.labels.note(*line, script.lineCount);
     }
   } while (!atEnd(kSourceChannel));
 

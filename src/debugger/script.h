@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debugger/exchange_files.h"
+#include "debugger/routine_labels.h"
 
 namespace hexweld {
 
@@ -16,16 +17,13 @@ namespace hexweld {
 // `sourceLines` holds each kept line's number in the source file (counting
 // every line read, kept or not), in order, to name a line the debugger
 // rejects. The kept lines' text stays in the script file only (see
-// ScriptLines), so however long the lines are, memory holds one number each.
+// ScriptLines), so however long the lines are, memory holds one number each;
+// `labels` notes which kept line defines each label, for the hints.
 struct Script {
   long lineCount = 0;
   std::vector<long> sourceLines;
+  RoutineLabels labels;
 };
-
-// The trimmed line when it is passed to the debugger: not empty after
-// trimming and not starting with ";". Only blanks are trimmed, so a line that
-// starts with a tab is kept, even when a ";" follows the tab.
-std::optional<std::string> scriptLine(std::string_view sourceLine);
 
 // How many "u" commands follow "u0": one for every full 31 kept lines, so the
 // listing reaches past the last assembled instruction.
@@ -36,7 +34,9 @@ long extraUnassembleCommands(long lineCount);
 // phase), reads the
 // source from channel 1 and writes the script file on channel 3, which it closes.
 // A source line ends at CR LF, CR or LF (see readSourceLine), so a file reads
-// as its editor shows it; a UTF-8 byte-order mark at the start is skipped.
+// as its editor shows it; a UTF-8 byte-order mark at the start is skipped;
+// the lines kept and their trimming are source::keptLine's
+// (common/source_lines.h), which debug's --call reads sources with too.
 Script writeScript();
 
 // Reads kept lines back from the script file, which holds them in order after

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source_lines.h"
 #include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -16,30 +17,6 @@ namespace {
 using testing::fileBytes;
 using testing::ScratchFolder;
 using testing::writeFile;
-
-TEST(ScriptLine, KeepsTrimmedLinesThatDoNotStartWithSemicolon) {
-  struct Case {
-    std::string source;
-    std::optional<std::string> kept;
-  };
-  const Case cases[] = {
-      {"", std::nullopt},
-      {"     ", std::nullopt},
-      {"; a comment", std::nullopt},
-      {"   ;indented comment", std::nullopt},
-      {";", std::nullopt},
-      {"  mov ax,1  ", "mov ax,1"},
-      {"mov ax,1 ; load one", "mov ax,1 ; load one"},
-      {"\tmov ax,1", "\tmov ax,1"},
-      {"\t; after a tab", "\t; after a tab"},
-      {"\t\t", "\t\t"},
-      {"  nop\t ", "nop\t"},
-      {"x", "x"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(scriptLine(c.source), c.kept) << "source '" << c.source << "'";
-  }
-}
 
 TEST(ScriptLine, ExtraUnassembleCommandsPerFull31Lines) {
   const std::pair<long, long> cases[] = {{0, 0},  {1, 0},  {30, 0}, {31, 1},
@@ -83,6 +60,17 @@ TEST_P(WriteScriptTest, WritesScriptAndNumbersKeptLines) {
   EXPECT_EQ(fileBytes("$!temp!$.a2h"), c.script);
   EXPECT_EQ(script.lineCount, static_cast<long>(c.sourceLines.size()));
   EXPECT_EQ(script.sourceLines, c.sourceLines);
+  // debug --call reads a source's lines with the shared reader: the same
+  // lines, with the same numbers, as the script holds.
+  const std::vector<source::KeptLine> shared = source::keptLines(c.source);
+  std::string sharedStart = "a0\r\n";
+  std::vector<long> sharedNumbers;
+  for (const source::KeptLine& line : shared) {
+    sharedStart += line.text + "\r\n";
+    sharedNumbers.push_back(line.number);
+  }
+  EXPECT_EQ(c.script.substr(0, sharedStart.size() + 6), sharedStart + "\r\nu0\r\n");
+  EXPECT_EQ(sharedNumbers, c.sourceLines);
   // The hex file exists, empty, and stays open on channel 2 for the hex phase.
   EXPECT_EQ(fileBytes("whoops.tmp"), "");
   writeText(2, "90");

@@ -33,14 +33,15 @@ ExitStatus runConversion(const std::string& destName) {
   if (!countReport.empty()) return kExitFailure;
   const KeptText text = ScriptLines(script.lineCount);
   const ReportLine print = [](std::string_view line) { printLine(line); };
-  if (rejectionReport(echo.rejections, script.sourceLines, text, print) ||
+  if (rejectionReport(echo.rejections, script.sourceLines, text, print, localeTextView(),
+                      script.labels, echo.promptOffsets) ||
       longItemReport(echo.promptOffsets, script.sourceLines, text, print)) {
     closeChannel(kScriptChannel);
     return kExitFailure;
   }
 
   if (std::optional<std::string> bad = extractHex(script.lineCount)) {
-    printLine(concat("DEBUG listed no machine code in: ", visibleText(*bad)));
+    printLine(concat("DEBUG listed no machine code in: ", visibleText(*bad, localeTextView())));
     return kExitFailure;
   }
   return writeLoader(destName) ? kExitSuccess : kExitFailure;

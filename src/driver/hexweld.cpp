@@ -138,7 +138,8 @@ void noteTemporaryFiles() {
   printLine(kBanner);
   printLine("");
   if (std::optional<std::string> arg = argumentWithInnerBlank(arguments())) {
-    printLine(concat(concat("A DOS name holds no blank or tab: \"", visibleText(*arg)), "\""));
+    printLine(concat(
+        concat("A DOS name holds no blank or tab: \"", visibleText(*arg, localeTextView())), "\""));
     endProgram(kExitFailure);
   }
   if (names.dest.empty()) {

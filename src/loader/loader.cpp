@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/loader_code.h"
 #include "debugger/exchange_files.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr long kDigitsPerLine = 70;
 constexpr std::string_view kQuote = "\"";
-constexpr std::string_view kFirstCodeLine = "asm$ = \"";
-constexpr std::string_view kNextCodeLine = "asm$ = asm$ + \"";
+using loader::kFirstCodeLine;
+using loader::kNextCodeLine;
 
 // The lines after the code lines.
 constexpr std::string_view kLoaderTail[] = {

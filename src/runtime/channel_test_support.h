@@ -10,23 +10,27 @@
 
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/names_host.h"
 #include "temp_folder.h"
 
 namespace hexweld::testing {
 
-// Closes every channel; a failure to close (a test may have made the folder
-// unwritable) has nothing left to report to.
-inline void closeChannels() {
+// Ends a test's run: closes every channel (a failure to close, where a test
+// may have made the folder unwritable, has nothing left to report to) and
+// forgets what the run learnt of its folders, which the next test's run, in
+// another current folder, must not take for its own.
+inline void endRun() {
   try {
     closeAll();
   } catch (const RuntimeError&) {
   }
+  host::forgetFolders();
 }
 
-// A fresh current folder for the life of the object, channels closed at the end.
+// A fresh current folder for the life of the object, the run ended at the end.
 class ScratchFolder : public CurrentFolder {
  public:
-  ScratchFolder() : CurrentFolder(closeChannels, "hexweld-unit") {}
+  ScratchFolder() : CurrentFolder(endRun, "hexweld-unit") {}
 };
 
 // The fixture form: each test runs in its own ScratchFolder.

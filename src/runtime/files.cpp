@@ -1,6 +1,8 @@
 #include "runtime/files.h"
 
 #include <array>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "runtime/errors.h"
@@ -14,7 +16,9 @@ namespace {
 
 constexpr int kMaxChannel = 255;
 constexpr std::size_t kWriteBuffer = 512;
-constexpr std::size_t kReadBuffer = 4096;
+// Input is read in large blocks: a read returns what it has before any
+// failure, so an error still comes with the line it stands in.
+constexpr std::size_t kReadBuffer = 65536;
 constexpr char kCtrlZ = 26;
 
 struct Channel {
@@ -23,7 +27,8 @@ struct Channel {
   int fd = -1;
   host::FileId id;
   std::string pendingOut;  // at most kWriteBuffer bytes not yet written
-  std::string readBuffer;
+  std::unique_ptr<char[]> readBuffer;
+  std::size_t readLength = 0;  // bytes in readBuffer
   std::size_t readPos = 0;
   bool hostAtEnd = false;
   std::optional<host::Replacement> replacement;
@@ -68,20 +73,23 @@ void refuseIfOpen(const std::string& path) {
 
 void flushOut(Channel& c) {
   if (c.pendingOut.empty()) return;
-  std::string bytes = std::move(c.pendingOut);
-  c.pendingOut.clear();
-  host::writeAll(c.fd, bytes);
+  // The buffer is empty afterwards even when the write fails, so a failure
+  // is not met again when the channel closes; it keeps its room for reuse.
+  struct Emptied {
+    std::string& buffer;
+    ~Emptied() { buffer.clear(); }
+  } emptied{c.pendingOut};
+  host::writeAll(c.fd, c.pendingOut);
 }
 
 // The next byte without taking it, or -1 at the end of the file.
 int peekByte(Channel& c) {
-  if (c.readPos == c.readBuffer.size()) {
+  if (c.readPos == c.readLength) {
     if (c.hostAtEnd) return -1;
-    c.readBuffer.resize(kReadBuffer);
-    std::size_t n = host::readSome(c.fd, c.readBuffer.data(), kReadBuffer);
-    c.readBuffer.resize(n);
+    if (!c.readBuffer) c.readBuffer.reset(new char[kReadBuffer]);
+    c.readLength = host::readSome(c.fd, c.readBuffer.get(), kReadBuffer);
     c.readPos = 0;
-    if (n == 0) {
+    if (c.readLength == 0) {
       c.hostAtEnd = true;
       return -1;
     }
@@ -153,12 +161,12 @@ std::optional<long long> existingLength(std::string_view name) {
 
 namespace {
 
-// Reads to CR (one LF after it consumed); with `lineFeedEnds` a lone LF ends
-// the line too, otherwise it stays in it.
-std::string readLineEndingAt(int ch, bool lineFeedEnds) {
+// Reads to CR (one LF after it consumed) into `line`; with `lineFeedEnds` a
+// lone LF ends the line too, otherwise it stays in it.
+void readLineEndingAt(int ch, bool lineFeedEnds, std::string& line) {
   Channel& c = openChannel(ch);
   if (c.output || inputAtEnd(c)) raiseError(kInputPastEndOfFile);
-  std::string line;
+  line.clear();
   for (;;) {
     int b = peekByte(c);
     if (b == -1 || b == kCtrlZ) break;  // Ctrl-Z stays: it ends the file too
@@ -176,8 +184,8 @@ std::string readLineEndingAt(int ch, bool lineFeedEnds) {
       continue;
     }
     // Take the run of ordinary characters in the buffer at once.
-    const char* start = c.readBuffer.data() + c.readPos;
-    const char* end = c.readBuffer.data() + c.readBuffer.size();
+    const char* start = c.readBuffer.get() + c.readPos;
+    const char* end = c.readBuffer.get() + c.readLength;
     const char* p = start;
     while (p < end && *p != '\r' && *p != '\0' && *p != kCtrlZ && !(lineFeedEnds && *p == '\n'))
       ++p;
@@ -186,14 +194,25 @@ std::string readLineEndingAt(int ch, bool lineFeedEnds) {
     line.append(start, n);
     c.readPos += n;
   }
-  return line;
 }
 
 }  // namespace
 
-std::string readLine(int ch) { return readLineEndingAt(ch, false); }
+std::string readLine(int ch) {
+  std::string line;
+  readLineEndingAt(ch, false, line);
+  return line;
+}
 
-std::string readSourceLine(int ch) { return readLineEndingAt(ch, true); }
+void readLine(int ch, std::string& line) { readLineEndingAt(ch, false, line); }
+
+std::string readSourceLine(int ch) {
+  std::string line;
+  readLineEndingAt(ch, true, line);
+  return line;
+}
+
+void readSourceLine(int ch, std::string& line) { readLineEndingAt(ch, true, line); }
 
 bool atEnd(int ch) {
   Channel& c = openChannel(ch);
@@ -204,10 +223,11 @@ bool atEnd(int ch) {
 void writeText(int ch, std::string_view s) {
   Channel& c = openChannel(ch);
   if (!c.output) raiseError(kBadFileMode);
+  if (c.pendingOut.capacity() < kWriteBuffer) c.pendingOut.reserve(kWriteBuffer);
   while (!s.empty()) {
     std::size_t room = kWriteBuffer - c.pendingOut.size();
     std::size_t take = s.size() < room ? s.size() : room;
-    c.pendingOut.append(s.substr(0, take));
+    c.pendingOut.append(s.data(), take);
     s.remove_prefix(take);
     if (c.pendingOut.size() == kWriteBuffer) flushOut(c);
   }

@@ -40,6 +40,10 @@ std::string readLine(int ch);
 // Reads one line of an assembler source: CR LF, CR alone and LF alone each end
 // it (so CR CR LF is a line and an empty line); otherwise as readLine.
 std::string readSourceLine(int ch);
+// The same into `line`, whose room is kept from line to line (what it holds
+// when a read fails is unspecified).
+void readLine(int ch, std::string& line);
+void readSourceLine(int ch, std::string& line);
 // True when nothing is left or the next character is Ctrl-Z. Raises 54 on output.
 bool atEnd(int ch);
 void writeLine(int ch, std::string_view s);  // s and CR LF

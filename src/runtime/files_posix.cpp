@@ -15,6 +15,7 @@
 #include "runtime/errors.h"
 #include "runtime/file_host.h"
 #include "runtime/host_errors.h"
+#include "runtime/names_host.h"
 #include "runtime/signals.h"
 
 namespace hexweld::host {
@@ -97,13 +98,21 @@ int openWrite(const std::string& path, Links links) {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) {
       if (S_ISLNK(st.st_mode)) raiseHostError(HostOp::kOpenOutput, ELOOP);
-      if (!S_ISDIR(st.st_mode) && unlink(path.c_str()) != 0)
-        raiseHostError(HostOp::kOpenOutput, errno);
+      if (!S_ISDIR(st.st_mode)) {
+        if (unlink(path.c_str()) != 0) raiseHostError(HostOp::kOpenOutput, errno);
+        noteEntryRemoved(path);
+      }
     }
     flags |= O_NOFOLLOW | O_EXCL;
   }
   int fd = openRetrying(path.c_str(), flags, 0666);
   if (fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
+  // A file made through a link may stand in any folder.
+  if (links == Links::kRefuse) {
+    noteEntryMade(path);
+  } else {
+    forgetFolders();
+  }
   if (links == Links::kRefuse) {
     // A file made here is the program's own: its owner can read, write and
     // delete it whatever the umask says.
@@ -177,8 +186,9 @@ void removeLeftOvers(const std::string& target) {
     int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-      unlink(path.c_str());
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        unlink(path.c_str()) == 0)
+      noteEntryRemoved(path);
     close(fd);
   }
 }
@@ -231,6 +241,7 @@ Replacement openBeside(const std::string& path) {
     r.tempPath = parentOf(target) + "/." + baseOf(target) + std::string(kBesideMark) + "XXXXXX";
     r.fd = mkostemp(r.tempPath.data(), O_CLOEXEC);
     if (r.fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
+    noteEntryMade(r.tempPath);
     noteHalfWritten(r.tempPath);
   }
   // Held until the process ends: the mark of a replacement still being made.
@@ -262,24 +273,32 @@ void commitBeside(Replacement& r) {
     // A new destination takes the complete file's first name at once, in one
     // step that leaves nothing behind; an existing one is replaced by a name
     // beside it and a rename.
-    if (!targetExists && linkUnnamed(r.fd, r.targetPath) == 0) return;
+    if (!targetExists && linkUnnamed(r.fd, r.targetPath) == 0) {
+      noteEntryMade(r.targetPath);
+      return;
+    }
     for (int attempt = 0;; ++attempt) {
       r.tempPath = besideName(r.targetPath);
       noteHalfWritten(r.tempPath);
       const int err = linkUnnamed(r.fd, r.tempPath);
-      if (err == 0) break;
+      if (err == 0) {
+        noteEntryMade(r.tempPath);
+        break;
+      }
       noteHalfWritten(std::string());
       r.tempPath.clear();
       if (err != EEXIST || attempt == 20) raiseHostError(HostOp::kRename, err);
     }
   }
   if (rename(r.tempPath.c_str(), r.targetPath.c_str()) != 0) raiseHostError(HostOp::kRename, errno);
+  noteEntryRemoved(r.tempPath);
+  noteEntryMade(r.targetPath);
   noteHalfWritten(std::string());
   r.tempPath.clear();
 }
 
 void discardBeside(const Replacement& r) {
-  if (!r.tempPath.empty()) unlink(r.tempPath.c_str());
+  if (!r.tempPath.empty() && unlink(r.tempPath.c_str()) == 0) noteEntryRemoved(r.tempPath);
   noteHalfWritten(std::string());
 }
 
@@ -344,6 +363,7 @@ void removeFile(const std::string& path, ReadOnly readOnly) {
   if (readOnly == ReadOnly::kRefuse && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
     raiseHostError(HostOp::kDelete, EACCES);
   if (unlink(path.c_str()) != 0) raiseHostError(HostOp::kDelete, refineMissing(path, errno));
+  noteEntryRemoved(path);
 }
 
 }  // namespace hexweld::host

@@ -44,6 +44,15 @@ TEST_F(Files, ReadLineFollowsTheCrLfNulAndCtrlZRules) {
       {"empty file", "", {}},
       {"tab and high bytes kept", "\t\xff\xe4 \r\n", {"\t\xff\xe4 "}},
       {"line across read buffers", std::string(9000, 'x') + "\r\ny", {std::string(9000, 'x'), "y"}},
+      // Input is read 64 KiB at a time: the CR is the last byte of the first
+      // block, its LF the first of the next.
+      {"CR LF split between read blocks",
+       std::string(32767, 'x') + "\r\n" + std::string(32766, 'w') + "\r\ny",
+       {std::string(32767, 'x'), std::string(32766, 'w'), "y"}},
+      {"NUL and Ctrl-Z at a block's start",
+       std::string(32767, 'x') + "\r\n" + std::string(32765, 'w') + "\r\n" +
+           std::string("\0a\x1a", 3),
+       {std::string(32767, 'x'), std::string(32765, 'w'), "a"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -54,6 +63,15 @@ TEST_F(Files, ReadLineFollowsTheCrLfNulAndCtrlZRules) {
     EXPECT_EQ(got, c.lines);
     EXPECT_EQ(codeOf([] { readLine(3); }), kInputPastEndOfFile);
     EXPECT_TRUE(atEnd(3));
+    closeChannel(3);
+    // Read into one string, the same lines, each without the one before.
+    openInput(3, "in.txt");
+    got.clear();
+    for (std::string line = "left over"; !atEnd(3);) {
+      readLine(3, line);
+      got.push_back(line);
+    }
+    EXPECT_EQ(got, c.lines);
     closeChannel(3);
   }
 }
@@ -78,6 +96,9 @@ TEST_F(Files, ReadSourceLineEndsALineAtCrLfCrOrLf) {
       {"LF-only lines across read buffers",
        std::string(5000, 'x') + "\n" + std::string(5000, 'y') + "\n",
        {std::string(5000, 'x'), std::string(5000, 'y')}},
+      {"CR LF split between read blocks is one line end",
+       std::string(32767, 'x') + "\n" + std::string(32767, 'w') + "\r\ny",
+       {std::string(32767, 'x'), std::string(32767, 'w'), "y"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,6 +108,14 @@ TEST_F(Files, ReadSourceLineEndsALineAtCrLfCrOrLf) {
     while (!atEnd(3)) got.push_back(readSourceLine(3));
     EXPECT_EQ(got, c.lines);
     EXPECT_EQ(codeOf([] { readSourceLine(3); }), kInputPastEndOfFile);
+    closeChannel(3);
+    openInput(3, "in.txt");
+    got.clear();
+    for (std::string line = "left over"; !atEnd(3);) {
+      readSourceLine(3, line);
+      got.push_back(line);
+    }
+    EXPECT_EQ(got, c.lines);
     closeChannel(3);
   }
 }

@@ -12,6 +12,7 @@
 #include "runtime/errors.h"
 #include "runtime/folder_lock.h"
 #include "runtime/host_errors.h"
+#include "runtime/names_host.h"
 #include "runtime/program_end.h"
 #include "runtime/signals.h"
 
@@ -34,6 +35,7 @@ int openLockTarget() {
   if (fd >= 0) return fd;
   fd = open(kLockFile, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0444);
   if (fd < 0) raiseHostError(HostOp::kOpenOutput, errno);
+  host::noteEntryMade(kLockFile);
   fchmod(fd, 0444);  // every user's runs open it; fails harmlessly when not ours
   return fd;
 }
@@ -100,6 +102,9 @@ void lockCurrentFolder(std::string_view waitingLine, std::string_view stoppedLin
   if (fd < 0) fd = openLockTarget();
   if (!tryLock(fd)) waitForLock(fd, waitingLine, stoppedLine);
   gHeld = true;
+  // Until now another run may have changed the folder: what was learnt of
+  // it before the turn is no longer known.
+  host::forgetFolders();
 }
 
 bool holdsCurrentFolder() { return gHeld; }

@@ -1,12 +1,18 @@
 // DOS names on a case-sensitive file system: each component of a name is
 // looked up exactly, else without regard to letter case.
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/dos_names.h"
 #include "runtime/errors.h"
 #include "runtime/file_host.h"
 #include "runtime/files.h"
@@ -26,39 +32,93 @@ bool isForbidden(unsigned char c) {
   return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// What this run knows of the folders it has listed, by the path names are
+// resolved in ("" for the current folder): every entry, and the folder's
+// identity, so that a change made through another path to the same folder
+// is seen. A folder is listed once, the first time a name in it is not found
+// as spelled; the files the run makes and removes itself are entered and
+// taken out as it does so, and everything is forgotten when another program
+// has run, since it may have changed any folder.
+struct KnownFolder {
+  host::FileId id;
+  std::vector<std::string> entries;
+};
 
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = lowerAscii(c);
-  return r;
+std::map<std::string, KnownFolder, std::less<>>& knownFolders() {
+  static std::map<std::string, KnownFolder, std::less<>> folders;
+  return folders;
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
+long& listingCount() {
+  static long count = 0;
+  return count;
 }
 
-bool entryExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+// The folder part of a resolved path, as resolveName spells the folder it
+// looks in: "" for a name in the current folder, "/" for one in the root.
+std::string_view folderOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return {};
+  return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// The entry of `dir` that matches `name` without regard to case; the first in
-// byte order when several do, so the choice does not depend on the listing.
-std::string caseInsensitiveMatch(const std::string& dir, std::string_view name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::string();
-  std::string best;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (!equalIgnoringCase(entry, name)) continue;
-    if (best.empty() || entry < best) best = std::string(entry);
+// The known folders that `path` (a resolved path) is in.
+std::vector<KnownFolder*> knownFoldersOf(std::string_view path) {
+  auto& known = knownFolders();
+  std::vector<KnownFolder*> found;
+  if (known.empty()) return found;
+  const std::string_view folder = folderOf(path);
+  auto same = known.find(folder);
+  // With one folder known and named as the path names it, no other can be
+  // the same folder under another path.
+  if (same != known.end() && known.size() == 1) {
+    found.push_back(&same->second);
+    return found;
   }
-  closedir(d);
-  return best;
+  struct stat st;
+  if (stat(folder.empty() ? "." : std::string(folder).c_str(), &st) != 0) return found;
+  const host::FileId id{static_cast<unsigned long long>(st.st_dev),
+                        static_cast<unsigned long long>(st.st_ino)};
+  for (auto& [name, entry] : known)
+    if (entry.id == id) found.push_back(&entry);
+  return found;
+}
+
+std::string_view lastOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The entry of folder `dir` ("" for the current one) that `name` stands for:
+// the exact spelling, else the first in byte order that matches without regard
+// to case; empty when none does or the folder cannot be listed. A known folder
+// answers from what the run knows of it; otherwise the exact spelling is
+// tried first without opening the folder, so a name spelled as it is found
+// needs no listing, and a folder listed is known from then on.
+std::string matchInFolder(const std::string& dir, std::string_view name) {
+  auto& known = knownFolders();
+  if (auto it = known.find(dir); it != known.end())
+    return dosname::chooseEntry(it->second.entries, name).entry;
+  struct stat st;
+  const std::string exact = host::joinPath(dir, name);
+  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
+  int fd;
+  do {
+    fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::string();
+  std::optional<std::vector<std::string>> entries = dosname::listEntries(fd);
+  const bool identified = fstat(fd, &st) == 0;
+  close(fd);
+  if (!entries) return std::string();
+  ++listingCount();
+  std::string entry = dosname::chooseEntry(*entries, name).entry;
+  if (identified) {
+    known[dir] = {
+        {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)},
+        std::move(*entries)};
+  }
+  return entry;
 }
 
 std::string join(const std::string& dir, std::string_view name) {
@@ -100,9 +160,25 @@ std::string joinPath(const std::string& dir, std::string_view name) {
 }
 
 std::string findInFolder(const std::string& dir, std::string_view name) {
-  if (entryExists(joinPath(dir, name))) return std::string(name);
-  return caseInsensitiveMatch(dir, name);
+  return matchInFolder(dir, name);
 }
+
+void noteEntryMade(std::string_view path) {
+  const std::string_view entry = lastOf(path);
+  for (KnownFolder* folder : knownFoldersOf(path)) {
+    if (std::find(folder->entries.begin(), folder->entries.end(), entry) == folder->entries.end())
+      folder->entries.emplace_back(entry);
+  }
+}
+
+void noteEntryRemoved(std::string_view path) {
+  const std::string_view entry = lastOf(path);
+  for (KnownFolder* folder : knownFoldersOf(path)) std::erase(folder->entries, entry);
+}
+
+void forgetFolders() { knownFolders().clear(); }
+
+long folderListings() { return listingCount(); }
 
 }  // namespace host
 
@@ -115,12 +191,12 @@ std::string resolveName(std::string_view name, bool forCreate) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     std::string chosen = part;
-    if (part != "." && part != ".." && !entryExists(join(path, part))) {
-      std::string match = caseInsensitiveMatch(path, part);
+    if (part != "." && part != "..") {
+      std::string match = matchInFolder(path, part);
       if (!match.empty()) {
-        chosen = match;
+        chosen = std::move(match);
       } else if (last && forCreate) {
-        chosen = lower(part);
+        chosen = dosname::lowerCase(part);
       }
     }
     path = join(path, chosen);
@@ -147,7 +223,7 @@ bool sameFileName(std::string_view a, std::string_view b) {
   if (ia && ia == host::idOfPath(pb, Links::kFollow)) return true;
   const auto [da, ba] = split(pa);
   const auto [db, bb] = split(pb);
-  if (!equalIgnoringCase(ba, bb)) return false;
+  if (!dosname::equalIgnoringCase(ba, bb)) return false;
   struct stat sa, sb;
   if (stat(da.c_str(), &sa) != 0 || stat(db.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

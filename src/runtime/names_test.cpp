@@ -5,6 +5,7 @@
 #include "runtime/channel_test_support.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/names_host.h"
 
 namespace hexweld {
 namespace {
@@ -94,6 +95,55 @@ TEST_F(Names, SameFileNameComparesTheFileNotTheSpelling) {
       {"\tWHOOPS.TMP", "whoops.tmp", false},  // refused names are nobody's
   };
   for (const auto& c : cases) EXPECT_EQ(sameFileName(c.a, c.b), c.same) << c.a;
+}
+
+// A run lists a folder once, the first time a name in it is not spelled as
+// found, and from then on answers from what it knows, which follows the files
+// the run itself makes and removes, through any path to the folder.
+TEST_F(Names, AFolderIsListedOnceAndFollowsTheRunsOwnFiles) {
+  const long start = host::folderListings();
+  EXPECT_EQ(resolveName("prog.asm", false), "prog.asm");  // found as spelled
+  EXPECT_EQ(host::folderListings(), start);
+  EXPECT_EQ(resolveName("PROG.ASM", false), "prog.asm");
+  EXPECT_EQ(resolveName("MIXED.TXT", false), "Mixed.Txt");
+  EXPECT_EQ(resolveName("DUP.X", false), "Dup.x");
+  EXPECT_EQ(resolveName("dUP.x", false), "dUP.x");
+  EXPECT_EQ(resolveName("NEW.TXT", true), "new.txt");
+  for (const char* temp : {"whoops.tmp", "$!temp!$.a2h", "!$temp$!.a2h", "hey!.tmp"})
+    EXPECT_FALSE(sameFileName("PROG.ASM", temp)) << temp;
+  EXPECT_EQ(host::folderListings(), start + 1);
+
+  // Made and removed by the run: known at once, in any letter case.
+  openOutput(1, "NEW.TXT", Links::kRefuse);
+  closeChannel(1);
+  EXPECT_EQ(resolveName("New.Txt", false), "new.txt");
+  EXPECT_EQ(existingLength("NEW.TXT"), 0);
+  deleteFile("NEW.TXT");
+  EXPECT_EQ(existingLength("NEW.TXT"), std::nullopt);
+  EXPECT_EQ(resolveName("New.Txt", false), "New.Txt");
+  openReplacement(2, "RESULT.BAS");
+  writeLine(2, "x");
+  commitReplacement(2);
+  closeChannel(2);
+  EXPECT_EQ(resolveName("Result.Bas", false), "result.bas");
+  EXPECT_EQ(host::folderListings(), start + 1);
+
+  // The same folder by its absolute path is listed once more, and a file
+  // made through either path is known under both.
+  const std::string here = fs::current_path().string();
+  EXPECT_EQ(resolveName(here + "/DUP.X", false), here + "/Dup.x");
+  openOutput(3, here + "/OTHER.TXT", Links::kRefuse);
+  closeChannel(3);
+  EXPECT_EQ(resolveName("OTHER.TXT", false), "other.txt");
+  deleteFile("other.txt");
+  EXPECT_EQ(resolveName(here + "/OTHER.TXT", false), here + "/OTHER.TXT");
+  EXPECT_EQ(host::folderListings(), start + 2);
+
+  // Once forgotten (another program ran), what changed meanwhile is seen.
+  put("Behind.Txt", "");
+  host::forgetFolders();
+  EXPECT_EQ(resolveName("BEHIND.TXT", false), "Behind.Txt");
+  EXPECT_EQ(host::folderListings(), start + 3);
 }
 
 }  // namespace

@@ -71,6 +71,13 @@ std::string findInFolder(const std::string& dir, std::string_view name) {
   return found.cFileName;
 }
 
+// Windows looks names up itself and this layer lists no folders, so there is
+// nothing learnt of a folder that a change could make stale.
+void noteEntryMade(std::string_view) {}
+void noteEntryRemoved(std::string_view) {}
+void forgetFolders() {}
+long folderListings() { return 0; }
+
 }  // namespace host
 
 std::string resolveName(std::string_view name, bool forCreate) {

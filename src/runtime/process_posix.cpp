@@ -92,6 +92,8 @@ void startAndWait(const std::string& path, const std::vector<std::string>& argv,
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   noteChild(0);
+  // The program may have made or removed files anywhere.
+  forgetFolders();
 }
 
 void runInterpreter(const std::string& interpreter, std::string_view line) {

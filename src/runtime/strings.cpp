@@ -27,7 +27,13 @@ std::string trimRight(std::string_view s) {
   return last == std::string_view::npos ? std::string() : std::string(s.substr(0, last + 1));
 }
 
-std::string trim(std::string_view s) { return trimLeft(trimRight(s)); }
+std::string trim(std::string_view s) { return std::string(trimmedView(s)); }
+
+std::string_view trimmedView(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
 
 std::string mid(std::string_view s, long start, long len) {
   if (start < 1 || len < 0) raiseError(kIllegalFunctionCall);

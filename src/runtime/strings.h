@@ -20,6 +20,8 @@ std::string concat(std::string_view a, std::string_view b);
 std::string trimLeft(std::string_view s);
 std::string trimRight(std::string_view s);
 std::string trim(std::string_view s);
+// The part of `s` that trim(s) gives, without a copy.
+std::string_view trimmedView(std::string_view s);
 
 // Up to `len` characters from 1-based `start`; raises 5 when start < 1 or len < 0.
 std::string mid(std::string_view s, long start, long len);

@@ -37,6 +37,7 @@ TEST(Trim, RemovesBlanksOnlyAtTheChosenEnds) {
     EXPECT_EQ(trimLeft(c.in), c.left);
     EXPECT_EQ(trimRight(c.in), c.right);
     EXPECT_EQ(trim(c.in), c.both);
+    EXPECT_EQ(trimmedView(c.in), c.both);
   }
 }
 

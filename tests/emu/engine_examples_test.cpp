@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "isa/assembler.h"
 #include "blackbox.h"
-#include "isa/block_assembler.h"
 #include "cpu/cpu.h"
 #include "example_files.h"
 #include "fixture.h"
 #include "hex_text.h"
+#include "isa/assembler.h"
+#include "isa/block_assembler.h"
 #include "machine.h"
 #include "qbasic_call.h"
 #include "session/session.h"
@@ -77,7 +77,7 @@ Assembled assemble(const std::string& source) {
   dbg::LabelTable labels;
   dbg::assembleBlock(block, 0, labels);
   for (const dbg::BlockLine& b : block) {
-    const dbg::LineResult& r = b.result;
+    const dbg::AssembleResult& r = b.result;
     if (!r.ok) throw std::runtime_error("debug rejects: " + b.text);
     // The mnemonic: the first word after any label.
     std::string text = b.text;
@@ -86,7 +86,7 @@ Assembled assemble(const std::string& source) {
     std::string word = text.substr(0, text.find_first_of(" \t"));
     for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (word == "retf") out.retfs.push_back(b.address);
-    out.code.insert(out.code.end(), r.bytes.begin(), r.bytes.begin() + r.length);
+    out.code.insert(out.code.end(), r.bytes.begin(), r.bytes.end());
     out.lines.push_back(b.text);
   }
   return out;
@@ -213,6 +213,7 @@ Outcome runUnderGo(const Assembled& routine, const RunSetup& setup, std::string&
   std::ostringstream text;
   dbg::Session session(in, text);
   const uint16_t sp = layOut(session.memory(), {}, setup);
+  session.keepMemoryAsLaidOut();
   setEntry(session.cpu().regs(), setup, sp);
   Outcome out;
   out.codeSeg = cs;

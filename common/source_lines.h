@@ -1,0 +1,34 @@
+// The lines of an assembler source that reach the debugger, as hexweld sends
+// them: a line ends at CR LF, at CR alone or at LF alone; NULs are dropped; a
+// Ctrl-Z ends the source; a UTF-8 byte-order mark before the first line is
+// skipped. A line is kept when it is not empty after its blanks (character 32
+// only) are trimmed and does not start with ";"; it is sent trimmed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace source {
+
+inline constexpr char kCtrlZ = 26;
+// Many editors save UTF-8 text with these bytes first; they are no part of the
+// first line.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The trimmed line when it is passed to the debugger: not empty after
+// trimming and not starting with ";". Only blanks are trimmed, so a line that
+// starts with a tab is kept, even when a ";" follows the tab. A view into
+// `line`.
+std::optional<std::string_view> keptLine(std::string_view line);
+
+struct KeptLine {
+  long number;  // in the source, counting every line read, kept or not (from 1)
+  std::string text;
+};
+
+// The kept lines of a whole source file's bytes, in order.
+std::vector<KeptLine> keptLines(std::string_view bytes);
+
+}  // namespace source

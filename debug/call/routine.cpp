@@ -1,0 +1,112 @@
+#include "call/routine.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "call/call_args.h"
+#include "common/ascii.h"
+#include "common/loader_code.h"
+#include "common/source_lines.h"
+#include "isa/block_assembler.h"
+#include "isa/instruction.h"
+#include "session/address.h"
+
+namespace dbg {
+
+std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view bytes,
+                                       TextCoding coding) {
+  const std::vector<source::KeptLine> kept = source::keptLines(bytes);
+  if (kept.empty()) throw CallInputError(std::string(name) + " holds no line to assemble");
+  std::vector<BlockLine> lines;
+  for (const source::KeptLine& k : kept) lines.push_back({k.text, 0, {}});
+  LabelTable labels;
+  assembleBlock(lines, 0, labels, kStartSegment, coding);
+  std::vector<uint8_t> code;
+  size_t listed = 0;  // listing items the lines fill
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const AssembleResult& r = lines[i].result;
+    const std::string where = std::string(name) + " line " + std::to_string(kept[i].number);
+    if (!r.ok) {
+      const std::string head = where + " rejected: ";
+      throw CallInputError(head + lines[i].text + "\n" +
+                           std::string(head.size() + static_cast<size_t>(r.errorColumn), ' ') +
+                           "^");
+    }
+    if (r.length() > kMaxItemBytes)
+      throw CallInputError(where + " takes " + std::to_string(r.length()) +
+                           " bytes; split it into items of at most " +
+                           std::to_string(kMaxItemBytes) + " bytes: " + lines[i].text);
+    if (r.empty) continue;
+    code.insert(code.end(), r.bytes.begin(), r.bytes.end());
+    ++listed;
+  }
+  // The listing goes on past the routine into memory that is zero: one
+  // ADD [BX+SI],AL (00 00) for each listing line the loader takes beyond the
+  // routine's items.
+  code.resize(code.size() + 2 * (lines.size() + 1 - listed), 0);
+  return code;
+}
+
+std::vector<uint8_t> routineFromLoader(std::string_view name, std::string_view bytes) {
+  std::string digits;
+  bool found = false;
+  std::istringstream in{std::string(bytes)};
+  std::string line;
+  long number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    std::string_view text = std::string_view(line).substr(first);
+    std::string_view hex;
+    if (text.starts_with(loader::kFirstCodeLine)) {
+      digits.clear();
+      hex = text.substr(loader::kFirstCodeLine.size());
+    } else if (text.starts_with(loader::kNextCodeLine) && found) {
+      hex = text.substr(loader::kNextCodeLine.size());
+    } else {
+      continue;
+    }
+    found = true;
+    while (!hex.empty() && hex.back() == ' ') hex.remove_suffix(1);
+    if (!hex.ends_with('"'))
+      throw CallInputError(std::string(name) + " line " + std::to_string(number) +
+                           ": an asm$ line ends with a double quote");
+    hex.remove_suffix(1);
+    for (const char c : hex) {
+      if (!ascii::isHexDigit(c))
+        throw CallInputError(std::string(name) + " line " + std::to_string(number) +
+                             ": not a hexadecimal digit in asm$: " + std::string(hex));
+    }
+    digits += hex;
+  }
+  if (!found)
+    throw CallInputError(std::string(name) +
+                         " holds no asm$ lines: it is not a loader that hexweld wrote");
+  std::vector<uint8_t> code;
+  // As the loader's FOR loop takes them: pairs, and a last digit alone.
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    int value = ascii::hexValue(digits[i]);
+    if (i + 1 < digits.size()) value = value * 16 + ascii::hexValue(digits[i + 1]);
+    code.push_back(static_cast<uint8_t>(value));
+  }
+  if (code.empty()) throw CallInputError(std::string(name) + ": asm$ holds no bytes");
+  return code;
+}
+
+std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding) {
+  std::ifstream in(name, std::ios::binary);
+  std::error_code error;
+  if (!in || std::filesystem::is_directory(name, error))
+    throw CallInputError(name + ": cannot be read");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+  for (char& c : extension) c = ascii::lower(c);
+  return extension == ".bas" ? routineFromLoader(name, bytes.str())
+                             : routineFromSource(name, bytes.str(), coding);
+}
+
+}  // namespace dbg

@@ -1,0 +1,33 @@
+// The labels a routine's lines define, as the debugger's listing cannot show
+// them: which kept line defines each name first, so that a hint can say a name
+// is defined (and where) or is not.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace hexweld {
+
+// The name a kept line defines, in upper case: its first word ends with ":"
+// and what stands before the ":" is one word of letters, digits, "_", "?",
+// "@", "." or "$" that is no segment prefix (ES: CS: SS: DS:). Empty when the
+// line defines none.
+std::string definedLabel(std::string_view keptLine);
+
+class RoutineLabels {
+ public:
+  // Notes the kept line `keptLine`, the n-th (1-based) of the script; lines
+  // come in ascending order, so the first to define a name stays.
+  void note(std::string_view keptLine, long n);
+  // The first kept line (1-based) that defines `name` (in any case), or 0.
+  long firstDefinition(std::string_view name) const;
+
+ private:
+  // Keyed by a 64-bit hash of the upper-case name, so that memory holds two
+  // numbers a label however long the names are.
+  std::unordered_map<std::uint64_t, long> first_;
+};
+
+}  // namespace hexweld

@@ -1,0 +1,311 @@
+// debug --call: routines run as QuickBASIC 4.5's CALL ABSOLUTE runs them.
+// Every example with its CALL line's arguments; a broken routine for each
+// rule, with its message; a loader hexweld writes giving what its source
+// gives; and the ROUTINE and ARG words that cannot be read.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "blackbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using blackbox::crlf;
+const fs::path kExamples = fs::path(SOURCE_DIR) / "examples";
+
+blackbox::RunResult callDebug(const fs::path& cwd, const std::vector<std::string>& args,
+                              const std::string& input = "") {
+  blackbox::RunOptions opt;
+  opt.cwd = cwd;
+  opt.stdinBytes = input;
+  std::vector<std::string> all{"60", DEBUG_BIN, "--call"};
+  all.insert(all.end(), args.begin(), args.end());
+  return blackbox::run("/usr/bin/timeout", all, opt);
+}
+
+struct Example {
+  const char* routine;
+  std::vector<std::string> args;  // as examples/README.md gives them
+  std::vector<std::string> lines;
+};
+
+// The values each example's comment promises for these arguments.
+const Example kExamplesCalled[] = {
+    {"sum.asm", {"n%=100", "total%"}, {"n% = 100", "total% = 5050"}},
+    {"sum.asm", {"n%=255", "total%=-1"}, {"n% = 255", "total% = 32640"}},
+    {"sum.asm", {"n%=0", "total%=7"}, {"n% = 0", "total% = 0"}},
+    {"divide.asm", {"a%=-7", "b%=2", "q%", "r%"}, {"a% = -7", "b% = 2", "q% = -3", "r% = -1"}},
+    {"divide.asm",
+     {"a%=100", "b%=0", "q%=11", "r%=22"},
+     {"a% = 100", "b% = 0", "q% = 11", "r% = 22"}},
+    {"upper.asm", {"text$=\"Hello, World! az{`@[\""}, {"text$ = \"HELLO, WORLD! AZ{`@[\""}},
+    {"upper.asm", {"text$"}, {"text$ = \"\""}},
+    {"hexword.asm", {"n%=&HBEEF", "text$=\"????\""}, {"n% = -16657", "text$ = \"BEEF\""}},
+    {"hexword.asm", {"n%=4660", "text$=\"ab\""}, {"n% = 4660", "text$ = \"ab\""}},
+};
+
+TEST(DebugCall, EveryExampleGivesWhatItsCommentSays) {
+  std::set<std::string> called;
+  for (const Example& e : kExamplesCalled) {
+    const auto r = callDebug(kExamples, [&] {
+      std::vector<std::string> args{e.routine};
+      args.insert(args.end(), e.args.begin(), e.args.end());
+      return args;
+    }());
+    EXPECT_EQ(r.status, 0) << e.routine << "\n" << r.out;
+    EXPECT_EQ(r.out, crlf(e.lines)) << e.routine;
+    called.insert(e.routine);
+  }
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".asm") continue;
+    EXPECT_TRUE(called.contains(entry.path().filename().string()))
+        << entry.path().filename() << " is not called here";
+  }
+}
+
+// examples/README.md gives the command that calls each example, and it runs.
+TEST(DebugCall, TheExamplesReadmeGivesEachExamplesCallLine) {
+  const std::string readme = *blackbox::readFile(kExamples / "README.md");
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".asm") continue;
+    const std::string mark = "debug --call " + entry.path().filename().string();
+    const std::size_t at = readme.find(mark);
+    ASSERT_NE(at, std::string::npos) << mark;
+    const std::string command = readme.substr(at, readme.find_first_of("`\n", at) - at);
+    blackbox::RunOptions opt;
+    opt.cwd = kExamples;
+    opt.env["PATH"] = fs::path(DEBUG_BIN).parent_path().string() + ":/usr/bin:/bin";
+    const auto r = blackbox::run("/bin/sh", {"-c", command}, opt);
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.out;
+  }
+}
+
+// A loader hexweld writes carries the bytes its source gives: called with
+// the same arguments, it gives the same lines.
+TEST(DebugCall, ALoaderFromHexweldGivesWhatItsSourceGives) {
+  for (const char* name : {"sum", "divide", "upper", "hexword"}) {
+    blackbox::TempDir dir;
+    fs::copy_file(kExamples / (std::string(name) + ".asm"), dir / "prog.asm");
+    const auto made = blackbox::run(HEXWELD_BIN, {"prog", "prog"}, {dir.path(), "", {}, false});
+    ASSERT_EQ(made.status, 0) << made.out;
+    // An edited CALL line is no part of the routine.
+    std::string loader = *blackbox::readFile(dir / "prog.bas");
+    const std::string call = "CALL ABSOLUTE(SADD(asm$))";
+    loader.replace(loader.find(call), call.size(), "CALL ABSOLUTE(a%, b%, SADD(asm$))");
+    blackbox::writeFile(dir / "prog.bas", loader);
+    for (const Example& e : kExamplesCalled) {
+      if (std::string(e.routine) != std::string(name) + ".asm") continue;
+      std::vector<std::string> fromSource{"prog.asm"}, fromLoader{"prog.bas"};
+      fromSource.insert(fromSource.end(), e.args.begin(), e.args.end());
+      fromLoader.insert(fromLoader.end(), e.args.begin(), e.args.end());
+      const auto source = callDebug(dir.path(), fromSource);
+      const auto bas = callDebug(dir.path(), fromLoader);
+      EXPECT_EQ(bas.out, source.out) << name;
+      EXPECT_EQ(bas.status, source.status) << name;
+      EXPECT_EQ(bas.out, crlf(e.lines)) << name;
+    }
+  }
+}
+
+struct Broken {
+  const char* rule;
+  std::string source;
+  std::vector<std::string> args;
+  std::vector<std::string> lines;  // the whole output
+};
+
+const Broken kBroken[] = {
+    {"the RETF the arguments need",
+     "push bp\nmov bp,sp\nmov bx,[bp+6]\nmov word [bx],7\npop bp\nretf 2\n",
+     {"a%", "b%", "c%"},
+     {"a% = 0", "b% = 0", "c% = 7", "returned with RETF 2; the call pushed 3 arguments: RETF 6"}},
+    {"no arguments, RETF 2",
+     "retf 2\n",
+     {},
+     {"returned with RETF 2; the call pushed no arguments: RETF"}},
+    {"BP kept",
+     "mov bp,1234\nretf 2\n",
+     {"x%"},
+     {"x% = 0", "BP not kept: FE1A at the call, 1234 after the return"}},
+    {"SI kept", "mov si,0\nretf\n", {}, {"SI not kept: 0C36 at the call, 0000 after the return"}},
+    {"DI kept", "mov di,0\nretf\n", {}, {"DI not kept: 0C58 at the call, 0000 after the return"}},
+    {"DS kept",
+     "push cs\npop ax\ninc ax\nmov ds,ax\nretf\n",
+     {},
+     {"DS not kept: 2000 at the call, 2001 after the return"}},
+    {"SS kept",
+     "mov ax,ss\ndec ax\nmov ss,ax\nmov sp,fe00\nmov ax,1000\npush ax\nmov ax,0a3c\npush "
+     "ax\nretf\n",
+     {},
+     {"SS not kept: 2000 at the call, 1FFF after the return"}},
+    {"DF clear", "std\nretf\n", {}, {"DF left set: clear it (CLD) before the return"}},
+    {"writes inside the arguments",
+     "push bp\nmov bp,sp\nmov bx,[bp+6]\nmov word [bx+2],1\npop bp\nretf 2\n",
+     {"n%=5"},
+     {"n% = 5", "wrote DS:0E02-0E03, which belongs to no argument"}},
+    {"writes to a fixed offset",
+     "mov word [0100],1\nretf\n",
+     {},
+     {"wrote DS:0100-0101, which belongs to no argument"}},
+    {"a string's characters only within its length",
+     "push bp\nmov bp,sp\nmov bx,[bp+6]\nmov bx,[bx+2]\nmov byte [bx+3],21\npop bp\nretf 2\n",
+     {"s$=abc"},
+     {"s$ = \"abc\"", "wrote DS:0E07, which belongs to no argument"}},
+    {"a table read by its offset from 0",
+     "push bp\nmov bp,sp\nmov bx,[bp+6]\nmov al,[000f]\ncbw\nmov [bx],ax\npop bp\nretf 2\ndb 2a\n",
+     {"n%"},
+     {"n% = 0",
+      "read DS:000F, which belongs to no argument: an address that is right only at offset 0?"}},
+    {"the routine's place taken as 0",
+     "push bp\nmov bp,sp\nmov bx,[bp+6]\ncall 9\npop ax\nmov [bx],ax\npop bp\nretf 2\n",
+     {"p%"},
+     {"p% = 4123",
+      "with asm$ at DS:1346 (not DS:1012): p% = 4943; the routine depends on where it sits"}},
+    {"a near RET",
+     "push bp\nmov bp,sp\npop bp\nret\n",
+     {"n%=1"},
+     {"n% = 1", "returned with a near RET; the call is far: RETF 2"}},
+    {"an IRET", "iret\n", {}, {"returned with IRET; the call is far: RETF"}},
+    {"a run-away loop",
+     "jmp 0\n",
+     {"--limit", "5000"},
+     {"no far return within 5000 instructions (--limit N sets the bound)"}},
+    {"a divide error",
+     "push bp\nmov bp,sp\nmov bx,[bp+6]\nmov ax,[bx]\ncwd\nxor cx,cx\nidiv cx\npop bp\nretf 2\n",
+     {"n%=9"},
+     {"n% = 9",
+      "divide error at routine offset 000B: DIV or IDIV by 0, or a quotient too large for its "
+      "register"}},
+    {"HLT", "nop\nhlt\nretf\n", {}, {"HLT at routine offset 0001: the machine stops there"}},
+    {"an interrupt without a handler",
+     "int 60\nretf\n",
+     {},
+     {"INT 60 at routine offset 0000 has no handler"}},
+    {"the end of the program",
+     "mov ax,4c00\nint 21\n",
+     {},
+     {"INT 21 at routine offset 0003 ended the program: BASIC would end with it"}},
+    {"a string descriptor unchanged",
+     "push bp\nmov bp,sp\nmov bx,[bp+6]\ndec word [bx]\npop bp\nretf 2\n",
+     {"s$=\"abc\""},
+     {"s$ = \"abc\"",
+      "s$'s descriptor changed: 3 characters at DS:0E04 at the call, 2 at DS:0E04 after the "
+      "return"}},
+};
+
+TEST(DebugCall, EachBrokenRuleHasItsLine) {
+  for (const Broken& b : kBroken) {
+    blackbox::TempDir dir;
+    blackbox::writeFile(dir / "r.asm", b.source);
+    std::vector<std::string> args{"r.asm"};
+    args.insert(args.end(), b.args.begin(), b.args.end());
+    const auto r = callDebug(dir.path(), args);
+    EXPECT_EQ(r.status, 1) << b.rule << "\n" << r.out;
+    EXPECT_EQ(r.out, crlf(b.lines)) << b.rule;
+  }
+}
+
+// Memory outside DGROUP and ports may be used: one line lists them, and the
+// exit status stays 0. What the routine prints, it prints.
+TEST(DebugCall, OutsideDgroupAndPortsAreListedNotCounted) {
+  blackbox::TempDir dir;
+  blackbox::writeFile(dir / "r.asm",
+                      "mov ah,2\nmov dl,41\nint 21\nmov ax,b800\nmov es,ax\nmov word es:[0],0741\n"
+                      "push ds\nxor ax,ax\nmov ds,ax\nmov al,[046c]\npop ds\nin al,60\nout 61,al\n"
+                      "push ds\npop es\nretf\n");
+  const auto r = callDebug(dir.path(), {"r.asm"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "A\r\n" + crlf({"used outside DGROUP: wrote B800:0000-0001; read 0000:046C; IN 0060; "
+                            "OUT 0061"}));
+}
+
+// A routine that reads keys reads the same ones in both runs.
+TEST(DebugCall, KeysReachBothRuns) {
+  blackbox::TempDir dir;
+  blackbox::writeFile(dir / "r.asm",
+                      "push bp\nmov bp,sp\nmov bx,[bp+6]\nmov ah,1\nint 21\nmov [bx],al\npop bp\n"
+                      "retf 2\n");
+  const auto r = callDebug(dir.path(), {"r.asm", "k%"}, "x");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "x\r\n" + crlf({"k% = 120"}));  // function 01 echoes the key
+}
+
+struct Unreadable {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+TEST(DebugCall, WhatCannotBeReadEndsWithStatus2AndTheReason) {
+  const Unreadable cases[] = {
+      {{}, "--call needs a ROUTINE: NAME.asm or NAME.bas"},
+      {{"none.asm"}, "none.asm: cannot be read"},
+      {{"empty.asm"}, "empty.asm holds no line to assemble"},
+      // The caret stands under the first character DEBUG could not take.
+      {{"bad.asm"}, "bad.asm line 2 rejected: inc [bx]\n" + std::string(43, ' ') + "^"},
+      {{"long.asm"},
+       "long.asm line 1 takes 8 bytes; split it into items of at most 7 bytes: db 1,2,3,4,5,6,7,8"},
+      {{"plain.bas"}, "plain.bas holds no asm$ lines: it is not a loader that hexweld wrote"},
+      {{"ok.asm", "n%=99999"}, "'n%=99999': overflow: 99999"},
+      {{"ok.asm", "n%=12a"}, "'n%=12a': not a number: 12a"},
+      {{"ok.asm", "n"},
+       "'n': an argument is NAME% NAME& NAME! NAME# or NAME$ (with =VALUE), NAME%(K)=N,N,... or "
+       "BYVAL N"},
+      {{"ok.asm", "BYVAL"}, "'BYVAL': BYVAL needs a number"},
+      {{"ok.asm", "n%=1", "n%=2"}, "'n%=2': the variable has its value already: give it once"},
+      {{"ok.asm", "--limit", "x"}, "--limit takes a number of instructions"},
+  };
+  blackbox::TempDir dir;
+  blackbox::writeFile(dir / "empty.asm", "; nothing\r\n");
+  blackbox::writeFile(dir / "bad.asm", "nop\r\ninc [bx]\r\n");
+  blackbox::writeFile(dir / "long.asm", "db 1,2,3,4,5,6,7,8\r\n");
+  blackbox::writeFile(dir / "plain.bas", "PRINT 1\r\n");
+  blackbox::writeFile(dir / "ok.asm", "retf 2\r\n");
+  for (const Unreadable& c : cases) {
+    const auto r = callDebug(dir.path(), c.args);
+    EXPECT_EQ(r.status, 2) << c.message << "\n" << r.out;
+    EXPECT_EQ(r.out, "debug --call: " + c.message + "\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Each argument form as the README, the man page and debug --help quote it
+// for the shell, and what a routine that changes nothing prints for it.
+TEST(DebugCall, EachArgumentFormIsDocumentedQuotedAndRuns) {
+  const std::pair<std::string, std::string> forms[] = {
+      {"n%=100", "n% = 100"}, {"x&=5", "x& = 5"},           {"x!=1.5", "x! = 1.5"},
+      {"x#=1.5", "x# = 1.5"}, {"s$=\"Hi\"", "s$ = \"Hi\""}, {"a%(2)=1,2,3", "a%() = 1, 2, 3"},
+      {"BYVAL 5", ""},
+  };
+  const std::string readme = *blackbox::readFile(fs::path(SOURCE_DIR) / "README.md");
+  std::string man = *blackbox::readFile(fs::path(SOURCE_DIR) / "doc/debug.1");
+  for (std::size_t at = man.find("\\(dq"); at != std::string::npos; at = man.find("\\(dq"))
+    man.replace(at, 4, "\"");
+  const auto help = blackbox::run(DEBUG_BIN, {"--help"}, {});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(
+      help.out.starts_with("Usage: debug [FILE [arguments]]\n"
+                           "       debug --call ROUTINE [ARG ...] [--trace] [--limit N]\n"))
+      << help.out;
+  std::vector<std::string> args{"r.asm"};
+  std::vector<std::string> lines;
+  for (const auto& [form, line] : forms) {
+    const std::string quoted = "'" + form + "'";
+    EXPECT_NE(readme.find(quoted), std::string::npos) << quoted << " in README.md";
+    EXPECT_NE(man.find(quoted), std::string::npos) << quoted << " in doc/debug.1";
+    EXPECT_NE(help.out.find(quoted), std::string::npos) << quoted << " in debug --help";
+    args.push_back(form);
+    if (!line.empty()) lines.push_back(line);
+  }
+  blackbox::TempDir dir;
+  blackbox::writeFile(dir / "r.asm", "retf e\n");
+  const auto r = callDebug(dir.path(), args);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, crlf(lines));
+}
+
+}  // namespace
