@@ -14,8 +14,8 @@ namespace dosname {
 namespace {
 
 std::string narrow(const wchar_t* name, size_t chars) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(chars), nullptr, 0,
-                                    nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(chars), nullptr, 0, nullptr, nullptr);
   std::string s(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(chars), s.data(), n, nullptr, nullptr);
   return s;

@@ -42,9 +42,12 @@ TEST_F(WindowsFolderLookup, EntriesAreFoundThroughTheHandleInTheirOwnSpelling) {
     std::string entry;
   };
   const Case cases[] = {
-      {"prog.asm", Found::kExact, "prog.asm"},    {"PROG.ASM", Found::kOtherCase, "prog.asm"},
-      {"mixed.txt", Found::kOtherCase, "Mixed.Txt"}, {"SUB", Found::kOtherCase, "Sub"},
-      {"none.asm", Found::kNone, ""},             {"prog", Found::kNone, ""},
+      {"prog.asm", Found::kExact, "prog.asm"},
+      {"PROG.ASM", Found::kOtherCase, "prog.asm"},
+      {"mixed.txt", Found::kOtherCase, "Mixed.Txt"},
+      {"SUB", Found::kOtherCase, "Sub"},
+      {"none.asm", Found::kNone, ""},
+      {"prog", Found::kNone, ""},
   };
   for (const Case& c : cases) {
     const Lookup l = findEntry(folder(), c.name);

@@ -13,7 +13,6 @@ set(COMMON_SOURCES
   mnemonics.cpp
   source_lines.cpp)
 set(COMMON_UNIT_TEST_SOURCES
-  cp437_test.cpp
   mnemonics_test.cpp
   source_lines_test.cpp
   utf8_test.cpp)
@@ -30,7 +29,9 @@ elseif(UNIX)
   list(APPEND COMMON_SOURCES
     dos_names_posix.cpp
     text_locale_posix.cpp)
+  # The code page is checked against the C library's iconv there.
   list(APPEND COMMON_UNIT_TEST_SOURCES
+    cp437_test.cpp
     dos_names_test.cpp
     text_locale_posix_test.cpp)
 endif()

@@ -55,19 +55,17 @@ set(DEBUG_UNIT_TEST_SOURCES
   isa/roundtrip_test.cpp
   cpu/cpu_hardware_test.cpp
   cpu/cpu_test.cpp
-  dos/dos_test.cpp
   dos/psp_test.cpp
   session/golden_test.cpp
   session/labels_test.cpp
   session/line_reader_test.cpp
   session/realdebug_test.cpp
-  session/session_files_test.cpp
   session/session_text_test.cpp
   call/call_args_test.cpp)
 
 # The host files, the terminal, and the line editor with the two ways of
 # reaching libedit (which only the program links, not its tests); with the
-# tests whose fixtures are the platform's (POSIX links and signals).
+# tests whose fixtures are the platform's (POSIX links, FIFOs and signals).
 if(WIN32)
   list(APPEND DEBUG_DOS_SOURCES
     dos/host_files_win32.cpp)
@@ -89,7 +87,9 @@ elseif(UNIX)
   set(DEBUG_LIBEDIT_LINKED_SOURCE
     session/libedit_linked_posix.cpp)
   list(APPEND DEBUG_UNIT_TEST_SOURCES
+    dos/dos_test.cpp
     dos/host_files_test.cpp
+    session/session_files_test.cpp
     session/session_test.cpp)
 endif()
 

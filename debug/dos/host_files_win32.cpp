@@ -199,7 +199,8 @@ class Resolution {
       folder = finalPath(h.get());
       if (!inside(folder, root_, false)) throw FileError{kDosAccessDenied};
     }
-    const dosname::Lookup found = dosname::findEntry(reinterpret_cast<intptr_t>(h.get()), name.leaf);
+    const dosname::Lookup found =
+        dosname::findEntry(reinterpret_cast<intptr_t>(h.get()), name.leaf);
     if (!found.entry.empty()) {
       leaf = found.entry;
     } else {
@@ -326,7 +327,8 @@ DWORD entryAttributes(const std::string& path) { return GetFileAttributesA(path.
 // A new file beside the old one, moved over it by commit() in one step.
 class BesideReplacement : public HostReplacement {
  public:
-  BesideReplacement(Handle h, std::string target) : file_(std::move(h)), target_(std::move(target)) {}
+  BesideReplacement(Handle h, std::string target)
+      : file_(std::move(h)), target_(std::move(target)) {}
   ~BesideReplacement() override {
     if (!committed_) removeOnClose(file_.handle());
   }
@@ -337,7 +339,8 @@ class BesideReplacement : public HostReplacement {
     const int n = MultiByteToWideChar(CP_ACP, 0, target_.data(), static_cast<int>(target_.size()),
                                       nullptr, 0);
     name.assign(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, target_.data(), static_cast<int>(target_.size()), name.data(), n);
+    MultiByteToWideChar(CP_ACP, 0, target_.data(), static_cast<int>(target_.size()), name.data(),
+                        n);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     info->ReplaceIfExists = TRUE;
@@ -463,8 +466,8 @@ std::unique_ptr<HostReplacement> FolderFiles::replace(std::string_view name, Rea
     const BY_HANDLE_FILE_INFORMATION info = infoOf(old.get());
     if (isReadOnly(info)) throw FileError{kDosAccessDenied};
     target = finalPath(old.get());
-    keep = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                    FILE_ATTRIBUTE_ARCHIVE);
+    keep = info.dwFileAttributes &
+           (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     if (keep == 0) keep = FILE_ATTRIBUTE_NORMAL;
   }
   const size_t slash = target.rfind('\\');
@@ -474,10 +477,10 @@ std::unique_ptr<HostReplacement> FolderFiles::replace(std::string_view name, Rea
   for (unsigned attempt = 0; attempt < 16; ++attempt) {
     // With its leading dot and two extensions it is no name DOS makes.
     const std::string temp = besideFolder + "\\." + targetLeaf + "." +
-                             std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(attempt) + ".new";
-    Handle h(CreateFileA(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                         CREATE_NEW, keep, nullptr));
+                             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
+                             ".new";
+    Handle h(CreateFileA(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         keep, nullptr));
     if (h.valid()) {
       try {
         r.checkInside(h.get());

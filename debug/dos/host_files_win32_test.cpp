@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "dos/host_files.h"
 #include "temp_folder.h"
@@ -99,14 +101,59 @@ TEST_F(WindowsHostFilesTest, NamesAreLookedUpWithoutCaseAndKeptInsideTheFolder) 
   }
 }
 
-TEST_F(WindowsHostFilesTest, WindowsDeviceNamesAreNoFilesInAnyFolder) {
+TEST_F(WindowsHostFilesTest, DeviceNamesAsDosHasThemAndWindowsFurtherOnesRefused) {
+  // NUL and CON as on every host: NUL reads empty and takes every write, CON
+  // is the console, which the DOS reaches through its own.
+  for (const char* name : {"NUL", "nul.txt", "SUB\\NUL", "CON", "con.bas"}) {
+    auto file = files_.open(name, HostFiles::Access::kReadWrite, HostFiles::Reach::kBelow);
+    uint8_t buffer[4];
+    EXPECT_EQ(file->read(buffer), 0u) << name;
+    EXPECT_EQ(file->write(std::vector<uint8_t>{1, 2, 3}), 3u) << name;
+    EXPECT_EQ(file->isConsole(), name[0] == 'C' || name[0] == 'c') << name;
+    auto replacement = files_.replace(name, HostFiles::Reach::kBelow);
+    EXPECT_EQ(replacement->write(std::vector<uint8_t>{1}), 1u);
+    replacement->commit();
+  }
+  // DOS's ports and Windows' further device names are no files, in any folder.
   for (const char* name :
-       {"CON", "con.txt", "AUX", "PRN", "COM1", "COM5", "com9.dat", "LPT1", "LPT4", "lpt9",
-        "CONIN$", "conout$", "CLOCK$", "SUB\\COM5", "SUB\\aux.bin", "NUL.TXT", "nul "}) {
+       {"AUX", "PRN", "COM1", "LPT3", "COM5", "com9.dat", "COM0", "LPT4", "lpt9", "CONIN$",
+        "conout$", "CLOCK$", "SUB\\COM5", "SUB\\aux.bin", "nul ", "NUL\\x", "COM7\\x"}) {
     std::string text;
     EXPECT_EQ(openCode(name, HostFiles::Reach::kBelow, text), kDosAccessDenied) << name;
     EXPECT_EQ(createCode(name), kDosAccessDenied) << name;
+    EXPECT_THROW(files_.replace(name, HostFiles::Reach::kBelow), FileError) << name;
+    EXPECT_THROW(files_.remove(name, HostFiles::Reach::kBelow), FileError) << name;
   }
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 2);
+}
+
+TEST_F(WindowsHostFilesTest, AReplacementTakesTheNameOnlyOnCommit) {
+  {
+    auto r = files_.replace("MIXED.TXT", HostFiles::Reach::kFolder);
+    EXPECT_EQ(r->write(std::vector<uint8_t>{'n', 'e', 'w'}), 3u);
+    EXPECT_EQ(readFile(work() / "Mixed.TXT"), "mixed");
+    r->commit();
+  }
+  EXPECT_EQ(readFile(work() / "Mixed.TXT"), "new");
+  {
+    auto r = files_.replace("mixed.txt", HostFiles::Reach::kFolder);
+    r->write(std::vector<uint8_t>{'x'});
+    // Dropped without commit: nothing changes, nothing is left.
+  }
+  EXPECT_EQ(readFile(work() / "Mixed.TXT"), "new");
+  {
+    auto r = files_.replace("SUB\\NEW.COM", HostFiles::Reach::kBelow);
+    r->write(std::vector<uint8_t>{7});
+    r->commit();
+  }
+  EXPECT_EQ(readFile(work() / "Sub" / "new.com"), "");
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(work()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Mixed.TXT", "Sub", "inner.bin", "new.com"}));
+  EXPECT_THROW(files_.replace("x.", HostFiles::Reach::kFolder), FileError);
+  EXPECT_THROW(files_.replace("..\\x", HostFiles::Reach::kBelow), FileError);
 }
 
 TEST_F(WindowsHostFilesTest, CreateMakesLowerCaseNamesAndRefusesAliases) {
