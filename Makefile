@@ -2,6 +2,8 @@
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# No "Entering directory" lines from the makes that cmake --build runs.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps test-deps build test test-clang build-optimised demo install bench clean format
 .PHONY: windows windows-test dist
@@ -15,7 +17,7 @@ deps:
 	@tools/deps.sh build
 
 test-deps:
-	tools/deps.sh test
+	@tools/deps.sh test
 
 # The configure step prints its log only when it fails.
 $(BUILD)/CMakeCache.txt: | deps
@@ -27,11 +29,22 @@ build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Configures again after test-deps, so packages it just installed are found.
+# It prints little: the package installs and the configure and build output
+# only when they fail (the logs stay in $(BUILD)/configure.log and build.log),
+# and of ctest's report the failing tests with their output and the closing
+# summary, where each skipped test gives its reason. VERBOSE=1 prints it all.
 # Then the Windows programs: built, packed, and tested under wine.
 test: test-deps
+ifdef VERBOSE
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)
+else
+	@mkdir -p $(BUILD)
+	@tools/quietly.sh $(BUILD)/configure.log cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	@tools/quietly.sh $(BUILD)/build.log cmake --build $(BUILD) -j $(JOBS)
+	@python3 tools/test_summary.py ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)
+endif
 	$(MAKE) windows-test
 
 # The Windows programs hexweld.exe and debug.exe (and their unit tests),

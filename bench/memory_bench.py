@@ -11,7 +11,10 @@ is read, so a `nop` source stops early; a comment source is read to its end
 16,000 lines of 30,000 characters each, every one rejected by DEBUG (`nop`,
 blanks, then an operand NOP takes none), makes the rejection report name every
 line with its text and a caret under its end: about 960 MB of report, which is
-printed as it is made. The bound checked is 16 MiB of peak RSS for every source.
+printed as it is made. Then debug itself reads one input line of each size
+(NUL bytes with no line end until the last, then `q`): it keeps no more than
+its line limit of that line, drops it with a message and quits. The bound
+checked is 16 MiB of peak RSS for every run.
 
 Usage: bench/memory_bench.py [BUILD_DIR] [--sizes MB,MB]   (default build/, 100,1000)
 """
@@ -71,6 +74,26 @@ def measure(hexweld, folder):
     return rss, seconds, outcome
 
 
+def measure_debug(debug, folder, megabytes):
+    """Peak RSS in KiB and seconds of debug reading one line of `megabytes`."""
+    path = os.path.join(folder, "input.txt")
+    generate(path, b"\0" * 4096, megabytes)
+    with open(path, "ab") as f:
+        f.write(b"\nq\n")
+    size = os.path.getsize(path)
+    with open(path, "rb") as given:
+        p = subprocess.run([GNU_TIME, "-v", debug], cwd=folder, stdin=given,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    stderr = p.stderr.decode()
+    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", stderr).group(1))
+    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)", stderr).group(1)
+    seconds = 0.0
+    for part in wall.split(":"):
+        seconds = seconds * 60 + float(part)
+    outcome = "dropped" if b"Line too long (" in p.stdout else "kept?"
+    return size, rss, seconds, outcome
+
+
 def row(name, size, rss, seconds, outcome):
     print(f"{name:28s} {size:14,d} {rss / 1024:7.1f} MiB "
           f"{seconds:8.2f}s {seconds * 1000 / (size / 1e6):8.3f}  {outcome}")
@@ -103,6 +126,12 @@ def main():
         rss, seconds, outcome = measure(hexweld, folder)
     over = over or rss > LIMIT_KIB
     row("rejected 30,000-char lines", size, rss, seconds, outcome)
+    debug = os.path.join(os.path.dirname(hexweld), "debug")
+    for mb in sizes:
+        with tempfile.TemporaryDirectory(prefix="hexweld-memory-") as folder:
+            size, rss, seconds, outcome = measure_debug(debug, folder, mb)
+        over = over or rss > LIMIT_KIB
+        row(f"debug, one line of {mb} MB", size, rss, seconds, outcome)
     print(f"bound: {LIMIT_KIB // 1024} MiB peak RSS: {'exceeded' if over else 'kept'}")
     return 1 if over else 0
 

@@ -3,6 +3,7 @@
 //   debug --call ROUTINE [ARG ...] [--trace] [--limit N]
 //   debug --help
 // FILE is loaded at CS:0100 as a program, the arguments its command tail.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -57,7 +58,11 @@ int main(int argc, char** argv) {
   }
   if (first == "--call") {
     const std::vector<std::string> words(argv + 2, argv + argc);
-    return dbg::runCallCommand(words, std::cin, std::cout, std::cerr, interactive);
+    // --trace's session edits lines at a terminal, as the plain session does.
+    std::unique_ptr<dbg::LineReader> editor;
+    const bool trace = std::find(words.begin(), words.end(), "--trace") != words.end();
+    if (interactive && trace) editor = dbg::terminalLineReader();
+    return dbg::runCallCommand(words, std::cin, std::cout, std::cerr, interactive, editor.get());
   }
   dbg::Session session(std::cin, std::cout, interactive);
   // Under a UTF-8 locale quoted text is UTF-8, written as its CP437 bytes.
@@ -70,6 +75,9 @@ int main(int argc, char** argv) {
   dbg::letFileSizeLimitFailWrites();
   dbg::FolderFiles files;
   dbg::Dos dos(session.console(), files);
+  // A program's console text is CP437: at a UTF-8 terminal it is shown, and
+  // typed, as UTF-8; redirected input and output pass as bytes.
+  dos.setConsoleText({utf8 && dbg::stdoutIsTerminal(), utf8 && interactive});
   session.attach(dos);
   if (argc > 1) {
     std::string tail;

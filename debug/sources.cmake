@@ -32,6 +32,7 @@ set(DEBUG_DOS_SOURCES
   dos/host_files.cpp
   dos/psp.cpp)
 set(DEBUG_SESSION_SOURCES
+  session/line_reader.cpp
   session/listing.cpp
   session/session.cpp
   session/session_files.cpp

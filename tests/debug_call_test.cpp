@@ -309,3 +309,78 @@ TEST(DebugCall, EachArgumentFormIsDocumentedQuotedAndRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// --trace: the prompt at the routine's first instruction with the call in
+// place; d reads memory without counting as the routine's read; at the far
+// return the variables are printed, then the registers, and the prompt goes
+// on. The status is the call's, 1 when the session ends before the return.
+TEST(DebugCallTrace, FollowsTheRoutineToItsFarReturn) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> args;
+    std::string commands;
+    std::string output;
+    int status;
+  };
+  const std::string sumHead =
+      "CALL ABSOLUTE(n%, total%, SADD(asm$)): asm$ at 2000:1012, the far return to 1000:0A3C\r\n"
+      "n% at DS:0E00, total% at DS:0E02\r\n";
+  const Case cases[] = {
+      {"sum to its return under g",
+       *blackbox::readFile(kExamples / "sum.asm"),
+       {"n%=3", "total%"},
+       "d ds:0 l2\nt\ng\nq\n",
+       sumHead +
+           crlf({"-d ds:0 l2", "2000:0000  00 00                                             ..",
+                 "-t", "AX=0000  BX=0000  CX=0000  DX=0000  SP=FDF6  BP=FE1A  SI=0C36  DI=0C58  ",
+                 "DS=2000  ES=2000  SS=2000  CS=2000  IP=1013   NV UP EI PL NZ NA PO NC ",
+                 "2000:1013 89E5          MOV     BP,SP                              ", "-g",
+                 "n% = 3", "total% = 6",
+                 "AX=0006  BX=0E02  CX=0000  DX=0000  SP=FE00  BP=FE1A  SI=0C36  DI=0C58  ",
+                 "DS=2000  ES=2000  SS=2000  CS=1000  IP=0A3C   NV UP EI PL NZ NA PE NC ",
+                 "1000:0A3C 0000          ADD     [BX+SI],AL                         DS:1A38=00",
+                 "-q"}),
+       0},
+      {"a RETF traced is the return",
+       "retf\n",
+       {"BYVAL 7"},
+       "t\nq\n",
+       crlf({"CALL ABSOLUTE(BYVAL 7, SADD(asm$)): asm$ at 2000:0F12, the far return to 1000:0A3C",
+             "-t", "returned with RETF; the call pushed 1 argument: RETF 2",
+             "AX=0000  BX=0000  CX=0000  DX=0000  SP=FDFE  BP=FE1A  SI=0C36  DI=0C58  ",
+             "DS=2000  ES=2000  SS=2000  CS=1000  IP=0A3C   NV UP EI PL NZ NA PO NC ",
+             "1000:0A3C 0000          ADD     [BX+SI],AL                         DS:0C36=00",
+             "-q"}),
+       1},
+      {"a near RET stops before it runs",
+       "ret\n",
+       {},
+       "g\nq\n",
+       crlf({"CALL ABSOLUTE(SADD(asm$)): asm$ at 2000:0F12, the far return to 1000:0A3C", "-g",
+             "returned with a near RET; the call is far: RETF",
+             "AX=0000  BX=0000  CX=0000  DX=0000  SP=FDFC  BP=FE1A  SI=0C36  DI=0C58  ",
+             "DS=2000  ES=2000  SS=2000  CS=2000  IP=0F12   NV UP EI PL NZ NA PO NC ",
+             "2000:0F12 C3            RET                                        ", "-q"}),
+       1},
+      {"the session ends before the return",
+       "retf\n",
+       {},
+       "q\n",
+       crlf({"CALL ABSOLUTE(SADD(asm$)): asm$ at 2000:0F12, the far return to 1000:0A3C", "-q"}),
+       1},
+  };
+  for (const Case& c : cases) {
+    blackbox::TempDir dir;
+    blackbox::writeFile(dir / "r.asm", c.source);
+    std::vector<std::string> args{"r.asm", "--trace"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = callDebug(dir.path(), args, c.commands);
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out, c.output) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,8 +1,14 @@
-// The command line that the README and both man pages give for seeing every
-// source line's offset: it is the same in all three, and run on a routine
-// with the project's debug it shows each line after its offset.
+// What the README and the man pages say alike: the command line for seeing
+// every source line's offset (run on a routine with the project's debug it
+// shows each line after its offset), the recipe for running a routine as
+// CALL ABSOLUTE calls it, the error numbers and the exit status, the packages
+// the installer installs, and the version.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "blackbox.h"
@@ -95,6 +101,103 @@ TEST(Docs, TheCallAbsoluteRecipeRunsSumToItsReturn) {
   EXPECT_NE(r.out.find("CS=0B3C  IP=FF00"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("0B3C:0200  64 00 BA 13"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+}
+
+// The man page's text from the line after `from` up to the next macro line
+// (one starting "."), joined with blanks.
+std::string manParagraph(const std::string& man, std::size_t from) {
+  std::istringstream in(man.substr(man.find('\n', from) + 1));
+  std::string line, text;
+  while (std::getline(in, line) && !line.starts_with(".")) text += (text.empty() ? "" : " ") + line;
+  return unroff(text);
+}
+
+std::string withoutBackticks(std::string s) {
+  std::erase(s, '`');
+  return s;
+}
+
+// The README's table rows "| first | ... | last |": the first cell and the last.
+std::map<std::string, std::string> tableRows(const std::string& readme,
+                                             const std::string& heading) {
+  std::map<std::string, std::string> rows;
+  std::istringstream in(readme.substr(readme.find(heading)));
+  std::string line;
+  std::getline(in, line);
+  const std::regex row(R"(^\| ([^|]+?) \|(?:.*\|)? ([^|]+) \|$)");
+  while (std::getline(in, line) && !line.starts_with("## ")) {
+    std::smatch m;
+    if (std::regex_match(line, m, row) && m[1] != "code" && m[1] != "#" && m[1] != "---")
+      rows[m[1]] = withoutBackticks(m[2]);
+  }
+  return rows;
+}
+
+TEST(Docs, TheManPageExplainsEveryErrorNumberAsTheReadmeDoes) {
+  const std::map<std::string, std::string> readme =
+      tableRows(*blackbox::readFile(kSource / "README.md"), "## Error numbers");
+  ASSERT_GE(readme.size(), 10u);
+  const std::string man = *blackbox::readFile(kSource / "doc/hexweld.1");
+  const std::size_t errors = man.find(".SH ERRORS");
+  ASSERT_NE(errors, std::string::npos);
+  std::map<std::string, std::string> manEntries;
+  for (std::size_t at = man.find(".TP\n.B ", errors);
+       at != std::string::npos && at < man.find(".SH ", errors + 1);
+       at = man.find(".TP\n.B ", at + 1)) {
+    const std::size_t number = at + 7;
+    manEntries[man.substr(number, man.find('\n', number) - number)] = manParagraph(man, number);
+  }
+  EXPECT_EQ(manEntries, readme);
+}
+
+TEST(Docs, TheManPageGivesTheExitStatusAsTheReadmeDoes) {
+  const std::map<std::string, std::string> codes =
+      tableRows(*blackbox::readFile(kSource / "README.md"), "## Exit codes");
+  ASSERT_EQ(codes.size(), 3u);
+  const std::string man = *blackbox::readFile(kSource / "doc/hexweld.1");
+  const std::size_t section = man.find(".SH EXIT STATUS");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_EQ(manParagraph(man, section), "0 when " + codes.at("0") + "; 1 for " + codes.at("1") +
+                                            "; 128 + n when " + codes.at("128 + n") + ".");
+}
+
+// The words of a bash array `name=(...)` in tools/deps.sh.
+std::vector<std::string> depsPackages(const std::string& deps, const std::string& name) {
+  const std::size_t at = deps.find("\n" + name + "=(");
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + name.size() + 3;
+  std::istringstream words(deps.substr(from, deps.find(')', from) - from));
+  std::vector<std::string> packages;
+  for (std::string w; words >> w;) packages.push_back(w);
+  return packages;
+}
+
+TEST(Docs, TheReadmeNamesEveryPackageTheInstallerInstalls) {
+  const std::string readme = *blackbox::readFile(kSource / "README.md");
+  const std::string deps = *blackbox::readFile(kSource / "tools/deps.sh");
+  for (const char* list : {"build", "test"}) {
+    const std::vector<std::string> packages = depsPackages(deps, list);
+    EXPECT_FALSE(packages.empty()) << "no " << list << " list in tools/deps.sh";
+    for (const std::string& p : packages)
+      EXPECT_NE(readme.find("`" + p + "`"), std::string::npos) << list << " package " << p;
+  }
+}
+
+// The version is one string: the version option's, the man pages' and the
+// banner's.
+TEST(Docs, EveryTextOfOursGivesTheSameVersion) {
+  const std::string version = HEXWELD_VERSION_TEXT;
+  for (const char* page : {"doc/hexweld.1", "doc/debug.1"}) {
+    const std::string man = *blackbox::readFile(kSource / page);
+    EXPECT_NE(man.substr(0, man.find('\n')).find("\"hexweld " + version + "\""), std::string::npos)
+        << page;
+  }
+  blackbox::TempDir dir;
+  blackbox::RunOptions opt;
+  opt.cwd = dir.path();
+  EXPECT_EQ(blackbox::run(HEXWELD_BIN, {"--version"}, opt).out, "hexweld " + version + "\r\n");
+  EXPECT_NE(blackbox::run(HEXWELD_BIN, {}, opt).out.find(" ver " + version + " "),
+            std::string::npos);
 }
 
 }  // namespace

@@ -80,12 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"WordTooLarge", "mov ax,12345"}, BadLine{"ByteTooLarge", "mov al,100"},
         BadLine{"DbTooLarge", "db 100"}, BadLine{"DisplacementTooLarge", "mov ax,[bx+10000]"},
         BadLine{"ShortJumpOutOfReach", "jmp short 0300"},
-        BadLine{"HugeNumber", "mov ax," + std::string(40000, '9')},
-        // Lines of 32,767 characters and more.
+        BadLine{"HugeNumber", "mov ax," + std::string(32760, '9')},
+        // Lines of 32,767 characters, the longest debug takes.
         BadLine{"LongGarbageLine", std::string(32767, 'z')},
-        BadLine{"LongerGarbageLine", std::string(70000, 'q')},
-        BadLine{"LongOperandList", "db " + repeat("1,", 20000) + "1"},
-        BadLine{"LongBlanksThenGarbage", std::string(32767, ' ') + "zz"},
+        BadLine{"LongOperandList", "db " + repeat("1,", 16381) + "1"},
+        BadLine{"LongBlanksThenGarbage", std::string(32765, ' ') + "zz"},
         // NUL bytes.
         BadLine{"NulInMnemonic", std::string("mo\0v ax,1", 9)},
         BadLine{"NulsOnly", std::string("\0\0\0", 3)},
@@ -96,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Unterminated strings.
         BadLine{"UnterminatedDoubleQuote", "db \"abc"},
         BadLine{"UnterminatedSingleQuote", "db 'abc"},
-        BadLine{"UnterminatedLongString", "db '" + std::string(33000, 'x')},
+        BadLine{"UnterminatedLongString", "db '" + std::string(32763, 'x')},
         BadLine{"QuoteOutsideDb", "mov ax,'a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Lines that are long but good: the item is assembled, the line after it too.
 TEST(LongGoodLines, AssembleWithTheirLongTail) {
   const std::string comment = "mov ax,1 ;" + std::string(32757, 'c');
-  const std::string blanks = "nop" + std::string(40000, ' ');
+  const std::string blanks = "nop" + std::string(32764, ' ');
   const auto r =
       runDebug("a100\r\n" + comment + "\r\n" + blanks + "\r\nretf\r\n\r\nu100 l5\r\nq\r\n");
   ASSERT_EQ(r.status, 0);
@@ -112,6 +111,38 @@ TEST(LongGoodLines, AssembleWithTheirLongTail) {
                        "0B3C:0103 90            NOP\r\n"
                        "0B3C:0104 CB            RETF\r\n"),
             std::string::npos);
+}
+
+// Lines longer than 32,767 characters, in an assembly and at the command
+// prompt: each is read to its end and dropped with a message naming its
+// length and the limit; the lines around it are taken as if it were not there.
+TEST(TooLongLines, AreDroppedWithTheirLengthAndTheRestGoesOn) {
+  const std::string lines[] = {
+      std::string(32768, 'z'),
+      std::string(70000, 'q'),
+      "mov ax," + std::string(40000, '9'),
+      "db " + repeat("1,", 20000) + "1",
+      std::string(32767, ' ') + "zz",
+      "nop ;" + std::string(40000, 'c'),
+  };
+  for (const std::string& line : lines) {
+    const std::string message = "Line too long (" + std::to_string(line.size()) +
+                                " characters, the limit is 32767): dropped\r\n";
+    auto r = runDebug("a100\r\nnop\r\n" + line + "\r\nmov ax,1\r\n\r\nu100 l2\r\nq\r\n");
+    ASSERT_EQ(r.status, 0) << line.size();
+    EXPECT_NE(r.out.find("-a100\r\n" + message + "0B3C:0100 nop\r\n0B3C:0101 mov ax,1\r\n"),
+              std::string::npos)
+        << r.out.substr(0, 300);
+    EXPECT_NE(r.out.find("0B3C:0100 90            NOP\r\n"
+                         "0B3C:0101 B80100        MOV     AX,0001\r\n"),
+              std::string::npos)
+        << r.out.substr(0, 300);
+    r = runDebug("e 100 90\r\n" + line + "\r\nu100 l1\r\nq\r\n");
+    EXPECT_NE(r.out.find("-e 100 90\r\n-" + message + "-u100 l1\r\n0B3C:0100 90 "),
+              std::string::npos)
+        << r.out.substr(0, 300);
+    EXPECT_LT(r.out.size(), 400u);  // nothing of the line itself is shown
+  }
 }
 
 // Malformed commands at the prompt: each gets the marker, the session goes on.
@@ -125,7 +156,7 @@ TEST(BadCommands, GetTheMarkerAndTheSessionGoesOn) {
       "d 200 100",
       "x",
       "\x01\x02\x03",
-      std::string(40000, 'u'),
+      std::string(32767, 'u'),
       std::string("e 100\0 90", 9),
       "e",
   };

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "case_name.h"
 #include "fault_support.h"
 
 namespace {
@@ -194,7 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
     AnyMask, Umask,
     ::testing::Values(UmaskCase{"0222", false, 0444}, UmaskCase{"0277", false, 0400},
                       UmaskCase{"0077", false, 0600}, UmaskCase{"0000", false, 0666},
-                      UmaskCase{"0277", true, 0640}, UmaskCase{"0000", true, 0640}));
+                      UmaskCase{"0277", true, 0640}, UmaskCase{"0000", true, 0640}),
+    [](const auto& info) {
+      return testtext::caseName(std::string("umask ") + info.param.mask +
+                                    (info.param.oldDest ? " over an old file" : " new file"),
+                                info.index);
+    });
 
 // Run as root, a replaced file of another user keeps its owner and group (and
 // its mode), so its owner can still read it.

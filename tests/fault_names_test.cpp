@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "case_name.h"
 #include "fault_support.h"
 
 namespace {
@@ -139,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TempNameCase{{"./whoops.tmp", "out"}, "whoops.tmp", "whoops.tmp"},
                       TempNameCase{{"prog", ".\\HEY!.tmp"}, "hey!.tmp", "hey!.tmp"},
                       // A destination that does not exist yet is refused too.
-                      TempNameCase{{"prog", "$!temp!$.a2h"}, "unrelated.txt", "$!temp!$.a2h"}));
+                      TempNameCase{{"prog", "$!temp!$.a2h"}, "unrelated.txt", "$!temp!$.a2h"}),
+    [](const auto& info) {
+      return testtext::caseName(info.param.args[0] + " " + info.param.args[1], info.index);
+    });
 
 // A temporary name in another folder is refused as well: a run converting
 // in that folder has its own files under that name, whatever the current

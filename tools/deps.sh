@@ -32,15 +32,17 @@ export DEBIAN_FRONTEND=noninteractive
 # apt) is tried again every DEPS_LOCK_POLL seconds until that time is up.
 lock_wait=${DEPS_LOCK_WAIT:-600}
 lock_poll=${DEPS_LOCK_POLL:-10}
+# apt-get's output goes to a log that is shown only when it fails.
 apt_get() {
   local deadline=$((SECONDS + lock_wait)) log
   log=$(mktemp)
   while :; do
-    if "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>&1 | tee "$log"; then
+    if "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" >"$log" 2>&1; then
       rm -f "$log"
       return 0
     fi
     if ! grep -qi 'lock' "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$log" >&2
       rm -f "$log"
       return 1
     fi

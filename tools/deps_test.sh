@@ -16,13 +16,15 @@ cat >"$dir/bin/sudo" <<'X'
 #!/bin/sh
 exec "$@"
 X
-# apt-get: logs its arguments; fails over the lock while $dir/held-N exists
-# for its N-th run, with another error when $dir/broken exists.
+# apt-get: logs its arguments and talks as apt-get does; fails over the lock
+# while $dir/held-N exists for its N-th run, with another error when
+# $dir/broken exists.
 cat >"$dir/bin/apt-get" <<X
 #!/bin/sh
 n=\$(( \$(cat "$dir/runs" 2>/dev/null || echo 0) + 1 ))
 echo \$n >"$dir/runs"
 echo "\$*" >>"$dir/log"
+echo "Reading package lists..."
 if [ -e "$dir/held-\$n" ]; then
   echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2
   exit 100
@@ -46,6 +48,8 @@ while read -r line; do
   esac
 done <"$dir/log"
 grep -q "Waiting for the package manager's lock..." "$dir/out" || fail "no waiting message"
+# What apt-get says is shown only when it fails.
+if grep -q "Reading package lists" "$dir/out"; then fail "apt-get's talk shown although it worked"; fi
 
 # Another error ends the run at once, with apt-get's message.
 rm -f "$dir/runs" "$dir/log" "$dir/held-"*
@@ -53,6 +57,7 @@ touch "$dir/broken"
 if run; then fail "deps.sh succeeded although apt-get failed"; fi
 [ "$(cat "$dir/runs")" = 1 ] || fail "an error that is not the lock was tried again"
 grep -q "Unable to locate package" "$dir/out" || fail "apt-get's message is not shown"
+grep -q "Reading package lists" "$dir/out" || fail "apt-get's output is not shown on failure"
 
 # A lock held past the time allowed ends the run.
 rm -f "$dir/runs" "$dir/log" "$dir/broken"

@@ -114,6 +114,9 @@ TEST(CallArgs, WhatTheCallPushes) {
   EXPECT_EQ(layout.pushed,
             (std::vector<uint16_t>{static_cast<uint16_t>(a + 4), n, a, 0x1234, n, 0xFFFF}));
   EXPECT_EQ(layout.entrySp, layout.stackTop - 2 * 6 - 4);
+  // Words alone, with no variable at all.
+  EXPECT_EQ(layOutCall(parseCallArguments({"BYVAL 3", "BYVAL &HFFFF"}), 0x1012).pushed,
+            (std::vector<uint16_t>{3, 0xFFFF}));
 }
 
 TEST(CallArgs, ArgumentsThatCannotBeReadNameTheArgument) {

@@ -11,6 +11,7 @@
 #include "dos/dos.h"
 #include "dos/host_files.h"
 #include "isa/formatter.h"
+#include "session/session.h"
 
 namespace dbg {
 namespace {
@@ -198,11 +199,103 @@ void writeLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << line << "\r\n";
 }
 
+// The trace: the call set up in a session, which the watch follows step by
+// step to the far return (or a near RET or IRET that takes the far return
+// address); there it gives the call's lines and lets go.
+class TraceWatch : public StepWatch {
+ public:
+  explicit TraceWatch(CallRun& run) : run_(run) {}
+  // The call's status, when it has come to its end.
+  std::optional<int> status() const { return status_; }
+
+  bool before(const Cpu& cpu, std::vector<std::string>& lines) override {
+    if (status_) return false;
+    switch (run_.beforeStep(cpu)) {
+      case CallRun::Next::kReturned:
+        return end(cpu, true, lines);
+      case CallRun::Next::kStopped:
+        return end(cpu, false, lines);
+      case CallRun::Next::kStep:
+        return false;
+    }
+    return false;
+  }
+  bool after(const Cpu& cpu, std::vector<std::string>& lines) override {
+    if (status_) return false;
+    run_.afterStep();
+    if (!run_.atReturn(cpu)) return false;
+    return end(cpu, true, lines);
+  }
+
+ private:
+  bool end(const Cpu& cpu, bool returned, std::vector<std::string>& lines) {
+    run_.afterStep();
+    const CallRun::Outcome outcome = run_.finish(cpu, returned);
+    run_.detach();
+    lines = outcome.values;
+    lines.insert(lines.end(), outcome.broken.begin(), outcome.broken.end());
+    if (!outcome.used.empty()) lines.push_back(outcome.used);
+    status_ = outcome.broken.empty() ? kCallKept : kCallBroken;
+    return true;
+  }
+
+  CallRun& run_;
+  std::optional<int> status_;
+};
+
+// Where the call put each variable and the routine, for d and u.
+std::vector<std::string> traceHeader(const CallArguments& call, const CallLayout& layout) {
+  std::string line = "CALL ABSOLUTE(";
+  for (const CallArgument& a : call.arguments) {
+    if (a.byValue) {
+      line += "BYVAL " + std::to_string(static_cast<int16_t>(a.word));
+    } else {
+      const BasicVariable& v = call.variables[a.variable];
+      line += v.name + (v.array ? "(" + std::to_string(a.element) + ")" : "");
+    }
+    line += ", ";
+  }
+  line += "SADD(asm$)): asm$ at " + hex4(kDgroup) + ":" + hex4(layout.sadd) +
+          ", the far return to " + hex4(kBasicCode) + ":" + hex4(kBasicReturn);
+  std::vector<std::string> lines{line};
+  if (call.variables.empty()) return lines;
+  line.clear();
+  for (size_t i = 0; i < call.variables.size(); ++i) {
+    const BasicVariable& v = call.variables[i];
+    if (!line.empty()) line += ", ";
+    line += v.name + (v.array ? "()" : "") + " at DS:" + hex4(layout.address[i]);
+    if (v.type == BasicType::kString)
+      line += " (characters at DS:" + hex4(layout.characters[i]) + ")";
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+int traceCall(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd,
+              uint64_t limit, std::istream& in, std::ostream& out, bool interactive,
+              LineReader* reader) {
+  Session session(in, out, interactive);
+  session.setTextCoding(textlocale::isUtf8() ? TextCoding::kUtf8 : TextCoding::kBytes);
+  session.setLineReader(reader);
+  FolderFiles files;
+  Dos dos(session.console(), files);
+  session.attach(dos);
+  session.setStepLimit(limit);
+  session.keepMemoryAsLaidOut();
+  CallRun run(call, code, sadd);
+  run.setUp(session.cpu());
+  TraceWatch watch(run);
+  session.setStepWatch(&watch);
+  writeLines(out, traceHeader(call, run.layout()));
+  session.run();
+  out.flush();
+  return watch.status().value_or(kCallBroken);
+}
+
 }  // namespace
 
 int runCallCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool interactive) {
-  (void)interactive;
+                   std::ostream& err, bool interactive, LineReader* reader) {
   Options options;
   std::vector<uint8_t> code;
   CallArguments call;
@@ -224,6 +317,9 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
     err << prefix << message << "\n";
     return kCallUnreadable;
   }
+
+  if (options.trace)
+    return traceCall(call, code, offsets[0], options.limit, in, out, interactive, reader);
 
   CallConsole console(in, out);
   const RunResult first = runOnce(call, code, offsets[0], options.limit, console);

@@ -11,6 +11,8 @@
 
 namespace dbg {
 
+class LineReader;
+
 // The exit statuses of --call.
 enum CallStatus : int {
   kCallKept = 0,        // no rule broken
@@ -20,8 +22,10 @@ enum CallStatus : int {
 
 // `words` are the command-line words after --call. Reads keys for the
 // routine (and with --trace the commands) from `in`; writes to `out`, and
-// the reason a ROUTINE or ARG cannot be read to `err`.
+// the reason a ROUTINE or ARG cannot be read to `err`. With --trace the
+// session is `interactive` (a user at a terminal) and reads its lines
+// through `reader` when there is one.
 int runCallCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool interactive);
+                   std::ostream& err, bool interactive, LineReader* reader);
 
 }  // namespace dbg

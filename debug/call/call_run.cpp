@@ -126,9 +126,12 @@ CallLayout layOutCall(const CallArguments& call, uint16_t sadd) {
     layout.characters.push_back(static_cast<uint16_t>(places.characters[i]));
   }
   for (const CallArgument& a : call.arguments) {
+    if (a.byValue) {
+      layout.pushed.push_back(a.word);
+      continue;
+    }
     const auto size = static_cast<uint16_t>(basicSize(call.variables[a.variable].type));
-    layout.pushed.push_back(
-        a.byValue ? a.word : static_cast<uint16_t>(layout.address[a.variable] + a.element * size));
+    layout.pushed.push_back(static_cast<uint16_t>(layout.address[a.variable] + a.element * size));
   }
   layout.stackTop = kStackTop;
   layout.entrySp = static_cast<uint16_t>(kStackTop - 2 * call.arguments.size() - 4);
@@ -159,8 +162,11 @@ CallRun::CallRun(const CallArguments& call, const std::vector<uint8_t>& code, ui
   allow(layout_.stackFloor, static_cast<size_t>(layout_.stackTop - layout_.stackFloor));
 }
 
-CallRun::~CallRun() {
+CallRun::~CallRun() { detach(); }
+
+void CallRun::detach() {
   if (memory_) memory_->setObserver(nullptr);
+  memory_ = nullptr;
 }
 
 void CallRun::setUp(Cpu& cpu) {
@@ -199,7 +205,7 @@ void CallRun::setUp(Cpu& cpu) {
 
 CallRun::Next CallRun::beforeStep(const Cpu& cpu) {
   const Registers& r = cpu.regs();
-  if (r.s[kSregCS] == kBasicCode && r.ip == kBasicReturn) return Next::kReturned;
+  if (atReturn(cpu)) return Next::kReturned;
   const uint8_t opcode = cpu.memory().bytes()[Memory::linear(r.s[kSregCS], r.ip)];
   const bool takesReturn = r.s[kSregSS] == kDgroup && r.r[kRegSP] == layout_.entrySp;
   if (takesReturn && (opcode == 0xC2 || opcode == 0xC3 || opcode == 0xCF)) {

@@ -66,6 +66,12 @@ class CallRun : private MemoryObserver {
   // address; otherwise the instruction's accesses are watched.
   Next beforeStep(const Cpu& cpu);
   void afterStep() { armed_ = false; }
+  // True at BASIC's return address.
+  static bool atReturn(const Cpu& cpu) {
+    return cpu.regs().s[kSregCS] == kBasicCode && cpu.regs().ip == kBasicReturn;
+  }
+  // Stops watching the memory.
+  void detach();
 
   // A rule broken that ends the run (HLT, a divide error, the bound).
   void stopped(std::string why) { stops_.push_back(std::move(why)); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "decode_check.h"
 
 namespace difftest {
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         Pair{"ES:", {0x26}, "es", 0, true}, Pair{"CS:", {0x26}, "es", 0, false},
         Pair{"MOV     ES,AX", {0x8E, 0xC0}, "mov    es,ax", 0, true},
         Pair{"MOV     [BX],ES", {0x8C, 0x07}, "mov    WORD PTR [bx],es", 0, true},
-        Pair{"RETF    0004", {0xCA, 0x04, 0x00}, "retf   0x4", 0, true}));
+        Pair{"RETF    0004", {0xCA, 0x04, 0x00}, "retf   0x4", 0, true}),
+    [](const auto& info) { return testtext::caseName(info.param.debug, info.index); });
 
 TEST(Classify, TellsUndefinedAndAliasOpcodes) {
   EXPECT_EQ(classify({0x0F, 0x00}, 0), OpcodeKind::kUndocumented);  // POP CS, the 8086's only

@@ -30,7 +30,7 @@ uint8_t scanCode(uint8_t c) {
 InterruptAction Dos::video(Cpu& cpu) {
   Registers& r = cpu.regs();
   if (regAH(r) != 0x0E) return notProvided(0x10, regAH(r));
-  console_.put(regAL(r));
+  show(regAL(r), Controls::kBios);
   return InterruptAction::kHandled;
 }
 
@@ -44,9 +44,10 @@ InterruptAction Dos::keyboard(Cpu& cpu) {
     return InterruptAction::kHandled;
   }
   if (function == 0x01) {
-    const bool waiting = console_.ready();
+    const std::optional<uint8_t> next = peekKey();
+    const bool waiting = next.has_value();
     if (waiting) {
-      const auto key = static_cast<uint8_t>(console_.peek());
+      const uint8_t key = *next;
       r.r[kRegAX] = static_cast<uint16_t>(scanCode(key) << 8 | key);
     }
     r.setFlag(kFlagZF, !waiting);

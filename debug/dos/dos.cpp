@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "common/cp437.h"
 #include "dos/dos_internal.h"
 #include "dos/psp.h"
 
@@ -122,19 +123,74 @@ InterruptAction Dos::inputEnded(uint8_t number, uint8_t function) {
 }
 
 bool Dos::readKey(uint8_t& key) {
-  const int c = console_.get();
-  if (c == ProgramConsole::kInterrupted) {
-    // Ctrl-C: the run stops here (a terminal has shown the ^C itself).
-    interrupted_ = true;
-    return false;
+  if (heldKey_) {
+    key = *heldKey_;
+    heldKey_.reset();
+    return true;
   }
-  if (c < 0) return false;
-  key = static_cast<uint8_t>(c);
-  return true;
+  for (;;) {
+    const int c = console_.get();
+    if (c == ProgramConsole::kInterrupted) {
+      // Ctrl-C: the run stops here (a terminal has shown the ^C itself).
+      interrupted_ = true;
+      return false;
+    }
+    if (c < 0) return false;
+    if (!text_.utf8Keys || c < 0x80) {
+      key = static_cast<uint8_t>(c);
+      return true;
+    }
+    if (const std::optional<uint8_t> k = keyFromUtf8(c)) {
+      key = *k;
+      return true;
+    }
+  }
+}
+
+std::optional<uint8_t> Dos::keyFromUtf8(int lead) {
+  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  std::string bytes(1, static_cast<char>(lead));
+  // A terminal sends a character's bytes together: they are there to take.
+  while (static_cast<int>(bytes.size()) < length && console_.ready()) {
+    const int c = console_.peek();
+    if (c < 0x80 || c >= 0xC0) break;
+    bytes += static_cast<char>(console_.get());
+  }
+  const cp437::QuotedChar q = cp437::readQuoted(bytes, 0, true);
+  if (q.length != bytes.size() || bytes.size() == 1) return std::nullopt;
+  return q.byte;
+}
+
+bool Dos::keyWaiting() { return text_.utf8Keys ? peekKey().has_value() : console_.ready(); }
+
+std::optional<uint8_t> Dos::peekKey() {
+  if (heldKey_) return heldKey_;
+  while (console_.ready()) {
+    const int c = console_.peek();
+    if (c < 0) break;
+    if (!text_.utf8Keys || c < 0x80) return static_cast<uint8_t>(c);
+    console_.get();
+    heldKey_ = keyFromUtf8(c);
+    if (heldKey_) return heldKey_;
+  }
+  return std::nullopt;
 }
 
 void Dos::echo(uint8_t c) {
-  if (!console_.echoes()) console_.put(c);
+  if (!console_.echoes()) show(c, Controls::kDos);
+}
+
+void Dos::show(uint8_t c, Controls controls) {
+  const bool acted =
+      c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D || (c == 0x09 && controls == Controls::kDos);
+  if (!text_.utf8Screen || acted) {
+    console_.put(c);
+    return;
+  }
+  // 00 leaves a blank on the screen.
+  std::string glyph;
+  cp437::appendUtf8(glyph, c == 0 ? ' ' : c);
+  for (char b : glyph) console_.put(static_cast<uint8_t>(b));
 }
 
 bool Dos::readLine(Memory& memory, uint16_t segment, uint16_t offset) {
@@ -185,14 +241,14 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
       setAL(r, key);
       break;
     case 0x02:  // AL keeps the character, as DOS leaves it
-      console_.put(static_cast<uint8_t>(dx));
+      show(static_cast<uint8_t>(dx), Controls::kDos);
       setAL(r, static_cast<uint8_t>(dx));
       break;
     case 0x06:  // direct console: DL=FF reads a key if one waits
       if ((dx & 0xFF) != 0xFF) {
-        console_.put(static_cast<uint8_t>(dx));
+        show(static_cast<uint8_t>(dx), Controls::kBios);
         setAL(r, static_cast<uint8_t>(dx));
-      } else if (console_.ready() && readKey(key)) {
+      } else if (keyWaiting() && readKey(key)) {
         setAL(r, key);
         r.setFlag(kFlagZF, false);
       } else {
@@ -209,7 +265,7 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
       for (uint16_t i = 0; i != 0xFFFF; ++i) {
         const uint8_t c = m.read8(ds, static_cast<uint16_t>(dx + i));
         if (c == '$') break;
-        console_.put(c);
+        show(c, Controls::kDos);
       }
       setAL(r, '$');
       break;
@@ -217,7 +273,7 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
       if (!readLine(m, ds, dx)) return inputEnded(0x21, function);
       break;
     case 0x0B:
-      setAL(r, console_.ready() ? 0xFF : 0x00);
+      setAL(r, keyWaiting() ? 0xFF : 0x00);
       break;
     case 0x0E:
       if ((dx & 0xFF) < kDriveCount) currentDrive_ = dx & 0xFF;

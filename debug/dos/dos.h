@@ -42,6 +42,14 @@ class ProgramConsole {
   virtual bool echoes() const = 0;
 };
 
+// How the console's text is coded on the host's side. At a terminal under a
+// UTF-8 locale the screen shows a character as its UTF-8 (`utf8Screen`) and
+// keys arrive as UTF-8 (`utf8Keys`); otherwise bytes pass as they are.
+struct ConsoleText {
+  bool utf8Screen = false;
+  bool utf8Keys = false;
+};
+
 struct DosClock {
   int year, month, day, weekday;  // weekday 0 is Sunday
   int hour, minute, second, hundredths;
@@ -57,6 +65,14 @@ class Dos {
   ~Dos();
 
   HostFiles& files() { return files_; }
+  // How the console's text is coded: with utf8Screen each character the
+  // program writes goes out as the UTF-8 of its CP437 glyph, except the
+  // control characters the call acts on (07 08 09 0A 0D for the DOS's
+  // output calls, 07 08 0A 0D for INT 21 function 06 and INT 10 function 0E,
+  // which show a tab as its glyph); with utf8Keys a typed UTF-8 character
+  // arrives as its CP437 byte, and one CP437 lacks is ignored.
+  void setConsoleText(ConsoleText text) { text_ = text; }
+
   // The date and time 2A and 2C give (the host's local time unless set).
   void setClock(std::function<DosClock()> clock) { clock_ = std::move(clock); }
 
@@ -97,13 +113,29 @@ class Dos {
 
   // A key for a console call; false when the input has ended.
   bool readKey(uint8_t& key);
+  // The CP437 byte of a typed UTF-8 character that starts with `lead`, its
+  // other bytes taken from the console; nothing for one CP437 lacks.
+  std::optional<uint8_t> keyFromUtf8(int lead);
+  // True when a key waits; the next key without taking it.
+  bool keyWaiting();
+  std::optional<uint8_t> peekKey();
   void echo(uint8_t c);
+  // Which control characters a call that writes to the console acts on.
+  enum class Controls : uint8_t {
+    kDos,   // 07 08 09 0A 0D: INT 21 functions 02, 09, 40 and the echo of keys
+    kBios,  // 07 08 0A 0D: INT 10 function 0E and INT 21 function 06
+  };
+  // Writes `c` to the console as a call that acts on `controls` does.
+  void show(uint8_t c, Controls controls);
   // INT 21 function 0A into DS:DX; false when the input has ended.
   bool readLine(Memory& memory, uint16_t segment, uint16_t offset);
   void closeFiles();
 
   ProgramConsole& console_;
   HostFiles& files_;
+  ConsoleText text_;
+  // A key peekKey took from the console to decode, not given to the program yet.
+  std::optional<uint8_t> heldKey_;
   std::function<DosClock()> clock_;
   bool installed_ = false;
   bool interrupted_ = false;

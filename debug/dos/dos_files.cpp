@@ -10,6 +10,7 @@ namespace {
 constexpr size_t kHandleCount = 20;
 constexpr size_t kFirstFileHandle = 5;
 constexpr size_t kMaxName = 128;
+constexpr size_t kConsoleLine = 127;
 
 enum class Device : uint8_t { kConsole, kAux, kPrinter, kFile };
 
@@ -117,9 +118,15 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
                 pendingInput_ = line;
                 break;
               }
+              // DOS reads the console into a line of 127 characters: past
+              // that it rings the bell and takes nothing more but Enter.
+              if (c != 0x0D && line.size() == kConsoleLine) {
+                echo(0x07);
+                continue;
+              }
               echo(c);
               if (c == 0x0D) {
-                if (!console_.echoes()) console_.put(0x0A);
+                echo(0x0A);
                 pendingInput_ = line + "\r\n";
                 break;
               }
@@ -146,7 +153,7 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
             n = h.file->write(bytes);
           }
         } else if (h.device == Device::kConsole) {
-          for (uint8_t c : bytes) console_.put(c);
+          for (uint8_t c : bytes) show(c, Controls::kDos);
         }
         r.r[kRegAX] = static_cast<uint16_t>(n);
         break;

@@ -257,6 +257,20 @@ TEST_F(DosTest, FileCallsFailWithDosErrorCodes) {
   EXPECT_EQ(r().r[kRegAX], kDosTooManyFiles);
 }
 
+// A read from the console handle takes one line of at most 127 characters:
+// the keys past that ring the bell and are dropped, however many come.
+TEST_F(DosTest, AConsoleReadHoldsALineOf127Characters) {
+  console_.in = std::string(100000, 'k') + "\r";
+  r().r[kRegBX] = 0;
+  r().r[kRegCX] = 0x200;
+  r().r[kRegDX] = 0x400;
+  call(0x21, 0x3F);
+  ASSERT_FALSE(carry());
+  EXPECT_EQ(r().r[kRegAX], 129);
+  EXPECT_EQ(getString(0x400, 129), std::string(127, 'k') + "\r\n");
+  EXPECT_EQ(console_.out, std::string(127, 'k') + std::string(100000 - 127, '\x07') + "\r\n");
+}
+
 // The calls that take a name keep to what DOS allows: device names are
 // devices, read-only files and files with other hard links are not written,
 // a link is deleted itself, and a FIFO is refused without waiting.
@@ -484,6 +498,123 @@ TEST_F(DosTest, AHandlerChainsToTheDosThroughItsVector) {
   other.install(fresh);
   EXPECT_EQ(fresh.read16(0, 0x84), 0x1111);
   EXPECT_EQ(fresh.read16(0, 0x80), 0x20 * Dos::kEntrySize);
+}
+
+// At a UTF-8 terminal: each call's output as the UTF-8 of the CP437 glyphs,
+// the control characters the call acts on passed as they are.
+TEST_F(DosTest, AUtf8ScreenShowsCp437GlyphsAndTheControlsEachCallActsOn) {
+  dos_.setConsoleText({true, false});
+  struct Case {
+    uint8_t interrupt, ah, c;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {0x21, 0x02, 0x82, "\xC3\xA9"},
+      {0x21, 0x02, 0xC9, "\xE2\x95\x94"},
+      {0x21, 0x02, 0x01, "\xE2\x98\xBA"},
+      {0x21, 0x02, 0x7F, "\xE2\x8C\x82"},
+      {0x21, 0x02, 0x1B, "\xE2\x86\x90"},
+      {0x21, 0x02, 0x0C, "\xE2\x99\x80"},
+      {0x21, 0x02, 0x00, " "},
+      {0x21, 0x02, 'A', "A"},
+      {0x21, 0x02, 0x07, "\a"},
+      {0x21, 0x02, 0x08, "\b"},
+      {0x21, 0x02, 0x09, "\t"},
+      {0x21, 0x02, 0x0A, "\n"},
+      {0x21, 0x02, 0x0D, "\r"},
+      {0x21, 0x06, 0x09, "\xE2\x97\x8B"},  // ○
+      {0x21, 0x06, 0x0D, "\r"},
+      {0x21, 0x06, 0xB0, "\xE2\x96\x91"},
+      {0x10, 0x0E, 0x09, "\xE2\x97\x8B"},
+      {0x10, 0x0E, 0x07, "\a"},
+      {0x10, 0x0E, 0x0A, "\n"},
+      {0x10, 0x0E, 0xCD, "\xE2\x95\x90"},
+  };
+  for (const Case& c : cases) {
+    console_.out.clear();
+    r().r[kRegDX] = c.c;
+    r().r[kRegAX] = c.c;
+    call(c.interrupt, c.ah);
+    EXPECT_EQ(console_.out, c.shown)
+        << std::hex << int{c.interrupt} << "/" << int{c.ah} << " " << int{c.c};
+  }
+  // Strings of 09 and handle 40 act on the DOS's controls.
+  console_.out.clear();
+  putString(0x200, "Caf\x82\t\xC9\r\n$");
+  r().r[kRegDX] = 0x200;
+  call(0x21, 0x09);
+  EXPECT_EQ(console_.out, "Caf\xC3\xA9\t\xE2\x95\x94\r\n");
+  console_.out.clear();
+  putString(0x200, "\xC9\xCD\xBB\x01\r\n");
+  r().r[kRegBX] = 1;
+  r().r[kRegCX] = 6;
+  call(0x21, 0x40);
+  EXPECT_EQ(console_.out, "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x98\xBA\r\n");
+  // A key echoed (input from a file, the screen a terminal) is shown too.
+  console_.out.clear();
+  console_.in = "\x82";
+  console_.at = 0;
+  call(0x21, 0x01);
+  EXPECT_EQ(console_.out, "\xC3\xA9");
+}
+
+TEST_F(DosTest, WithoutAUtf8ScreenOutputIsTheBytesAsTheyAre) {
+  putString(0x200, "Caf\x82\x01\t$");
+  r().r[kRegDX] = 0x200;
+  call(0x21, 0x09);
+  r().r[kRegAX] = 0x09;
+  call(0x10, 0x0E);
+  EXPECT_EQ(console_.out, "Caf\x82\x01\t\t");
+}
+
+// Typed at a UTF-8 terminal: each character arrives as its CP437 byte; one
+// CP437 lacks is ignored.
+TEST_F(DosTest, Utf8KeysArriveAsTheirCp437Bytes) {
+  dos_.setConsoleText({false, true});
+  console_.terminal = true;
+  struct Case {
+    uint8_t interrupt, ah;
+    std::string typed;
+    uint8_t al;
+    std::size_t left;  // bytes of the input not taken
+  };
+  const Case cases[] = {
+      {0x21, 0x01, "\xC3\xA9", 0x82, 0},
+      {0x21, 0x07, "\xE2\x95\x94", 0xC9, 0},
+      {0x21, 0x08,
+       "\xE2\x82\xAC"
+       "x",
+       'x', 0},  // € is ignored
+      {0x21, 0x01, "a\xC3\xA9", 'a', 2},
+      {0x16, 0x00, "\xE2\x96\x91", 0xB0, 0},
+      {0x16, 0x01, "\xE2\x96\x91", 0xB0, 0},  // peeked: held for the next call
+      {0x16, 0x00, "", 0xB0, 0},
+      {0x21, 0x06, "\xC3\xBC", 0x81, 0},      // DL=FF below
+      {0x21, 0x0B, "\xE2\x82\xAC", 0x00, 0},  // an ignored key is no key
+  };
+  for (const Case& c : cases) {
+    console_.in = c.typed;
+    console_.at = 0;
+    r().r[kRegDX] = 0xFF;
+    r().r[kRegAX] = 0;
+    call(c.interrupt, c.ah);
+    EXPECT_EQ(r().r[kRegAX] & 0xFF, c.al) << std::hex << int{c.interrupt} << "/" << int{c.ah};
+    EXPECT_EQ(console_.in.size() - console_.at, c.left) << std::hex << int{c.ah};
+  }
+  console_.in = "Caf\xC3\xA9\xE2\x82\xAC!\r";
+  console_.at = 0;
+  memory_.write8(kSeg, 0x300, 10);
+  r().r[kRegDX] = 0x300;
+  call(0x21, 0x0A);
+  EXPECT_EQ(getString(0x301, 7),
+            "\x05"
+            "Caf\x82!\r");
+  // Without UTF-8 keys each byte is a key.
+  dos_.setConsoleText({false, false});
+  console_.in = "\xC3\xA9";
+  console_.at = 0;
+  call(0x21, 0x07);
+  EXPECT_EQ(r().r[kRegAX] & 0xFF, 0xC3);
 }
 
 }  // namespace

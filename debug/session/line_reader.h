@@ -1,7 +1,11 @@
-// Where an interactive session reads its lines from: a line editor at the
-// terminal (line_editor_posix.cpp), which shows the prompt itself.
+// Where a session reads its lines from: a line editor at the terminal
+// (line_editor_posix.cpp), which shows the prompt itself, or redirected input
+// read a line at a time with a bound on what one line may hold.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,5 +28,22 @@ class LineReader {
 // left/right, home/end, backspace/delete within the line, up/down through the
 // lines entered before; Ctrl-C cancels the line. Null when it cannot start.
 std::unique_ptr<LineReader> terminalLineReader();
+
+// The longest input line debug takes: hexweld's source lines, trailing
+// comments included, are never longer.
+inline constexpr size_t kMaxInputLine = 32767;
+
+enum class LineStatus : uint8_t { kLine, kTooLong, kEnded };
+
+// Reads one line of `in` up to an LF (taken, not kept; a CR right before it
+// is dropped) into `line`, `length` its length. A line longer than `limit` is
+// read to its end and dropped (kTooLong, `line` empty, `length` what it had):
+// no more than `limit` + 1 characters are ever kept. kEnded when nothing is
+// left to read (failbit set, as getline sets it).
+LineStatus readInputLine(std::istream& in, std::string& line, size_t& length,
+                         size_t limit = kMaxInputLine);
+
+// What the session shows for a dropped line of `length` characters.
+std::string tooLongMessage(size_t length);
 
 }  // namespace dbg

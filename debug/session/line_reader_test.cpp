@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -55,6 +57,126 @@ TEST(LineReader, GetsThePromptAndCancelsTheAssembly) {
             "\r\n"
             "0B3C:0003 90            NOP\r\n"
             "\r\n");
+}
+
+// Input made as it is read: `count` copies of `fill`, then `rest`; nothing of
+// it is held, so a line of any length costs the test no memory.
+class MadeInput : public std::streambuf {
+ public:
+  MadeInput(size_t count, char fill, std::string rest)
+      : left_(count), fill_(fill), rest_(std::move(rest)) {}
+
+ protected:
+  int_type underflow() override {
+    if (left_ > 0) {
+      const size_t n = std::min(left_, block_.size());
+      std::fill_n(block_.begin(), n, fill_);
+      left_ -= n;
+      setg(block_.data(), block_.data(), block_.data() + n);
+    } else if (!restGiven_) {
+      restGiven_ = true;
+      if (rest_.empty()) return traits_type::eof();
+      setg(rest_.data(), rest_.data(), rest_.data() + rest_.size());
+    } else {
+      return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  size_t left_;
+  char fill_;
+  std::string rest_;
+  bool restGiven_ = false;
+  std::array<char, 1 << 16> block_{};
+};
+
+struct Read {
+  LineStatus status;
+  std::string line;
+  size_t length;
+};
+
+std::vector<Read> readAll(std::istream& in) {
+  std::vector<Read> reads;
+  for (;;) {
+    Read r{};
+    r.status = readInputLine(in, r.line, r.length);
+    reads.push_back(r);
+    if (r.status == LineStatus::kEnded) return reads;
+  }
+}
+
+TEST(InputLines, TakeLinesUpToTheLimitAndDropLongerOnes) {
+  const std::string longest(kMaxInputLine, 'x');
+  const std::string tooLong(kMaxInputLine + 1, 'y');
+  struct Case {
+    std::string input;
+    std::vector<std::pair<LineStatus, std::string>> lines;  // the line, or its length
+  };
+  using S = LineStatus;
+  const Case cases[] = {
+      {"a\nbc\r\n\n", {{S::kLine, "a"}, {S::kLine, "bc"}, {S::kLine, ""}}},
+      {"no end", {{S::kLine, "no end"}}},
+      {"cr\r", {{S::kLine, "cr"}}},
+      {"in\rside\n", {{S::kLine, "in\rside"}}},
+      {"", {}},
+      {longest + "\n" + longest + "\r\nz",
+       {{S::kLine, longest}, {S::kLine, longest}, {S::kLine, "z"}}},
+      {tooLong + "\nz\n", {{S::kTooLong, "32768"}, {S::kLine, "z"}}},
+      {tooLong + "\r\n" + tooLong, {{S::kTooLong, "32768"}, {S::kTooLong, "32768"}}},
+      {longest + "\r\r\n", {{S::kTooLong, "32768"}}},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    const std::vector<Read> reads = readAll(in);
+    ASSERT_EQ(reads.size(), c.lines.size() + 1) << c.input.substr(0, 20);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(reads[i].status, c.lines[i].first) << i;
+      if (reads[i].status == S::kLine) {
+        EXPECT_EQ(reads[i].line, c.lines[i].second) << i;
+        EXPECT_EQ(reads[i].length, c.lines[i].second.size()) << i;
+      } else {
+        EXPECT_EQ(reads[i].line, "") << i;
+        EXPECT_EQ(std::to_string(reads[i].length), c.lines[i].second) << i;
+      }
+    }
+    EXPECT_TRUE(in.fail());  // the end, as getline reports it
+  }
+}
+
+// However long a line, the reader keeps no more than the limit and a CR.
+TEST(InputLines, AHugeLineIsCountedButNotKept) {
+  const size_t huge = size_t{300} << 20;
+  MadeInput made(huge, '\0', "\nnext\n");
+  std::istream in(&made);
+  std::string line;
+  size_t length = 0;
+  EXPECT_EQ(readInputLine(in, line, length), LineStatus::kTooLong);
+  EXPECT_EQ(length, huge);
+  EXPECT_LE(line.capacity(), 2 * (kMaxInputLine + 1));
+  EXPECT_EQ(readInputLine(in, line, length), LineStatus::kLine);
+  EXPECT_EQ(line, "next");
+  EXPECT_EQ(readInputLine(in, line, length), LineStatus::kEnded);
+}
+
+TEST(InputLines, TheSessionDropsALineTooLongWithAMessageAndGoesOn) {
+  std::istringstream in("r cx\n\n" + std::string(100000, 'a') + "\nu0 l1\nq\n");
+  std::ostringstream out;
+  Session session(in, out, false);
+  session.run();
+  EXPECT_EQ(out.str(),
+            "-r cx\r\nCX 0000\r\n:\r\n"
+            "-Line too long (100000 characters, the limit is 32767): dropped\r\n"
+            "-u0 l1\r\n0B3C:0000 0000          ADD     [BX+SI],AL\r\n-q\r\n");
+  // The longest line hexweld sends, its comment included, is assembled.
+  const std::string comment = ";" + std::string(kMaxInputLine - 5, 'c');
+  std::istringstream held("a0\nnop" + comment + "\n\nu0 l1\nq\n");
+  std::ostringstream listed;
+  Session heldSession(held, listed, false);
+  heldSession.run();
+  EXPECT_NE(listed.str().find("0B3C:0000 90            NOP\r\n"), std::string::npos);
+  EXPECT_EQ(listed.str().find("Line too long"), std::string::npos);
 }
 
 }  // namespace

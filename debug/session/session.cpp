@@ -60,8 +60,17 @@ bool Session::readLine(std::string& line) {
     flush();
     out_.flush();
     if (!reader_->readLine(prompt, line)) return false;
-  } else if (!std::getline(in_, line)) {
-    return false;
+  } else {
+    size_t length = 0;
+    for (;;) {
+      const LineStatus status = readInputLine(in_, line, length);
+      if (status == LineStatus::kEnded) return false;
+      if (status == LineStatus::kLine) break;
+      // A line too long is dropped with a message, and the prompt shows again.
+      const std::string prompt = buffer_.substr(buffer_.rfind('\n') + 1);
+      writeLine(tooLongMessage(length));
+      write(prompt);
+    }
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A DOS end-of-file mark ends the input.

@@ -40,6 +40,19 @@ class ArgReader;
 class LineReader;
 struct BlockLine;
 
+// Watches a run instruction by instruction (debug --call --trace): told just
+// before each instruction the program runs and just after it. When it
+// answers true, the run stops there: the session writes the lines it gave,
+// then the registers, as after any other stop.
+class StepWatch {
+ public:
+  virtual bool before(const Cpu& cpu, std::vector<std::string>& lines) = 0;
+  virtual bool after(const Cpu& cpu, std::vector<std::string>& lines) = 0;
+
+ protected:
+  ~StepWatch() = default;
+};
+
 class Session : private ProgramConsole {
  public:
   // An `interactive` session has a user typing at a terminal: it flushes its
@@ -61,6 +74,9 @@ class Session : private ProgramConsole {
 
   // The most instructions one g, p or t command runs.
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
+
+  // The watch told of each instruction g, t and p run; null for none. Not owned.
+  void setStepWatch(StepWatch* watch) { stepWatch_ = watch; }
 
   // The machine the commands run: a layer such as a DOS can install its
   // interrupt and port hooks on it (they replace the session's: an INT whose
@@ -195,7 +211,8 @@ class Session : private ProgramConsole {
     kNoHandler,
     kLimit,
     kCtrlC,
-    kDos,  // the DOS stopped the run: dosStop_ says why
+    kDos,      // the DOS stopped the run: dosStop_ says why
+    kWatched,  // the step watch stopped it: watchLines_ say why
   };
   // Runs from CS:IP until a breakpoint (not checked before the first
   // instruction), HLT, the program's end, an INT without handler, Ctrl-C or
@@ -252,6 +269,8 @@ class Session : private ProgramConsole {
   // ends); without a program, DEBUG's start-up registers.
   Registers programStart_ = debugStartUp();
   Dos* dos_ = nullptr;
+  StepWatch* stepWatch_ = nullptr;
+  std::vector<std::string> watchLines_;
   Dos::Stop dosStop_;
   // What n named: the file for l and w, and the command tail.
   std::string fileName_;

@@ -327,7 +327,15 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
       end = RunEnd::kCtrlC;
       break;
     }
+    if (stepWatch_ && stepWatch_->before(cpu_, watchLines_)) {
+      end = RunEnd::kWatched;
+      break;
+    }
     const StopReason reason = cpu_.step();
+    if (stepWatch_ && stepWatch_->after(cpu_, watchLines_)) {
+      end = RunEnd::kWatched;
+      break;
+    }
     if (reason == StopReason::kHalted) {
       end = RunEnd::kHalted;
       break;
@@ -357,6 +365,10 @@ bool Session::reportEnd(RunEnd end) {
       if (dos_) dos_->endProgram();
       resetRegisters();
       return false;
+    case RunEnd::kWatched:
+      for (const std::string& line : watchLines_) writeLine(line);
+      watchLines_.clear();
+      return true;
     case RunEnd::kDos:
       writeLine(dosStop_.message);
       if (!dosStop_.ended) return true;

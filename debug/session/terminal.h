@@ -6,6 +6,8 @@ namespace dbg {
 // True when standard input is a terminal (a user typing), false when it is
 // redirected from a file or a pipe.
 bool stdinIsTerminal();
+// True when standard output is a terminal (a screen), false when redirected.
+bool stdoutIsTerminal();
 
 // While watching, Ctrl-C (SIGINT) does not end debug: it raises a mark that
 // interruptKeyPressed() reports, so that a running program can be stopped.

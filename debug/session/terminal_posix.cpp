@@ -17,6 +17,8 @@ void onInterrupt(int) { interrupted = 1; }
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 void watchInterruptKey(bool on) {
   interrupted = 0;
   if (on == watching) return;
