@@ -22,7 +22,6 @@ set(HEXWELD_LIB_SOURCES
   debugger/capture.cpp
   debugger/hex_extract.cpp
   debugger/listing_scan.cpp
-  debugger/rejection_hint.cpp
   debugger/routine_labels.cpp
   debugger/script.cpp
   loader/loader.cpp
@@ -41,7 +40,6 @@ set(HEXWELD_UNIT_TEST_SOURCES
   runtime/visible_text_test.cpp
   debugger/hex_extract_test.cpp
   debugger/listing_scan_test.cpp
-  debugger/rejection_hint_test.cpp
   debugger/script_test.cpp
   driver/command_line_test.cpp)
 

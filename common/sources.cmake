@@ -1,7 +1,7 @@
 # The small library that hexweld, debug and the differential tests share: facts
 # that must not differ between them (ASCII and hex digits, the names of the
 # 8086's and the 8087's instructions, how a DOS name is looked up in a host
-# folder, code page 437 and UTF-8, whether the user's locale is UTF-8, the
+# folder, code page 437 and UTF-8, the hints for a rejected line, whether the user's locale is UTF-8, the
 # source lines that reach the debugger, the loader's code lines). It depends on nothing but the standard library and the
 # host's C interface. Its include root holds a link to this folder only, so
 # its headers are named "common/...".
@@ -11,9 +11,11 @@ set(COMMON_SOURCES
   cp437.cpp
   dos_names.cpp
   mnemonics.cpp
+  rejection_hint.cpp
   source_lines.cpp)
 set(COMMON_UNIT_TEST_SOURCES
   mnemonics_test.cpp
+  rejection_hint_test.cpp
   source_lines_test.cpp
   utf8_test.cpp)
 

@@ -14,11 +14,15 @@ namespace fs = std::filesystem;
 using blackbox::crlf;
 const fs::path kExamples = fs::path(SOURCE_DIR) / "examples";
 
+// Runs debug --call under `locale`: the examples are UTF-8 files, called as
+// on a UTF-8 desk.
 blackbox::RunResult callDebug(const fs::path& cwd, const std::vector<std::string>& args,
-                              const std::string& input = "") {
+                              const std::string& input = "",
+                              const std::string& locale = "C.UTF-8") {
   blackbox::RunOptions opt;
   opt.cwd = cwd;
   opt.stdinBytes = input;
+  opt.env["LC_ALL"] = locale;
   std::vector<std::string> all{"60", DEBUG_BIN, "--call"};
   all.insert(all.end(), args.begin(), args.end());
   return blackbox::run("/usr/bin/timeout", all, opt);
@@ -43,6 +47,12 @@ const Example kExamplesCalled[] = {
     {"upper.asm", {"text$"}, {"text$ = \"\""}},
     {"hexword.asm", {"n%=&HBEEF", "text$=\"????\""}, {"n% = -16657", "text$ = \"BEEF\""}},
     {"hexword.asm", {"n%=4660", "text$=\"ab\""}, {"n% = 4660", "text$ = \"ab\""}},
+    {"frame.asm",
+     {"box$=\"     .abc.     \""},
+     {"box$ = \"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97\xE2\x95\x91"
+      "abc"
+      "\xE2\x95\x91\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x9D\""}},
+    {"frame.asm", {"box$=\"12345\""}, {"box$ = \"12345\""}},  // narrower than two: kept
 };
 
 TEST(DebugCall, EveryExampleGivesWhatItsCommentSays) {
@@ -76,6 +86,7 @@ TEST(DebugCall, TheExamplesReadmeGivesEachExamplesCallLine) {
     blackbox::RunOptions opt;
     opt.cwd = kExamples;
     opt.env["PATH"] = fs::path(DEBUG_BIN).parent_path().string() + ":/usr/bin:/bin";
+    opt.env["LC_ALL"] = "C.UTF-8";
     const auto r = blackbox::run("/bin/sh", {"-c", command}, opt);
     EXPECT_EQ(r.status, 0) << command << "\n" << r.out;
   }
@@ -84,10 +95,11 @@ TEST(DebugCall, TheExamplesReadmeGivesEachExamplesCallLine) {
 // A loader hexweld writes carries the bytes its source gives: called with
 // the same arguments, it gives the same lines.
 TEST(DebugCall, ALoaderFromHexweldGivesWhatItsSourceGives) {
-  for (const char* name : {"sum", "divide", "upper", "hexword"}) {
+  for (const char* name : {"sum", "divide", "upper", "hexword", "frame"}) {
     blackbox::TempDir dir;
     fs::copy_file(kExamples / (std::string(name) + ".asm"), dir / "prog.asm");
-    const auto made = blackbox::run(HEXWELD_BIN, {"prog", "prog"}, {dir.path(), "", {}, false});
+    const auto made = blackbox::run(HEXWELD_BIN, {"prog", "prog"},
+                                    {dir.path(), "", {{"LC_ALL", "C.UTF-8"}}, false});
     ASSERT_EQ(made.status, 0) << made.out;
     // An edited CALL line is no part of the routine.
     std::string loader = *blackbox::readFile(dir / "prog.bas");
@@ -230,6 +242,42 @@ TEST(DebugCall, KeysReachBothRuns) {
   const auto r = callDebug(dir.path(), {"r.asm", "k%"}, "x");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "x\r\n" + crlf({"k% = 120"}));  // function 01 echoes the key
+}
+
+// Under a UTF-8 locale a string argument's UTF-8 becomes CP437 and a value's
+// characters 80-FF show as their glyphs; under another locale bytes pass.
+TEST(DebugCall, StringTextIsCp437WrittenAsUtf8UnderAUtf8Locale) {
+  blackbox::TempDir dir;
+  // c% = the first character of s$.
+  blackbox::writeFile(dir / "first.asm",
+                      "push bp\nmov bp,sp\nmov bx,[bp+8]\nmov bx,[bx+2]\nmov al,[bx]\nxor ah,ah\n"
+                      "mov bx,[bp+6]\nmov [bx],ax\npop bp\nretf 4\n");
+  struct Case {
+    std::string locale, text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", "\xC3\xA9t\xC3\xA9", {"s$ = \"\xC3\xA9t\xC3\xA9\"", "c% = 130"}},
+      {"C.UTF-8", "\xE2\x95\x94\x01", {"s$ = \"\xE2\x95\x94\" + CHR$(1)", "c% = 201"}},
+      {"C.UTF-8",
+       "\x82"
+       "a",
+       {"s$ = \"\xC3\xA9"
+        "a\"",
+        "c% = 130"}},  // not UTF-8: bytes
+      {"C", "\xC3\xA9", {"s$ = CHR$(195) + CHR$(169)", "c% = 195"}},
+  };
+  for (const Case& c : cases) {
+    const auto r =
+        callDebug(dir.path(), {"first.asm", "s$=\"" + c.text + "\"", "c%"}, "", c.locale);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, crlf(c.lines)) << c.locale << " " << c.text;
+  }
+  const auto euro = callDebug(dir.path(), {"first.asm", "s$=\"a\xE2\x82\xAC\"", "c%"});
+  EXPECT_EQ(euro.status, 2);
+  EXPECT_EQ(euro.out,
+            "debug --call: 's$=\"a\xE2\x82\xAC\"': \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a "
+            "file saved in CP437 converts with LC_ALL=C\n");
 }
 
 struct Unreadable {

@@ -9,6 +9,7 @@
 
 #include "call/call_text.h"
 #include "common/ascii.h"
+#include "common/cp437.h"
 
 namespace dbg {
 namespace {
@@ -191,14 +192,15 @@ std::vector<uint8_t> basicNumber(BasicType type, std::string_view text) {
 
 namespace {
 
-CallArguments readArguments(const std::vector<std::string>& words, std::string& word);
+CallArguments readArguments(const std::vector<std::string>& words, std::string& word,
+                            TextCoding coding);
 
 }  // namespace
 
-CallArguments parseCallArguments(const std::vector<std::string>& words) {
+CallArguments parseCallArguments(const std::vector<std::string>& words, TextCoding coding) {
   std::string word;  // the one being read
   try {
-    return readArguments(words, word);
+    return readArguments(words, word, coding);
   } catch (const NumberError& e) {
     refuse(word, e.why);
   }
@@ -206,8 +208,10 @@ CallArguments parseCallArguments(const std::vector<std::string>& words) {
 
 namespace {
 
-CallArguments readArguments(const std::vector<std::string>& words, std::string& word) {
+CallArguments readArguments(const std::vector<std::string>& words, std::string& word,
+                            TextCoding coding) {
   CallArguments call;
+  call.coding = coding;
   std::vector<std::string> keys;  // each variable's name in capitals, "()" after an array's
   for (size_t w = 0; w < words.size(); ++w) {
     word = words[w];
@@ -252,7 +256,9 @@ CallArguments readArguments(const std::vector<std::string>& words, std::string& 
 
     BasicVariable variable{std::string(name), type, array, {}};
     if (type == BasicType::kString) {
-      const std::string text = stringFromArgument(value);
+      char32_t missing = 0;
+      const std::string text = stringFromArgument(value, coding, &missing);
+      if (missing != 0) refuse(word, cp437::missingMessage(missing));
       variable.bytes.assign(text.begin(), text.end());
       if (variable.bytes.size() > 32767) refuse(word, "a string holds at most 32767 characters");
     } else if (array) {
@@ -311,9 +317,10 @@ std::string shortestDecimal(Real value) {
 
 }  // namespace
 
-std::string basicValue(const BasicVariable& variable, const std::vector<uint8_t>& bytes) {
+std::string basicValue(const BasicVariable& variable, const std::vector<uint8_t>& bytes,
+                       TextCoding coding) {
   if (variable.type == BasicType::kString)
-    return basicStringLiteral(std::string(bytes.begin(), bytes.end()));
+    return basicStringLiteral(std::string(bytes.begin(), bytes.end()), coding);
   const int size = basicSize(variable.type);
   std::string out;
   for (size_t at = 0; at + static_cast<size_t>(size) <= bytes.size();

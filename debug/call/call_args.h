@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "isa/parser.h"
+
 namespace dbg {
 
 // A ROUTINE or an ARG that cannot be read: the message says why.
@@ -47,11 +49,14 @@ struct CallArgument {
 struct CallArguments {
   std::vector<BasicVariable> variables;  // in the order they first appear
   std::vector<CallArgument> arguments;   // in CALL order
+  // How string values are written on the command line and shown after the call.
+  TextCoding coding = TextCoding::kBytes;
 };
 
-// Reads the ARG words; "BYVAL" and its number may be one word or two.
-// Raises CallInputError.
-CallArguments parseCallArguments(const std::vector<std::string>& words);
+// Reads the ARG words; "BYVAL" and its number may be one word or two. String
+// values are taken as `coding` says (stringFromArgument). Raises CallInputError.
+CallArguments parseCallArguments(const std::vector<std::string>& words,
+                                 TextCoding coding = TextCoding::kBytes);
 
 // A number as the command line writes it, to the bytes the type keeps it
 // in. Raises CallInputError.
@@ -60,6 +65,7 @@ std::vector<uint8_t> basicNumber(BasicType type, std::string_view text);
 // A variable's value as BASIC would print it: `55`, `1.5` (the shortest
 // decimal that reads back to the same SINGLE or DOUBLE), a string as
 // basicStringLiteral writes it; an array's values joined by ", ".
-std::string basicValue(const BasicVariable& variable, const std::vector<uint8_t>& bytes);
+std::string basicValue(const BasicVariable& variable, const std::vector<uint8_t>& bytes,
+                       TextCoding coding = TextCoding::kBytes);
 
 }  // namespace dbg

@@ -101,6 +101,40 @@ TEST(CallText, CharactersOutsidePrintableAsciiAreChrJoinedByPlus) {
   EXPECT_EQ(stringFromArgument("\""), "\"");
 }
 
+TEST(CallText, UnderUtf8ArgumentsAreCp437AndValuesShowTheirGlyphs) {
+  const std::pair<std::string, std::string> literals[] = {
+      {"Caf\x82", "\"Caf\xC3\xA9\""},
+      {"\xC9\xCD\xBB\r", "\"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\" + CHR$(13)"},
+      {"\x01\x7F\xFF", "CHR$(1) + CHR$(127) + \"\xC2\xA0\""},
+  };
+  for (const auto& [text, literal] : literals) {
+    EXPECT_EQ(basicStringLiteral(text, TextCoding::kUtf8), literal);
+  }
+  struct Argument {
+    std::string written, characters;
+    char32_t missing;
+  };
+  const Argument arguments[] = {
+      {"\"Caf\xC3\xA9\"", "Caf\x82", 0},
+      {"\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD", 0},
+      {"Caf\x82", "Caf\x82", 0},  // not UTF-8: its bytes
+      {"\xCD\xBB", "", 0x037B},   // UTF-8 by chance: refused
+      {"a\xE2\x82\xAC"
+       "b",
+       "ab", 0x20AC},
+  };
+  for (const Argument& a : arguments) {
+    char32_t missing = 0;
+    EXPECT_EQ(stringFromArgument(a.written, TextCoding::kUtf8, &missing), a.characters);
+    EXPECT_EQ(missing, a.missing) << a.written;
+  }
+  // A value printed reads back as the same argument.
+  const std::string box = "\xC9\xCD\xBB\xBA\x82\xBA";
+  const std::string shown = basicStringLiteral(box, TextCoding::kUtf8);
+  EXPECT_EQ(stringFromArgument(shown, TextCoding::kUtf8), box);
+  EXPECT_EQ(stringFromArgument("\"\xC3\xA9\""), "\xC3\xA9");  // bytes without UTF-8
+}
+
 // An array is passed by the address of element K; the same name twice is the
 // same variable, so the same address; BYVAL pushes its word.
 TEST(CallArgs, WhatTheCallPushes) {

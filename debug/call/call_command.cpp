@@ -12,6 +12,7 @@
 #include "dos/host_files.h"
 #include "isa/formatter.h"
 #include "session/session.h"
+#include "session/terminal.h"
 
 namespace dbg {
 namespace {
@@ -119,11 +120,12 @@ struct RunResult {
 };
 
 RunResult runOnce(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd,
-                  uint64_t limit, CallConsole& console) {
+                  uint64_t limit, CallConsole& console, ConsoleText text) {
   Memory memory;
   Cpu cpu(memory);
   FolderFiles files;
   Dos dos(console, files);
+  dos.setConsoleText(text);
   dos.install(memory);
   cpu.setInterruptHook([&dos](Cpu& c, uint8_t number) { return dos.interrupt(c, number); });
   CallRun run(call, code, sadd);
@@ -279,6 +281,8 @@ int traceCall(const CallArguments& call, const std::vector<uint8_t>& code, uint1
   session.setLineReader(reader);
   FolderFiles files;
   Dos dos(session.console(), files);
+  const bool utf8 = textlocale::isUtf8();
+  dos.setConsoleText({utf8 && stdoutIsTerminal(), utf8 && interactive});
   session.attach(dos);
   session.setStepLimit(limit);
   session.keepMemoryAsLaidOut();
@@ -297,15 +301,19 @@ int traceCall(const CallArguments& call, const std::vector<uint8_t>& code, uint1
 int runCallCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
                    std::ostream& err, bool interactive, LineReader* reader) {
   Options options;
+  const bool utf8 = textlocale::isUtf8();
+  const TextCoding coding = utf8 ? TextCoding::kUtf8 : TextCoding::kBytes;
+  // What the routine writes and reads at a UTF-8 terminal is UTF-8 there.
+  const ConsoleText text{utf8 && stdoutIsTerminal(), utf8 && interactive};
   std::vector<uint8_t> code;
   CallArguments call;
   std::vector<uint16_t> offsets;
   try {
     options = readOptions(words);
-    // Quoted text as debug's session takes it when hexweld runs it here.
-    code =
-        readRoutine(options.routine, textlocale::isUtf8() ? TextCoding::kUtf8 : TextCoding::kBytes);
-    call = parseCallArguments(options.arguments);
+    // Quoted text as debug's session takes it when hexweld runs it here,
+    // string arguments and values the same way.
+    code = readRoutine(options.routine, coding);
+    call = parseCallArguments(options.arguments, coding);
     offsets = routineOffsets(call, code.size());
   } catch (const CallInputError& e) {
     // A message's further lines (a caret under a rejected line) stand
@@ -322,9 +330,9 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
     return traceCall(call, code, offsets[0], options.limit, in, out, interactive, reader);
 
   CallConsole console(in, out);
-  const RunResult first = runOnce(call, code, offsets[0], options.limit, console);
+  const RunResult first = runOnce(call, code, offsets[0], options.limit, console, text);
   console.replay();
-  const RunResult second = runOnce(call, code, offsets[1], options.limit, console);
+  const RunResult second = runOnce(call, code, offsets[1], options.limit, console, text);
 
   if (!first.written.empty() && first.written.back() != '\n') out << "\r\n";
   std::vector<std::string> broken = first.outcome.broken;

@@ -261,7 +261,8 @@ CallRun::Outcome CallRun::finish(const Cpu& cpu, bool returned) const {
     std::vector<uint8_t> bytes;
     for (size_t k = 0; k < v.bytes.size(); ++k)
       bytes.push_back(byteAt(at + static_cast<uint32_t>(k)));
-    out.values.push_back(v.name + (v.array ? "()" : "") + " = " + basicValue(v, bytes));
+    out.values.push_back(v.name + (v.array ? "()" : "") + " = " +
+                         basicValue(v, bytes, call_.coding));
   }
 
   out.broken = stops_;

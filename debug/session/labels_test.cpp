@@ -582,5 +582,39 @@ TEST(LabelSessionTest, AtATerminalUndefinedAndOutOfReachAreReportedNamingTheLine
                      "-");
 }
 
+// At a terminal a rejected line gets, after its error marker, the hint
+// hexweld's report gives for it, from the labels defined so far; from a pipe
+// the output stays DEBUG's, the marker alone.
+TEST(LabelSessionTest, AtATerminalARejectedLineGetsTheHintThatNamesItsFault) {
+  const std::string script =
+      "a100\nmov ds,1234\ntop: nop\ntop: nop\npush al\n\na300\njcxz top\nmov al,[bx+cx]\n\nq\n";
+  EXPECT_EQ(runScript(script, true),
+            "-0B3C:0100 " +
+                crlf({"                 ^ Error",
+                      "Hint: the 8086 has no MOV of a number into a segment register: load a "
+                      "general register first (MOV AX,1234 then MOV DS,AX)"}) +
+                "0B3C:0100 0B3C:0101 " +
+                crlf({"          ^ Error",
+                      "Hint: TOP cannot be a label here: it is defined already at 0100"}) +
+                "0B3C:0101 " +
+                crlf({"               ^ Error",
+                      "Hint: PUSH takes a word, and AL is a byte register: PUSH AX"}) +
+                "0B3C:0101 -0B3C:0300 " +
+                crlf({"               ^ Error",
+                      "Hint: TOP is too far, 514 bytes back: JCXZ reaches 128 bytes back or 127 "
+                      "on from the next instruction"}) +
+                "0B3C:0300 " +
+                crlf({"                     ^ Error",
+                      "Hint: CX cannot address memory: the 8086 addresses it with BX, BP, SI, DI, "
+                      "or BX or BP plus SI or DI"}) +
+                "0B3C:0300 -");
+  const std::string piped = runScript(script);
+  EXPECT_EQ(piped.find("Hint"), std::string::npos) << piped;
+  EXPECT_NE(piped.find(crlf({"0B3C:0300 jcxz top", "               ^ Error",
+                             "0B3C:0300 mov al,[bx+cx]", "                     ^ Error"})),
+            std::string::npos)
+      << piped;
+}
+
 }  // namespace
 }  // namespace dbg

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "common/cp437.h"
+#include "common/rejection_hint.h"
 #include "isa/block_assembler.h"
 #include "isa/formatter.h"
 #include "session/line_reader.h"
@@ -107,6 +108,20 @@ void Session::error(int column, char32_t missing) {
   buffer_.append(static_cast<size_t>(column), ' ');
   writeLine("^ Error");
   if (missing != 0) writeLine(cp437::missingMessage(missing));
+}
+
+void Session::hint(std::string_view source, uint16_t offset, int column) {
+  if (!interactive_) return;
+  const hints::RoutineFacts routine{0, [this](std::string_view name) {
+                                      hints::LabelDefinition definition;
+                                      if (const uint16_t* value = labels_.find(name)) {
+                                        definition.defined = definition.taken = true;
+                                        definition.offset = *value;
+                                      }
+                                      return definition;
+                                    }};
+  if (std::optional<std::string> text = hints::rejectionHint(source, {column, offset}, routine))
+    writeLine(*text);
 }
 
 void Session::flush() {
@@ -229,6 +244,7 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
     AssembleResult result = assembler.assemble(source, at.offset, late);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn, result.missing);
+      if (result.missing == 0) hint(source, at.offset, result.errorColumn);
     } else if (!result.empty) {
       storeItem(at, result.bytes, result.kind);
       at.offset = static_cast<uint16_t>(at.offset + result.length());

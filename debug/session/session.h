@@ -241,6 +241,10 @@ class Session : private ProgramConsole {
   // a quoted character CP437 lacks stopped the line (`missing`), a line
   // naming it follows.
   void error(int column, char32_t missing = 0);
+  // At a terminal, after the error marker of a line typed to "a": the hint
+  // that names its fault, as hexweld's report gives it (none from a file or a
+  // pipe, whose output stays DEBUG's).
+  void hint(std::string_view source, uint16_t offset, int column);
   void flush();
 
   std::istream& in_;

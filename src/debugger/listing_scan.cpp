@@ -78,6 +78,7 @@ bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector
     LabelDefinition definition;
     const long n = labels.firstDefinition(name);
     if (n < 1 || n > static_cast<long>(sourceLines.size())) return definition;
+    definition.defined = true;
     definition.line = sourceLines[static_cast<std::size_t>(n - 1)];
     if (n <= static_cast<long>(promptOffsets.size()))
       definition.offset = promptOffsets[static_cast<std::size_t>(n - 1)];

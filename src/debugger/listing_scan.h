@@ -7,12 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "debugger/rejection_hint.h"
+#include "common/rejection_hint.h"
 #include "debugger/routine_labels.h"
 #include "debugger/script.h"
 #include "runtime/visible_text.h"
 
 namespace hexweld {
+
+// The hints, which debug gives at a terminal too.
+using hints::LabelDefinition;
+using hints::quotedCharacterHint;
+using hints::rejectionHint;
+using hints::RoutineFacts;
+using hints::StopPlace;
 
 enum class ScanStep {
   kSkip,  // the line is not copied

@@ -10,16 +10,11 @@
 
 namespace hexweld {
 
-// The name a kept line defines, in upper case: its first word ends with ":"
-// and what stands before the ":" is one word of letters, digits, "_", "?",
-// "@", "." or "$" that is no segment prefix (ES: CS: SS: DS:). Empty when the
-// line defines none.
-std::string definedLabel(std::string_view keptLine);
-
 class RoutineLabels {
  public:
-  // Notes the kept line `keptLine`, the n-th (1-based) of the script; lines
-  // come in ascending order, so the first to define a name stays.
+  // Notes the kept line `keptLine`, the n-th (1-based) of the script, when it
+  // defines a label (hints::definedLabel); lines come in ascending order, so
+  // the first to define a name stays.
   void note(std::string_view keptLine, long n);
   // The first kept line (1-based) that defines `name` (in any case), or 0.
   long firstDefinition(std::string_view name) const;

@@ -33,6 +33,8 @@ std::string hexweldConvert(const std::string& name, const std::string& source) {
   opt.cwd = dir.path();
   opt.env["COMSPEC"] = std::nullopt;
   opt.env["PATH"] = "/usr/bin:/bin";
+  // The sources are UTF-8 text, converted as on a UTF-8 desk.
+  opt.env["LC_ALL"] = "C.UTF-8";
   blackbox::RunResult r = blackbox::run(HEXWELD_BIN, {name, name}, opt);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Done!"), std::string::npos) << r.out;

@@ -73,9 +73,10 @@ Assembled assemble(const std::string& source) {
     if (line[first] == '\x1A') break;
     block.push_back({line.substr(first), 0, {}});
   }
-  // As debug takes a block from a file: with every label known.
+  // As debug takes a block from a file under a UTF-8 locale: with every
+  // label known, quoted UTF-8 written as CP437.
   dbg::LabelTable labels;
-  dbg::assembleBlock(block, 0, labels);
+  dbg::assembleBlock(block, 0, labels, std::nullopt, dbg::TextCoding::kUtf8);
   for (const dbg::BlockLine& b : block) {
     const dbg::AssembleResult& r = b.result;
     if (!r.ok) throw std::runtime_error("debug rejects: " + b.text);
@@ -212,6 +213,7 @@ Outcome runUnderGo(const Assembled& routine, const RunSetup& setup, std::string&
   std::istringstream in(script);
   std::ostringstream text;
   dbg::Session session(in, text);
+  session.setTextCoding(dbg::TextCoding::kUtf8);  // as under a UTF-8 locale
   const uint16_t sp = layOut(session.memory(), {}, setup);
   session.keepMemoryAsLaidOut();
   setEntry(session.cpu().regs(), setup, sp);

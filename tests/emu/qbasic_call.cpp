@@ -3,6 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/cp437.h"
+#include "common/utf8.h"
 #include "fixture.h"
 #include "hex_text.h"
 
@@ -22,6 +24,21 @@ constexpr uint16_t kStackTop = 0xF000;  // SP before BASIC pushes the arguments
 
 [[noreturn]] void fail(int line, const std::string& what) {
   throw std::runtime_error("line " + std::to_string(line) + ": " + what);
+}
+
+// A fixture is UTF-8 text: a string's characters are written as the CP437
+// glyphs BASIC's screen shows for them ("╔" for C9).
+std::string stringValue(const std::string& quoted, int line) {
+  const std::string text = quoted.substr(1, quoted.size() - 2);
+  std::string bytes;
+  for (size_t at = 0; at < text.size();) {
+    const utf8::Decoded d = utf8::decode(text, at);
+    const std::optional<uint8_t> byte = d.length ? cp437::fromUnicode(d.character) : std::nullopt;
+    if (!byte) fail(line, "a string holds CP437 characters in UTF-8: " + quoted);
+    bytes += static_cast<char>(*byte);
+    at += d.length;
+  }
+  return bytes;
 }
 
 uint16_t parseWord(const std::string& s, int line) {
@@ -125,14 +142,14 @@ QbFixture parseQbFixture(const std::string& text) {
         if (verb == "before") {
           v.hasBefore = true;
           if (quoted)
-            v.beforeText = value.substr(1, value.size() - 2);
+            v.beforeText = stringValue(value, number);
           else
             v.before = parseWord(value, number);
           if (quoted && v.beforeText.size() > kStringRoom) fail(number, "string too long");
         } else {
           v.after = true;
           if (quoted)
-            v.afterText = value.substr(1, value.size() - 2);
+            v.afterText = stringValue(value, number);
           else
             v.afterValue = parseWord(value, number);
         }

@@ -1,4 +1,4 @@
-#include "debugger/rejection_hint.h"
+#include "common/rejection_hint.h"
 
 #include <algorithm>
 #include <array>
@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/cp437.h"
 #include "common/mnemonics.h"
-#include "debugger/routine_labels.h"
 
-namespace hexweld {
+namespace hints {
 
 namespace {
 
@@ -47,6 +47,11 @@ bool isWordChar(char c) {
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+bool isLabelChar(char c) {
+  return ascii::isLetter(c) || ascii::isDigit(c) || c == '_' || c == '?' || c == '@' || c == '.' ||
+         c == '$';
+}
 
 bool isHexDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
@@ -280,6 +285,12 @@ std::optional<std::string> refusedLabelReason(std::string_view w) {
   return std::nullopt;
 }
 
+std::string hex4(unsigned long value) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%04lX", value & 0xFFFF);
+  return buffer;
+}
+
 std::string hexOf(unsigned long value) {
   char buffer[24];
   std::snprintf(buffer, sizeof buffer, "%lX", value);
@@ -358,9 +369,10 @@ std::optional<std::string> labelDefinitionHint(std::string_view text, StopPlace 
     return "Hint: " + name + " cannot be a label: " + *why;
   if (routine.label) {
     const LabelDefinition first = routine.label(name);
-    if (first.line != 0 && first.taken && first.line < routine.line)
-      return "Hint: " + name + " cannot be a label here: it is defined already on line " +
-             std::to_string(first.line);
+    if (first.defined && first.taken && (routine.line == 0 || first.line < routine.line))
+      return "Hint: " + name + " cannot be a label here: it is defined already " +
+             (first.line != 0 ? "on line " + std::to_string(first.line)
+                              : "at " + hex4(static_cast<unsigned long>(first.offset)));
   }
   return "Hint: " + name + " is a label; the real DEBUG takes no labels";
 }
@@ -378,7 +390,7 @@ std::optional<std::string> jumpTargetHint(const Line& line, StopPlace stop,
   const std::string& t = target[0]->text;
   const std::string name = upperText(t);
   const LabelDefinition definition = routine.label ? routine.label(name) : LabelDefinition{};
-  const bool defined = definition.line != 0;
+  const bool defined = definition.defined;
   if (const std::optional<std::string> why = refusedLabelReason(t)) {
     // A number is a target of its own, unless the routine meant it as a label.
     if (isNumber(t) && !defined) return std::nullopt;
@@ -386,7 +398,7 @@ std::optional<std::string> jumpTargetHint(const Line& line, StopPlace stop,
   }
   if (!defined)
     return "Hint: " + name + " is no label defined in the routine; the real DEBUG takes no labels";
-  if (!definition.taken)
+  if (!definition.taken && definition.line != 0)
     return "Hint: " + name + " is no label defined in the routine: its line " +
            std::to_string(definition.line) + " was rejected";
   if (!isShortJump(line.mnemonic) && !isJmpShort(line)) return std::nullopt;
@@ -395,7 +407,8 @@ std::optional<std::string> jumpTargetHint(const Line& line, StopPlace stop,
   // From the end of the jump's two bytes, which a label after it stands
   // without: a rejected line takes none. Offsets wrap at the end of the
   // 64 KiB segment.
-  const long end = definition.line > routine.line ? stop.offset : stop.offset + 2;
+  const long end =
+      routine.line != 0 && definition.line > routine.line ? stop.offset : stop.offset + 2;
   const long distance = static_cast<int16_t>(static_cast<uint16_t>(definition.offset - end));
   if (distance >= -128 && distance <= 127) return std::nullopt;
   return "Hint: " + name + " is too far, " + std::to_string(distance < 0 ? -distance : distance) +
@@ -565,6 +578,18 @@ std::optional<std::string> numberHint(const Line& line, StopPlace stop) {
 
 }  // namespace
 
+std::string definedLabel(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && ascii::isBlank(line[start])) ++start;
+  std::size_t end = start;
+  while (end < line.size() && isLabelChar(line[end])) ++end;
+  if (end == start || end >= line.size() || line[end] != ':') return {};
+  std::string name;
+  for (std::size_t i = start; i < end; ++i) name += ascii::upper(line[i]);
+  if (name == "ES" || name == "CS" || name == "SS" || name == "DS") return {};
+  return name;
+}
+
 std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop,
                                          const RoutineFacts& routine) {
   const Line line = parse(text);
@@ -600,4 +625,4 @@ std::optional<std::string> quotedCharacterHint(std::string_view text, StopPlace 
   return "Hint: " + cp437::missingMessage(c.missing);
 }
 
-}  // namespace hexweld
+}  // namespace hints

@@ -1,4 +1,4 @@
-#include "debugger/rejection_hint.h"
+#include "common/rejection_hint.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace hexweld {
+namespace hints {
 namespace {
 
 struct HintCase {
@@ -181,10 +181,10 @@ TEST(RejectionHint, NamesTheLabelFaultFromTheRestOfTheRoutine) {
   const std::map<std::string, LabelDefinition, std::less<>> defined = {
       // 140 bytes after the end of a jump at 0000 (listed at 008C, as the
       // rejected jump takes no bytes).
-      {"SKIP", {3, 0x8C, true}},
-      {"TOP", {1, 0x0000, true}},
-      {"BEEF", {4, 0x0090, false}},  // reads as a number, so its line was rejected
-      {"LATE", {9, 0x0300, false}},  // its line was rejected
+      {"SKIP", {true, 3, 0x8C, true}},
+      {"TOP", {true, 1, 0x0000, true}},
+      {"BEEF", {true, 4, 0x0090, false}},  // reads as a number, so its line was rejected
+      {"LATE", {true, 9, 0x0300, false}},  // its line was rejected
   };
   struct Case {
     std::string text;
@@ -265,6 +265,24 @@ TEST(RejectionHint, NamesTheLabelFaultFromTheRestOfTheRoutine) {
   }
 }
 
+// debug at a terminal knows the labels defined so far and their offsets, and
+// no line numbers: every label it knows was defined before the line.
+TEST(RejectionHint, NamesTheLabelFaultFromTheLabelsDefinedSoFar) {
+  const RoutineFacts routine{0, [](std::string_view name) {
+                               LabelDefinition d;
+                               if (name == "TOP") d = {true, 0, 0x0100, true};
+                               return d;
+                             }};
+  EXPECT_EQ(rejectionHint("top: nop", {0, 0x0200}, routine),
+            "Hint: TOP cannot be a label here: it is defined already at 0100");
+  EXPECT_EQ(rejectionHint("jcxz top", {5, 0x0190}, routine),
+            "Hint: TOP is too far, 146 bytes back: JCXZ reaches 128 bytes back or 127 on from "
+            "the next instruction");
+  EXPECT_EQ(rejectionHint("jcxz top", {5, 0x0160}, routine), std::nullopt);  // in reach
+  EXPECT_EQ(rejectionHint("mov al,bx", {7, 0x0160}, routine),
+            "Hint: the operand sizes differ: AL is a byte register, BX a word register");
+}
+
 TEST(QuotedCharacterHint, NamesAQuotedCharacterCp437LacksWhereTheDebuggerStopped) {
   const std::string euro =
       "Hint: \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a file saved in CP437 converts with "
@@ -289,4 +307,4 @@ TEST(QuotedCharacterHint, NamesAQuotedCharacterCp437LacksWhereTheDebuggerStopped
 }
 
 }  // namespace
-}  // namespace hexweld
+}  // namespace hints

@@ -1,6 +1,7 @@
 // Why the debugger may have rejected a source line: one hint for the common
-// causes, read from the line's text and the column the debugger stopped at, so
-// it works with any DEBUG-compatible debugger.
+// causes, read from the line's text, the column the debugger stopped at and
+// what is known of the labels, so it works with any DEBUG-compatible debugger.
+// hexweld's report and debug at a terminal give the same hints.
 #pragma once
 
 #include <functional>
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace hexweld {
+namespace hints {
 
 // Where the debugger stopped in a rejected line and where it would have put it.
 struct StopPlace {
@@ -16,16 +17,23 @@ struct StopPlace {
   long offset = -1;  // the offset the line was to be assembled at; -1 when not known
 };
 
-// What a hint knows of a label the routine defines.
+// The name a line defines as a label, in upper case: its first word ends
+// with ":" and what stands before the ":" is one word of letters, digits,
+// "_", "?", "@", "." or "$" that is no segment prefix (ES: CS: SS: DS:).
+// Empty when the line defines none.
+std::string definedLabel(std::string_view line);
+
+// What a hint knows of a label.
 struct LabelDefinition {
-  long line = 0;       // the source line that first defines it; 0: none does
-  long offset = -1;    // where the debugger put that line; -1 when not known
-  bool taken = false;  // the debugger took that line, so the label stands there
+  bool defined = false;  // a line defines it (or tries to)
+  long line = 0;         // the source line that first defines it; 0 when not known
+  long offset = -1;      // where the debugger put that line; -1 when not known
+  bool taken = false;    // the debugger took that line, so the label stands there
 };
 
 // What a hint knows of the rest of the routine: the rejected line's number in
-// the source, and the labels the routine's lines define (nothing when not
-// known).
+// the source (0 when not known: then every defined label was defined before
+// it), and the labels (nothing when not known).
 struct RoutineFacts {
   long line = 0;
   std::function<LabelDefinition(std::string_view upperName)> label;
@@ -56,4 +64,4 @@ std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop,
 // Nothing when the stop is elsewhere or the line's quoted text is not UTF-8.
 std::optional<std::string> quotedCharacterHint(std::string_view text, StopPlace stop);
 
-}  // namespace hexweld
+}  // namespace hints
