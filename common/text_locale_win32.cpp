@@ -1,6 +1,7 @@
-// Which character set the user's text is in on Windows: the console's output
-// code page where there is a console, else the system's ANSI code page; a
-// console switched to code page 65001 (chcp 65001) shows UTF-8.
+// Which character set the user's text is in on Windows: that of the console
+// where the program has one (chcp 65001 makes it UTF-8), else the program's
+// ANSI code page, which the programs' manifest makes UTF-8 where Windows
+// allows it.
 #include <windows.h>
 
 #include "common/text_locale.h"
