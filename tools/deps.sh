@@ -3,7 +3,7 @@
 # Usage: tools/deps.sh build|windows|test (test: everything)
 set -euo pipefail
 build=(cmake make g++ libgtest-dev libgmock-dev pkg-config libedit-dev zlib1g-dev)
-test=(binutils nasm libunicorn-dev python3 clang libclang-rt-14-dev util-linux tmux time)
+test=(binutils nasm libunicorn-dev python3 clang libclang-rt-14-dev util-linux tmux time libc-bin)
 # The Windows programs: the cross compiler (posix threads), zlib and
 # GoogleTest's sources for it, wine to run them, zip and groff for the
 # release archives.

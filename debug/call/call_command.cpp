@@ -120,9 +120,10 @@ struct RunResult {
 };
 
 RunResult runOnce(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd,
-                  uint64_t limit, CallConsole& console, ConsoleText text) {
+                  uint64_t limit, Level level, CallConsole& console, ConsoleText text) {
   Memory memory;
   Cpu cpu(memory);
+  cpu.setLevel(level);
   FolderFiles files;
   Dos dos(console, files);
   dos.setConsoleText(text);
@@ -275,8 +276,9 @@ std::vector<std::string> traceHeader(const CallArguments& call, const CallLayout
 
 int traceCall(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd,
               uint64_t limit, std::istream& in, std::ostream& out, bool interactive,
-              LineReader* reader) {
+              LineReader* reader, Level level) {
   Session session(in, out, interactive);
+  session.setLevel(level);
   session.setTextCoding(textlocale::isUtf8() ? TextCoding::kUtf8 : TextCoding::kBytes);
   session.setLineReader(reader);
   FolderFiles files;
@@ -299,7 +301,7 @@ int traceCall(const CallArguments& call, const std::vector<uint8_t>& code, uint1
 }  // namespace
 
 int runCallCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool interactive, LineReader* reader) {
+                   std::ostream& err, bool interactive, LineReader* reader, Level level) {
   Options options;
   const bool utf8 = textlocale::isUtf8();
   const TextCoding coding = utf8 ? TextCoding::kUtf8 : TextCoding::kBytes;
@@ -312,7 +314,7 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
     options = readOptions(words);
     // Quoted text as debug's session takes it when hexweld runs it here,
     // string arguments and values the same way.
-    code = readRoutine(options.routine, coding);
+    code = readRoutine(options.routine, coding, level);
     call = parseCallArguments(options.arguments, coding);
     offsets = routineOffsets(call, code.size());
   } catch (const CallInputError& e) {
@@ -327,12 +329,12 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
   }
 
   if (options.trace)
-    return traceCall(call, code, offsets[0], options.limit, in, out, interactive, reader);
+    return traceCall(call, code, offsets[0], options.limit, in, out, interactive, reader, level);
 
   CallConsole console(in, out);
-  const RunResult first = runOnce(call, code, offsets[0], options.limit, console, text);
+  const RunResult first = runOnce(call, code, offsets[0], options.limit, level, console, text);
   console.replay();
-  const RunResult second = runOnce(call, code, offsets[1], options.limit, console, text);
+  const RunResult second = runOnce(call, code, offsets[1], options.limit, level, console, text);
 
   if (!first.written.empty() && first.written.back() != '\n') out << "\r\n";
   std::vector<std::string> broken = first.outcome.broken;

@@ -1,5 +1,6 @@
 #include "call/routine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,13 +16,16 @@
 namespace dbg {
 
 std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view bytes,
-                                       TextCoding coding) {
+                                       TextCoding coding, Level& level) {
   const std::vector<source::KeptLine> kept = source::keptLines(bytes);
   if (kept.empty()) throw CallInputError(std::string(name) + " holds no line to assemble");
   std::vector<BlockLine> lines;
   for (const source::KeptLine& k : kept) lines.push_back({k.text, 0, {}});
   LabelTable labels;
-  assembleBlock(lines, 0, labels, kStartSegment, coding);
+  assembleBlock(lines, 0, labels, kStartSegment, coding, level);
+  for (const BlockLine& line : lines) {
+    if (const std::optional<Level> named = levelOfLine(line.text)) level = std::max(level, *named);
+  }
   std::vector<uint8_t> code;
   size_t listed = 0;  // listing items the lines fill
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -96,7 +100,7 @@ std::vector<uint8_t> routineFromLoader(std::string_view name, std::string_view b
   return code;
 }
 
-std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding) {
+std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding, Level& level) {
   std::ifstream in(name, std::ios::binary);
   std::error_code error;
   if (!in || std::filesystem::is_directory(name, error))
@@ -106,7 +110,7 @@ std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding) {
   std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : "";
   for (char& c : extension) c = ascii::lower(c);
   return extension == ".bas" ? routineFromLoader(name, bytes.str())
-                             : routineFromSource(name, bytes.str(), coding);
+                             : routineFromSource(name, bytes.str(), coding, level);
 }
 
 }  // namespace dbg

@@ -376,6 +376,10 @@ class InPlaceReplacement : public HostReplacement {
 // Windows ends no program for a file grown too large: such a write fails.
 void letFileSizeLimitFailWrites() {}
 
+// Windows has no file-size limit that would cut the output: a full disk, or
+// a pipe no one reads, is a failed run like any other.
+int outputFailedStatus() { return 1; }
+
 FolderFiles::FolderFiles(std::string root, Resolver resolver)
     : root_(std::move(root)), resolver_(resolver) {}
 

@@ -52,6 +52,42 @@ void watchInterruptKey(bool on) {
 
 bool interruptKeyPressed() { return interrupted != 0; }
 
+void setKeysAsTyped(bool on) {
+  static DWORD saved = 0;
+  static bool set = false;
+  if (!on) {
+    if (set) SetConsoleMode(input(), saved);
+    set = false;
+    return;
+  }
+  if (set || !GetConsoleMode(input(), &saved)) return;
+  // No line editing, no echo, and Ctrl-C a key rather than an event.
+  const DWORD keys =
+      saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                                  ENABLE_VIRTUAL_TERMINAL_INPUT);
+  set = SetConsoleMode(input(), keys) != 0;
+}
+
+int readTerminalKey() {
+  HANDLE in = input();
+  DWORD mode = 0;
+  if (!GetConsoleMode(in, &mode)) {
+    unsigned char c = 0;
+    DWORD n = 0;
+    return ReadFile(in, &c, 1, &n, nullptr) && n == 1 ? c : -1;
+  }
+  // The console's key events: a key that types a character (Enter types 0D,
+  // Ctrl-C 03), not Shift or a mouse move.
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD n = 0;
+    if (!ReadConsoleInputA(in, &record, 1, &n) || n == 0) return -1;
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const char c = record.Event.KeyEvent.uChar.AsciiChar;
+    if (c != 0) return static_cast<unsigned char>(c);
+  }
+}
+
 bool inputWaiting() {
   HANDLE in = input();
   DWORD mode = 0;

@@ -70,18 +70,18 @@ std::optional<ParsedCommand> parseCommand(std::string_view line) {
   return cmd;
 }
 
-void runBuiltinCommand(std::string_view line) {
+CommandEnd runBuiltinCommand(std::string_view line) {
   std::optional<ParsedCommand> cmd = parseCommand(line);
   if (!cmd) {
     complain(-1, kSyntaxError);
-    return;
+    return CommandEnd::kExited;
   }
   OwnedFile out, in;
   // The output is created or emptied first, as a command interpreter does,
   // and never through a link planted under its name.
   if (cmd->output) out.reset(host::openWrite(resolveName(*cmd->output, true), Links::kRefuse));
   if (cmd->input) in.reset(host::openRead(resolveName(*cmd->input, false)));
-  if (cmd->words.empty()) return;
+  if (cmd->words.empty()) return CommandEnd::kExited;
 
   const std::string& name = cmd->words.front();
   std::optional<std::string> program;
@@ -97,9 +97,9 @@ void runBuiltinCommand(std::string_view line) {
   }
   if (!program) {
     complain(out.get(), kBadCommand);
-    return;
+    return CommandEnd::kExited;
   }
-  host::startAndWait(*program, cmd->words, in.get(), out.get());
+  return host::startAndWait(*program, cmd->words, in.get(), out.get());
 }
 
 }  // namespace hexweld

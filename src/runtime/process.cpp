@@ -31,13 +31,12 @@ std::optional<std::string> hostInterpreter() {
 
 }  // namespace
 
-void runCommand(std::string_view line) {
+CommandEnd runCommand(std::string_view line) {
   if (line.size() > kMaxCommandLine) raiseError(kIllegalFunctionCall);
   if (auto interpreter = hostInterpreter()) {
-    host::runInterpreter(*interpreter, line);
-    return;
+    return host::runInterpreter(*interpreter, line);
   }
-  runBuiltinCommand(line);
+  return runBuiltinCommand(line);
 }
 
 }  // namespace hexweld

@@ -55,8 +55,8 @@ std::optional<std::string> findIn(const std::string& dir, std::string_view name)
 
 }  // namespace
 
-void startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd,
-                  int outFd) {
+CommandEnd startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd,
+                        int outFd, bool interpreter) {
   SpawnSetup s;
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -94,10 +94,19 @@ void startAndWait(const std::string& path, const std::vector<std::string>& argv,
   noteChild(0);
   // The program may have made or removed files anywhere.
   forgetFolders();
+  int signal = 0;
+  if (WIFSIGNALED(status)) {
+    signal = WTERMSIG(status);
+  } else if (interpreter && WIFEXITED(status) && WEXITSTATUS(status) > 128 &&
+             WEXITSTATUS(status) < 128 + NSIG) {
+    signal = WEXITSTATUS(status) - 128;
+  }
+  if (signal == 0) return CommandEnd::kExited;
+  return signal == SIGXFSZ ? CommandEnd::kFileSizeLimit : CommandEnd::kSignal;
 }
 
-void runInterpreter(const std::string& interpreter, std::string_view line) {
-  startAndWait(interpreter, {interpreter, "/C", std::string(line)});
+CommandEnd runInterpreter(const std::string& interpreter, std::string_view line) {
+  return startAndWait(interpreter, {interpreter, "/C", std::string(line)}, -1, -1, true);
 }
 
 std::optional<std::string> environmentValue(std::string_view name) {

@@ -118,8 +118,15 @@ HANDLE newJob() {
   return job;
 }
 
+// How a program that ended with `code` ended: Windows reports an end by
+// Ctrl-C or Ctrl-Break (0xC000013A) or by a fatal exception as an NTSTATUS
+// error, 0xC0000000 and above, which an interpreter passes on as its own.
+CommandEnd endOf(DWORD code) {
+  return code >= 0xC0000000u ? CommandEnd::kSignal : CommandEnd::kExited;
+}
+
 // Starts `application` with the command line `commandLine` and waits for it.
-void startLine(const std::string& application, std::string commandLine, int inFd, int outFd) {
+CommandEnd startLine(const std::string& application, std::string commandLine, int inFd, int outFd) {
   OwnedHandle in(inheritable(inFd, STD_INPUT_HANDLE));
   OwnedHandle out(inheritable(outFd, STD_OUTPUT_HANDLE));
   OwnedHandle err(inheritable(-1, STD_ERROR_HANDLE));
@@ -145,25 +152,28 @@ void startLine(const std::string& application, std::string commandLine, int inFd
   }
   CloseHandle(pi.hThread);
   WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
   noteChild(0);
   noteChildJob(nullptr);
   // What the program started and left running ends with the job.
+  return endOf(code);
 }
 
 }  // namespace
 
-void startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd,
-                  int outFd) {
+CommandEnd startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd,
+                        int outFd, bool) {
   // The program's own name leads the line as the full path: Windows runs a
   // batch file through the command interpreter with this line, which would
   // otherwise look for the name in the current folder first.
   std::string line = quoted(path);
   for (std::size_t i = 1; i < argv.size(); ++i) line += " " + quoted(argv[i]);
-  startLine(path, line, inFd, outFd);
+  return startLine(path, line, inFd, outFd);
 }
 
-void runInterpreter(const std::string& interpreter, std::string_view line) {
+CommandEnd runInterpreter(const std::string& interpreter, std::string_view line) {
   // The interpreter looks for a program in the current folder before PATH,
   // which holds the user's files, not programs to trust: the program is named
   // by the full path hexweld's own search gives, and the interpreter's search
@@ -179,7 +189,7 @@ void runInterpreter(const std::string& interpreter, std::string_view line) {
         std::string(line.substr(0, start)) + "\"" + *program + "\"" + std::string(line.substr(end));
   // The interpreter takes the first and the last quote off a line that holds
   // more than two, so the line it runs is exactly `rewritten`.
-  startLine(interpreter, quoted(interpreter) + " /C \"" + rewritten + "\"", -1, -1);
+  return startLine(interpreter, quoted(interpreter) + " /C \"" + rewritten + "\"", -1, -1);
 }
 
 std::optional<std::string> environmentValue(std::string_view name) {
