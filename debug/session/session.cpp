@@ -104,6 +104,15 @@ void Session::writeLine(std::string_view text) {
   endLine();
 }
 
+int Session::shownColumn(std::string_view line, int column) const {
+  if (!interactive_ || coding_ != TextCoding::kUtf8) return column;
+  int shown = 0;
+  for (int i = 0; i < column && i < static_cast<int>(line.size()); ++i) {
+    if ((static_cast<uint8_t>(line[i]) & 0xC0) != 0x80) ++shown;  // not a continuation byte
+  }
+  return shown + std::max(0, column - static_cast<int>(line.size()));
+}
+
 void Session::error(int column, char32_t missing) {
   buffer_.append(static_cast<size_t>(column), ' ');
   writeLine("^ Error");
@@ -243,7 +252,7 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
     if (endsAssembly(source)) break;
     AssembleResult result = assembler.assemble(source, at.offset, late);
     if (!result.ok) {
-      error(kPromptWidth + result.errorColumn, result.missing);
+      error(kPromptWidth + shownColumn(source, result.errorColumn), result.missing);
       if (result.missing == 0) hint(source, at.offset, result.errorColumn);
     } else if (!result.empty) {
       storeItem(at, result.bytes, result.kind);
@@ -274,7 +283,7 @@ void Session::reportLate(uint16_t segment, std::vector<BlockLine>& late) {
     writeLine(undefined ? ":" : " does not fit:");
     writePrompt(lineAt);
     writeLine(line.text);
-    error(kPromptWidth + line.result.errorColumn);
+    error(kPromptWidth + shownColumn(line.text, line.result.errorColumn));
   }
   late.clear();
 }
@@ -389,6 +398,8 @@ Session::Next Session::enter(std::string_view line, int pos) {
   int failedAt = args.byteList(bytes, coding_);
   char32_t missing = args.missing();
   int promptWidth = kCommandPromptWidth;
+  std::string values;
+  std::string_view failedIn = line;
   if (failedAt < 0 && bytes.empty()) {
     // No list: show the byte there and read the list from the next line.
     line_.clear();
@@ -398,8 +409,8 @@ Session::Next Session::enter(std::string_view line, int pos) {
     line_ += '.';
     promptWidth = static_cast<int>(line_.size());
     write(line_);
-    std::string values;
     if (!readEchoed(values)) return Next::kQuit;
+    failedIn = values;
     ArgReader valueArgs(values, 0, cpu_.regs());
     failedAt = valueArgs.byteList(bytes, coding_);
     missing = valueArgs.missing();
@@ -409,7 +420,7 @@ Session::Next Session::enter(std::string_view line, int pos) {
     failedAt = args.pos();
   }
   if (failedAt >= 0) {
-    error(promptWidth + failedAt, missing);
+    error(promptWidth + shownColumn(failedIn, failedAt), missing);
     return Next::kGoOn;
   }
   commandWrote(at, static_cast<int>(bytes.size()));
@@ -429,7 +440,8 @@ bool Session::rangeAndList(std::string_view line, int pos, Address& at, uint16_t
   }
   const int failedAt = args.byteList(bytes, coding_);
   if (failedAt >= 0 || bytes.empty()) {
-    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()), args.missing());
+    error(kCommandPromptWidth + shownColumn(line, failedAt >= 0 ? failedAt : args.pos()),
+          args.missing());
     return false;
   }
   return true;
