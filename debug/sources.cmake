@@ -32,6 +32,7 @@ set(DEBUG_DOS_SOURCES
   dos/host_files.cpp
   dos/psp.cpp)
 set(DEBUG_SESSION_SOURCES
+  session/enter.cpp
   session/line_reader.cpp
   session/listing.cpp
   session/session.cpp
@@ -50,6 +51,7 @@ set(DEBUG_UNIT_TEST_SOURCES
   isa/assembler_test.cpp
   isa/decoder_test.cpp
   isa/formatter_test.cpp
+  isa/levels_test.cpp
   isa/opcodes_test.cpp
   isa/parser_test.cpp
   isa/quoted_text_test.cpp
