@@ -86,14 +86,37 @@ TEST(Conversion, OnlyTheUnassemblyPartOfTheListingIsUsed) {
       "   0B3E:0001 58            POP     AX\r\n"  // trimmed before the columns are cut
       "-u\r\n"
       "0B3E:0002 CB            RETF\r\n"
+      "0B3E:0003 0000          ADD     [BX+SI],AL\r\n"
       "-q\r\n"
-      "0B3E:0003 0123456789ABCDEF\r\n"
+      "0B3E:0005 0123456789ABCDEF\r\n"
       "q\r\n"
-      "0B3E:0004 FFFF          ???\r\n");
+      "0B3E:0006 FFFF          ???\r\n");
   const blackbox::RunResult r = ws.run();
   EXPECT_EQ(r.out, successfulRun());
-  // "-q" is an instruction line as far as the scan goes; it adds nothing.
-  EXPECT_EQ(ws.get("out.bas"), loaderFor("5058CB"));
+  EXPECT_EQ(ws.get("out.bas"), loaderFor("5058CB0000"));
+}
+
+// A listing line the loader needs that has no byte column (here "-q", where
+// the debugger listed one instruction too few) is refused as any other line
+// without machine code: no loader short of its last bytes is written.
+TEST(Conversion, ANeededLineWithoutBytesIsRefused) {
+  for (const std::string last : {"-q", "0B3E:0003", "0B3E:0003      "}) {
+    Workspace ws;
+    ws.put("prog.asm", "push ax\r\npop ax\r\nretf\r\n");
+    ws.put("out.bas", kOld);
+    ws.replayListing(
+        "-u0\r\n0B3E:0000 50            PUSH    AX\r\n"
+        "0B3E:0001 58            POP     AX\r\n0B3E:0002 CB            RETF\r\n" +
+        last + "\r\n");
+    const blackbox::RunResult r = ws.run({"prog", "out"}, "");
+    EXPECT_EQ(r.out, consoleThrough(3) + "DEBUG listed no machine code in: " +
+                         last.substr(0, last.find_last_not_of(' ') + 1) + "\r\n" +
+                         cleanUpMessages())
+        << last;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ws.get("out.bas"), kOld);
+    EXPECT_EQ(ws.files(), (std::vector<std::string>{"out.bas", "prog.asm"}));
+  }
 }
 
 TEST(Conversion, LeftoverTemporaryFilesAreReplacedAndRemoved) {
@@ -222,8 +245,9 @@ TEST(Conversion, FailuresNeverTouchTheDestination) {
        consoleThrough(3) + trapMessages(62) + cleanUpMessages()},
       {"debugger writes garbage", "retf\r\n", "garbage", "", "",
        consoleThrough(3) + trapMessages(62) + cleanUpMessages()},
+      // The listing's last line, "-q", is no instruction line: it has no bytes.
       {"u0 does not reach far enough", repeat("mov ax,1\r\n", 12), "", "", "",
-       consoleThrough(3) + trapMessages(62) + cleanUpMessages()},
+       consoleThrough(3) + "DEBUG listed no machine code in: -q\r\n" + cleanUpMessages()},
       {"source starting with Ctrl-Z", "\x1aretf\r\n", "", "", "",
        consoleThrough(1) + trapMessages(62) + cleanUpMessages()},
       {"hex string over 32767 digits", repeat("nop\r\n", 2340), "",

@@ -104,4 +104,23 @@ TEST_F(DebugOnTerminal, CtrlCDropsACommandLineAndCtrlDAtAnEmptyPromptEnds) {
   EXPECT_EQ(count("0B3C:0000  00"), 0u) << "the cancelled dump ran";
 }
 
+// "e" without a list takes each key as it is typed: a byte changes without
+// Enter, Space shows the next one, Ctrl-C ends the command.
+TEST_F(DebugOnTerminal, EnterTakesEachKeyAsItIsTyped) {
+  t_.type("e 200\r");
+  ASSERT_TRUE(ready("0B3C:0200  00."));
+  t_.type("4");
+  EXPECT_NE(t_.readUntil("00.4").find("00.4"), std::string::npos);
+  t_.type("2 ");
+  EXPECT_NE(t_.readUntil("00.42   00.").find("00.42   00."), std::string::npos);
+  t_.type("7\x03");
+  ASSERT_TRUE(ready("^C"));
+  t_.type("d 200 l2\r");
+  const std::string& out = t_.readUntil("B.");
+  EXPECT_NE(out.find("0B3C:0200  42 00"), std::string::npos) << out;
+  ASSERT_TRUE(t_.waitForNoEcho());
+  t_.type("q\r");
+  EXPECT_EQ(t_.wait(), 0);
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 // is lost: the source and an older destination untouched, no file left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include "fault_support.h"
 
 namespace {
@@ -74,12 +77,109 @@ INSTANTIATE_TEST_SUITE_P(
         // A listing line past the 32,767-character limit cannot be read (5).
         DebuggerCase{"WritesAnEndlessLine",
                      "cat >/dev/null\nhead -c 100000 /dev/zero | tr '\\000' 'L'\n", 5},
-        // Lists fewer instruction lines than the source has lines.
+        // Lists fewer instruction lines than the source has lines: the
+        // "-q" after them has no bytes.
         DebuggerCase{"ListsTooFewLines",
                      "cat >/dev/null\nprintf -- '-u0\\r\\n0B3C:0000 B83412        MOV     "
                      "AX,1234\\r\\n-q\\r\\n'\n",
-                     62}),
+                     0, "DEBUG listed no machine code in: -q\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A debugger run that a signal ended gives no loader, even when the listing
+// it left would convert: a listing may be cut anywhere, also inside a byte
+// column where the piece left is still whole bytes. The file-size limit's
+// signal is a full disk (61), any other a listing cut short (62). Through a
+// command interpreter, its status 128 + n says signal n; any other status,
+// the debugger's or the interpreter's, is not looked at.
+TEST(DebuggerEndedBySignal, GivesNoLoader) {
+  struct Case {
+    const char* name;
+    std::string debuggerEnd;  // shell lines after the listing
+    int interpreterStatus;    // the COMSPEC stand-in's status; -1: no COMSPEC
+    int code;                 // 0: the run converts
+  };
+  const Case cases[] = {
+      {"file-size limit", "kill -XFSZ $$\n", -1, 61},
+      {"segmentation fault", "kill -SEGV $$\n", -1, 62},
+      {"killed", "kill -KILL $$\n", -1, 62},
+      {"debugger fails", "exit 3\n", -1, 0},
+      {"interpreter says file-size limit", "", 128 + SIGXFSZ, 61},
+      {"interpreter says killed", "", 128 + SIGKILL, 62},
+      {"interpreter fails", "", 3, 0},
+      {"interpreter's own signal", "", 128 + 65, 0},  // no signal has that number
+  };
+  const std::string listing = fault::debugListing(fault::expectedScript(fault::kSourceLines));
+  const fault::RunModel m = fault::modelFor(fault::kSourceLines, listing);
+  ASSERT_EQ(m.hex, fault::kSourceHex);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    blackbox::writeFile(w.root() / "listing.txt", listing);
+    w.fakeDebugger("cat >/dev/null\ncat '" + (w.root() / "listing.txt").string() + "'\n" +
+                   c.debuggerEnd);
+    if (c.interpreterStatus >= 0) {
+      const fs::path shell = w.root() / "shell";
+      // Performs the line's two redirections, then ends with its status.
+      blackbox::writeFile(shell,
+                          "#!/bin/sh\nline=$2\nrest=${line#*< }\n"
+                          "debug < \"${rest%% *}\" > \"${line##*> }\"\nexit " +
+                              std::to_string(c.interpreterStatus) + "\n");
+      fs::permissions(shell, fs::perms::owner_all);
+      w.setEnv("COMSPEC", shell.string());
+    }
+    blackbox::writeFile(w.work() / "prog.asm", fault::kSource);
+    blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+    const fault::Snapshot before = fault::snapshot(w.work());
+
+    const auto r = w.hexweld({"prog", "out"}, "y");
+
+    if (c.code == 0) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(blackbox::readFile(w.work() / "out.bas"), m.loader);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(fault::trapLine(c.code)), std::string::npos) << r.out;
+    // Reported at once: nothing of the listing is read.
+    EXPECT_EQ(r.out.find("Getting HEX codes"), std::string::npos) << r.out;
+    EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
+  }
+}
+
+// The project's own debug under a file-size limit that its listing passes
+// and hexweld's own files do not: debug's output is cut, debug ends by the
+// limit's signal, and hexweld reports a full disk instead of a loader.
+TEST(DebuggerEndedBySignal, AListingCutByTheFileSizeLimitGivesNoLoader) {
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed";
+  std::string source;
+  std::vector<std::string> kept;
+  // The comments make the assembly's echo, and so the listing, long.
+  const std::string line = "mov ax,1234 ; " + std::string(45, 'c');
+  for (int i = 0; i < 20; ++i) {
+    source += line + "\r\n";
+    kept.push_back(line);
+  }
+  const fault::RunModel m = fault::modelFor(kept, fault::debugListing(fault::expectedScript(kept)));
+  const std::size_t limit = 2048;
+  // The limit falls inside the listing and above every other file of the run.
+  ASSERT_GT(m.listing.size(), limit);
+  ASSERT_LT(std::max({m.script.size(), m.instructions.size(), m.loader.size()}), limit);
+  World w;
+  blackbox::writeFile(w.work() / "prog.asm", source);
+  blackbox::writeFile(w.work() / "out.bas", fault::kOldDest);
+  const fault::Snapshot before = fault::snapshot(w.work());
+  blackbox::RunOptions opt;
+  opt.cwd = w.work();
+  opt.stdinBytes = "y";
+  opt.env["COMSPEC"] = std::nullopt;
+  opt.env["PATH"] = w.bin().string() + ":/usr/bin:/bin";
+  const auto run = blackbox::run(
+      "/usr/bin/prlimit", {"--fsize=" + std::to_string(limit), HEXWELD_BIN, "prog", "out"}, opt);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find(fault::trapLine(61)), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Getting HEX codes"), std::string::npos) << run.out;
+  EXPECT_EQ(fault::snapshot(w.work()), before) << fault::describe(fault::snapshot(w.work()));
+}
 
 // COMSPEC names a command interpreter that does not exist: it cannot be
 // started (5), and the run ends as every other failure does.

@@ -104,6 +104,12 @@ class NoHostFiles : public HostFiles {
 // end the process with a signal.
 void letFileSizeLimitFailWrites();
 
+// The exit status of a run whose own output could not be written: 1, except
+// when the output is a file the file-size limit stopped. Then the process
+// ends here by the limit's signal, as a program that does not ignore it
+// would, so that whoever ran debug (hexweld) knows the output was cut.
+int outputFailedStatus();
+
 // What a DOS name's last component stands for when it is a device name: the
 // part before any extension, in any case.
 enum class DosDevice : uint8_t { kNone, kNul, kConsole, kRefused };

@@ -9,14 +9,15 @@
 // without regard to letter case (the first match in byte order).
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <deque>
 #include <vector>
 
@@ -459,6 +460,18 @@ std::string besideName(const std::string& leaf, unsigned attempt) {
 }  // namespace
 
 void letFileSizeLimitFailWrites() { signal(SIGXFSZ, SIG_IGN); }
+
+int outputFailedStatus() {
+  struct rlimit limit;
+  struct stat st;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<rlim_t>(st.st_size) >= limit.rlim_cur) {
+    signal(SIGXFSZ, SIG_DFL);
+    raise(SIGXFSZ);
+  }
+  return 1;
+}
 
 FolderFiles::FolderFiles(std::string root, Resolver resolver)
     : root_(std::move(root)), resolver_(resolver) {}

@@ -4,7 +4,8 @@
 
 namespace dbg {
 
-LineStatus readInputLine(std::istream& in, std::string& line, size_t& length, size_t limit) {
+LineStatus readInputLine(std::istream& in, std::string& line, size_t& length, size_t limit,
+                         bool* crLf) {
   line.clear();
   length = 0;
   std::streambuf* buffer = in.rdbuf();
@@ -23,7 +24,10 @@ LineStatus readInputLine(std::istream& in, std::string& line, size_t& length, si
       break;
     }
     any = true;
-    if (c == '\n') break;
+    if (c == '\n') {
+      if (crLf) *crLf = cr;
+      break;
+    }
     cr = c == '\r';
     if (length < kept) line += Traits::to_char_type(c);
     ++length;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "session/terminal.h"
+
 namespace dbg {
 
 // Thrown by a LineReader when the user cancels the line (Ctrl-C): the session
@@ -22,6 +24,11 @@ class LineReader {
   // Shows `prompt` and reads one line into `line`, without its line end.
   // Returns false at the end of input (Ctrl-D at an empty line).
   virtual bool readLine(std::string_view prompt, std::string& line) = 0;
+  // From keyMode(true) to keyMode(false), nextKey() gives the keys one at a
+  // time as they are typed, unechoed: Enter as 0D, Ctrl-C as 03; -1 at the
+  // end of input. By default, from the terminal on standard input.
+  virtual void keyMode(bool on) { setKeysAsTyped(on); }
+  virtual int nextKey() { return readTerminalKey(); }
 };
 
 // A line editor on standard input and output, which must be a terminal:
@@ -39,9 +46,10 @@ enum class LineStatus : uint8_t { kLine, kTooLong, kEnded };
 // is dropped) into `line`, `length` its length. A line longer than `limit` is
 // read to its end and dropped (kTooLong, `line` empty, `length` what it had):
 // no more than `limit` + 1 characters are ever kept. kEnded when nothing is
-// left to read (failbit set, as getline sets it).
+// left to read (failbit set, as getline sets it). With `crLf`, it tells
+// whether the line ended in CR LF.
 LineStatus readInputLine(std::istream& in, std::string& line, size_t& length,
-                         size_t limit = kMaxInputLine);
+                         size_t limit = kMaxInputLine, bool* crLf = nullptr);
 
 // What the session shows for a dropped line of `length` characters.
 std::string tooLongMessage(size_t length);

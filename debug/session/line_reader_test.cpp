@@ -29,11 +29,20 @@ class ScriptedReader : public LineReader {
     line = *l;
     return true;
   }
+  // Keys for "e" without a list, in key mode only.
+  void keyMode(bool on) override { inKeyMode = on; }
+  int nextKey() override {
+    EXPECT_TRUE(inKeyMode);
+    return nextKey_ < keys.size() ? static_cast<unsigned char>(keys[nextKey_++]) : -1;
+  }
   std::vector<std::string> prompts;
+  std::string keys;
+  bool inKeyMode = false;
 
  private:
   std::vector<std::optional<std::string>> lines_;
   std::size_t next_ = 0;
+  std::size_t nextKey_ = 0;
 };
 
 TEST(LineReader, GetsThePromptAndCancelsTheAssembly) {
@@ -57,6 +66,26 @@ TEST(LineReader, GetsThePromptAndCancelsTheAssembly) {
             "\r\n"
             "0B3C:0003 90            NOP\r\n"
             "\r\n");
+}
+
+// At a terminal "e" takes each key as it comes, no line waited for: the keys
+// are echoed as DOS echoes them, except control characters that would act on
+// the terminal (ESC of an arrow key); Ctrl-C ends the command, keeping the
+// bytes changed before it.
+TEST(LineReader, EnterTakesKeysAsTheyAreTyped) {
+  ScriptedReader reader({"e 10", "e 12", "d 10 l3"});
+  reader.keys = std::string("4\x1b[A1 \x7f") + "2\r7\x03";
+  std::istringstream unused;
+  std::ostringstream out;
+  Session session(unused, out, true);
+  session.setLineReader(&reader);
+  session.run();
+  EXPECT_FALSE(reader.inKeyMode);
+  EXPECT_EQ(out.str(),
+            "0B3C:0010  00.4[\b \bA1\b \b   00.\x7f\b.2\r\r\n"
+            "0B3C:0012  00.7^C\r\n"
+            "0B3C:0010  4A 02 00" +
+                std::string(42, ' ') + "J..\r\n\r\n");
 }
 
 // Input made as it is read: `count` copies of `fill`, then `rest`; nothing of

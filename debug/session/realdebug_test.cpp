@@ -206,5 +206,56 @@ TEST(RealDebug, EveryFpuEncodingListsAndReassemblesAsRecorded) {
   checkCases(byKey);
 }
 
+// Text in the C escapes of testdata/realdebug_sessions.txt, read back.
+std::string unescaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    if (c == 'x' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 'b' ? '\b' : c == 't' ? '\t' : c;
+    }
+  }
+  return out;
+}
+
+// Whole sessions recorded from the real DEBUG with redirected input: debug
+// writes what DEBUG wrote, to the character. Two differences are DEBUG's
+// own and not copied: its segment (DS 0DF0 where debug starts in 0B3C), and
+// its echo of a command line, which ends in CR CR LF (the typed CR, then the
+// line end) where debug's ends in CR LF.
+TEST(RealDebug, SessionsWriteWhatDebugWrote) {
+  std::ifstream in(std::string(DEBUG_TESTDATA_DIR) + "/realdebug_sessions.txt");
+  ASSERT_TRUE(in) << "missing realdebug_sessions.txt";
+  std::string line, input;
+  int sessions = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("< ", 0) == 0) input = unescaped(line.substr(2));
+    if (line.rfind("> ", 0) != 0) continue;
+    std::string expected = unescaped(line.substr(2));
+    for (size_t at; (at = expected.find("0DF0:")) != std::string::npos;) {
+      expected.replace(at, 4, "0B3C");
+    }
+    std::istringstream lines(input);
+    for (std::string command; std::getline(lines, command);) {
+      command.pop_back();  // the CR
+      if (command.empty() || std::string("deq").find(command[0]) == std::string::npos) continue;
+      const std::string echo = "-" + command + "\r\r\n";
+      const size_t at = expected.find(echo);
+      ASSERT_NE(at, std::string::npos) << echo;
+      expected.replace(at, echo.size(), "-" + command + "\r\n");
+    }
+    EXPECT_EQ(runScript(input), expected) << input;
+    ++sessions;
+  }
+  EXPECT_EQ(sessions, 10);
+}
+
 }  // namespace
 }  // namespace dbg

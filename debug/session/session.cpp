@@ -63,15 +63,21 @@ bool Session::readLine(std::string& line) {
     if (!reader_->readLine(prompt, line)) return false;
   } else {
     size_t length = 0;
+    bool crLf = false;
     for (;;) {
-      const LineStatus status = readInputLine(in_, line, length);
-      if (status == LineStatus::kEnded) return false;
+      crLf = false;
+      const LineStatus status = readInputLine(in_, line, length, kMaxInputLine, &crLf);
+      if (status == LineStatus::kEnded) {
+        pendingLineFeed_ = false;
+        return false;
+      }
       if (status == LineStatus::kLine) break;
       // A line too long is dropped with a message, and the prompt shows again.
       const std::string prompt = buffer_.substr(buffer_.rfind('\n') + 1);
       writeLine(tooLongMessage(length));
       write(prompt);
     }
+    pendingLineFeed_ = crLf;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // A DOS end-of-file mark ends the input.
@@ -187,6 +193,22 @@ bool endsAssembly(std::string_view source) {
 
 }  // namespace
 
+void Session::setLevel(Level level) {
+  assembleLevel_ = level;
+  level_ = level;
+  listing_.setLevel(level);
+  cpu_.setLevel(level);
+}
+
+void Session::nameLevel(Level level) {
+  assembleLevel_ = level;
+  if (level > level_) {
+    level_ = level;
+    listing_.setLevel(level);
+    cpu_.setLevel(level);
+  }
+}
+
 Session::BlockEnd Session::assembleHeld(Address& at) {
   std::vector<BlockLine> lines;
   lines.reserve(256);
@@ -206,7 +228,10 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
       break;
     }
   }
-  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_);
+  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_, assembleLevel_);
+  for (const BlockLine& line : lines) {
+    if (const std::optional<Level> level = levelOfLine(line.text)) nameLevel(*level);
+  }
   // The prompts, the echo and the error markers in line order, as the lines
   // assembled one at a time would show them.
   for (const BlockLine& line : lines) {
@@ -230,7 +255,7 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
 }
 
 Session::BlockEnd Session::assembleTyped(Address& at) {
-  LineAssembler assembler(labels_, at.segment, coding_);
+  LineAssembler assembler(labels_, at.segment, coding_, assembleLevel_);
   std::vector<BlockLine> late;
   std::string source;
   BlockEnd end = BlockEnd::kEndLine;
@@ -242,6 +267,7 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
     }
     if (endsAssembly(source)) break;
     AssembleResult result = assembler.assemble(source, at.offset, late);
+    if (const std::optional<Level> level = levelOfLine(source)) nameLevel(*level);
     if (!result.ok) {
       error(kPromptWidth + result.errorColumn, result.missing);
       if (result.missing == 0) hint(source, at.offset, result.errorColumn);
@@ -387,29 +413,14 @@ Session::Next Session::enter(std::string_view line, int pos) {
   const uint16_t offset = at.offset;
   std::vector<uint8_t> bytes;
   int failedAt = args.byteList(bytes, coding_);
-  char32_t missing = args.missing();
-  int promptWidth = kCommandPromptWidth;
+  const char32_t missing = args.missing();
   if (failedAt < 0 && bytes.empty()) {
-    // No list: show the byte there and read the list from the next line.
-    line_.clear();
-    appendAddress(line_, at.segment, offset);
-    line_ += "  ";
-    appendHex2(line_, byteAt(at));
-    line_ += '.';
-    promptWidth = static_cast<int>(line_.size());
-    write(line_);
-    std::string values;
-    if (!readEchoed(values)) return Next::kQuit;
-    ArgReader valueArgs(values, 0, cpu_.regs());
-    failedAt = valueArgs.byteList(bytes, coding_);
-    missing = valueArgs.missing();
-    if (failedAt < 0 && bytes.empty()) return Next::kGoOn;  // nothing changed
-    if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = valueArgs.pos();
-  } else if (failedAt < 0 && offset + bytes.size() > 0x10000) {
-    failedAt = args.pos();
+    enterBytes(at);
+    return Next::kGoOn;
   }
+  if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = args.pos();
   if (failedAt >= 0) {
-    error(promptWidth + failedAt, missing);
+    error(kCommandPromptWidth + failedAt, missing);
     return Next::kGoOn;
   }
   commandWrote(at, static_cast<int>(bytes.size()));

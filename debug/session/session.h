@@ -72,6 +72,12 @@ class Session : private ProgramConsole {
   // UTF-8 locale) as UTF-8 for CP437 bytes.
   void setTextCoding(TextCoding coding) { coding_ = coding; }
 
+  // The processor level (debug --cpu): of the assembler, of u's listing, and
+  // of the engine that g, p and t run. A line .8086, .186 or .286 in an
+  // assembly sets the assembler's level from that line on; u and the engine
+  // take the highest level named in the session.
+  void setLevel(Level level);
+
   // The most instructions one g, p or t command runs.
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
 
@@ -136,6 +142,12 @@ class Session : private ProgramConsole {
   Next unassemble(std::string_view line, int pos);
   Next dump(std::string_view line, int pos);
   Next enter(std::string_view line, int pos);
+  // "e address" without a list, as DEBUG takes it: a key at a time, each
+  // echoed as DOS echoes it (enter.cpp).
+  void enterBytes(Address at);
+  // The next key for enterBytes: typed at the terminal, or the next
+  // character of the input; Enter is 0D, -1 the end of input.
+  int readEnterKey();
   Next quit(std::string_view line, int pos);
   Next help(std::string_view line, int pos);
   // "ADDRESS RANGE LIST" of f and s, with the default segment DS; false, with
@@ -251,8 +263,16 @@ class Session : private ProgramConsole {
   std::ostream& out_;
   bool interactive_;
   TextCoding coding_ = TextCoding::kBytes;
+  // The assembler's processor level, and the highest one named so far.
+  Level assembleLevel_ = Level::k8086;
+  Level level_ = Level::k8086;
+  // A line .8086, .186 or .286 assembled: its level from here on.
+  void nameLevel(Level level);
   LineReader* reader_ = nullptr;
   std::string buffer_;
+  // The last line read from the stream ended in CR LF: a DOS program reading
+  // keys after it gets the LF first, as DOS leaves it unread after the CR.
+  bool pendingLineFeed_ = false;
   // Scratch space for one line of output, reused.
   std::string line_;
   Memory memory_;

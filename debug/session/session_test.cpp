@@ -342,18 +342,30 @@ TEST(SessionTest, HelpListsTheCommands) {
   EXPECT_EQ(block[18], "write        W [address]");
 }
 
-TEST(SessionTest, EnterWithoutListReadsTheBytesFromTheNextLine) {
-  std::string out = runScript("e 10\n41 'BC' 0\ne 10\n\ne 11\nzz\nd 10 l4\nq\n");
-  EXPECT_EQ(out,
-            "-e 10\r\n0B3C:0010  00.41 'BC' 0\r\n"
-            "-e 10\r\n0B3C:0010  41.\r\n"
-            "-e 11\r\n0B3C:0011  42.zz\r\n"
-            "              ^ Error\r\n"
-            "-d 10 l4\r\n"
-            "0B3C:0010  41 42 43 00" +
-                std::string(39, ' ') +
-                "ABC.\r\n"
-                "-q\r\n");
+// "e" without a list reads keys from the input, as DEBUG does (the sessions
+// recorded from DEBUG in realdebug_test.cpp hold the details): with LF line
+// ends a LF is Enter, and nothing is left over from the command's line end.
+TEST(SessionTest, EnterWithoutListTakesTheKeysFromTheInput) {
+  struct Case {
+    const char* script;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"e 10\n41 'BC' 0\nd 10 l4\nq\n",
+       "-e 10\r\n0B3C:0010  00.41   00.'\b \bBC'\b \b   00.0\r\r\n-d 10 l4\r\n"
+       "0B3C:0010  41 BC 00 00" +
+           std::string(39, ' ') + "A...\r\n-q\r\n"},
+      {"e 10\n\ne 11\n-\nq\n",
+       "-e 10\r\n0B3C:0010  00.\r\r\n-e 11\r\n0B3C:0011  00.-\r\n0B3C:0010  00.\r\r\n-q\r\n"},
+      // The input ends: as Enter, and the session ends.
+      {"e 10\n5", "-e 10\r\n0B3C:0010  00.5\r\n-\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runScript(c.script), c.out) << c.script;
+  std::istringstream in("e 10\n7\nq\n");
+  std::ostringstream out;
+  Session session(in, out);
+  session.run();
+  EXPECT_EQ(session.memory().read8(kStartSegment, 0x10), 0x07);
 }
 
 TEST(SessionTest, InteractiveSessionLeavesTheEchoToTheTerminal) {
@@ -617,6 +629,30 @@ TEST(SessionTest, RepeatedStoreOverItsOwnPrefixRunsToTheEndUnderGoButNotStepBySt
   EXPECT_NE(steps.find("CX=000F  DX=0000  SP=FFEE  BP=0000  SI=0000  DI=0101"), std::string::npos)
       << steps;
   EXPECT_NE(steps.find("IP=0101"), std::string::npos) << steps;
+}
+
+TEST(SessionTest, ALevelLineSetsTheAssemblersLevelAndUListsAtTheHighestNamed) {
+  // .186 lets the 80186's instructions in from its line on; .8086 takes them
+  // away again for the assembler, while u keeps listing at 186.
+  const std::string out =
+      runScript("a100\npush 1234\n.186\npush 1234\n.8086\npusha\n\nu100 l3\nq\n");
+  EXPECT_EQ(out,
+            crlf({"-a100", "0B3C:0100 push 1234", "               ^ Error", "0B3C:0100 .186",
+                  "0B3C:0100 push 1234", "0B3C:0103 .8086", "0B3C:0103 pusha", "          ^ Error",
+                  "0B3C:0103 ", "-u100 l3", "0B3C:0100 683412        PUSH    1234", "-q"}));
+  // The same typed at a terminal, line by line.
+  const std::string typed = runScript("a100\n.186\nleave\n\nu100 l1\nq\n", true);
+  EXPECT_NE(typed.find("0B3C:0100 C9            LEAVE"), std::string::npos) << typed;
+}
+
+TEST(SessionTest, TheLevelGivenToTheSessionIsTheAssemblersAndTheListings) {
+  std::istringstream in("a100\nenter 8,0\n\nu100 l4\nq\n");
+  std::ostringstream out;
+  Session session(in, out);
+  session.setLevel(Level::k186);
+  session.run();
+  EXPECT_NE(out.str().find("0B3C:0100 C8080000      ENTER   0008,00"), std::string::npos)
+      << out.str();
 }
 
 }  // namespace

@@ -46,12 +46,12 @@ TEST(SessionTextTest, ListsOfEFAndSTakeUtf8AsCp437) {
 }
 
 TEST(SessionTextTest, ListsRefuseACharacterCp437LacksAndChangeNothing) {
-  EXPECT_EQ(runScript("e 100 41 '\xE2\x82\xAC'\ne 100\n'a\xE2\x82\xAC'\nd100 l2\n"
+  EXPECT_EQ(runScript("e 100 41 '\xE2\x82\xAC'\ne 100 'a\xE2\x82\xAC'\nd100 l2\n"
                       "f 100 l2 '\xE2\x82\xAC'\ns 0 l2 '\xE2\x82\xAC'\nq\n",
                       false, kUtf8),
-            crlf({"-e 100 41 '\xE2\x82\xAC'", "           ^ Error", kEuroMessage, "-e 100",
-                  "0B3C:0100  00.'a\xE2\x82\xAC'", "                ^ Error", kEuroMessage,
-                  "-d100 l2", "0B3C:0100  00 00                                             ..",
+            crlf({"-e 100 41 '\xE2\x82\xAC'", "           ^ Error", kEuroMessage,
+                  "-e 100 'a\xE2\x82\xAC'", "         ^ Error", kEuroMessage, "-d100 l2",
+                  "0B3C:0100  00 00                                             ..",
                   "-f 100 l2 '\xE2\x82\xAC'", "           ^ Error", kEuroMessage,
                   "-s 0 l2 '\xE2\x82\xAC'", "         ^ Error", kEuroMessage, "-q"}));
 }

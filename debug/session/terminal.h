@@ -18,4 +18,11 @@ bool interruptKeyPressed();
 // True when standard input has bytes to read now (a key was typed).
 bool inputWaiting();
 
+// With `on`, the terminal on standard input gives each key as it is typed,
+// without echoing it, Ctrl-C as the key 03 and Enter as 0D; off, it is as it
+// was before. Nothing happens when standard input is no terminal.
+void setKeysAsTyped(bool on);
+// The next key from standard input; -1 at the end of input.
+int readTerminalKey();
+
 }  // namespace dbg

@@ -1,6 +1,9 @@
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "session/terminal.h"
 
@@ -34,6 +37,32 @@ void watchInterruptKey(bool on) {
 }
 
 bool interruptKeyPressed() { return interrupted != 0; }
+
+void setKeysAsTyped(bool on) {
+  static termios saved{};
+  static bool set = false;
+  if (!on) {
+    if (set) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    set = false;
+    return;
+  }
+  if (set || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios keys = saved;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  set = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+}
+
+int readTerminalKey() {
+  for (;;) {
+    unsigned char c = 0;
+    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n == 1) return c;
+    if (n == 0 || errno != EINTR) return -1;
+  }
+}
 
 bool inputWaiting() {
   pollfd input{STDIN_FILENO, POLLIN, 0};

@@ -23,7 +23,12 @@ AssembleEcho runDebugger() {
   } catch (const RuntimeError& e) {
     if (e.code != kFileNotFound) throw;
   }
-  runCommand(kDebuggerCommand);
+  const CommandEnd end = runCommand(kDebuggerCommand);
+  // A debugger ended by a signal may have cut its listing anywhere, even
+  // inside a byte column: nothing of it is used. The file-size limit is a
+  // full disk to the run; any other signal is a listing cut short.
+  if (end == CommandEnd::kFileSizeLimit) raiseError(kDiskFull);
+  if (end == CommandEnd::kSignal) raiseError(kInputPastEndOfFile);
 
   openInput(kListingChannel, kListingFile);
   openOutput(kInstructionChannel, kInstructionFile, Links::kRefuse);

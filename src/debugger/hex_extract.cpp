@@ -19,7 +19,9 @@ std::string bytePiece(std::string_view instructionLine) {
 }
 
 bool isMachineCode(std::string_view piece) {
-  if (piece.size() % 2 != 0) return false;
+  // Every instruction line has at least one byte: a line without any is a
+  // listing line where none belongs, or one cut short.
+  if (piece.empty() || piece.size() % 2 != 0) return false;
   for (char c : piece) {
     if (!ascii::isHexDigit(c)) return false;
   }

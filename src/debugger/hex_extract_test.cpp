@@ -65,8 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "0B3E:0000 90            NOP\r\n0B3E:0001 CB            RETF\r\n"
                     "0B3E:0002 0000          ADD [BX+SI],AL\r\n0B3E:0004 FFFF   ???\r\n",
                     2, "90CB0000"},
-        ExtractCase{"ShortLinesAddNothing",
-                    "-q\r\n0B3E:0000 B80100        MOV AX,0001\r\n0B3E:0003\r\n", 2, "B80100"},
         ExtractCase{"LowerCaseDigits", "x         b80100\r\nx         cb", 1, "b80100cb"},
         ExtractCase{"LastLineWithoutLineEnd", "x         90\r\nx         CB", 1, "90CB"}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.name; });
@@ -80,6 +78,10 @@ TEST(ExtractHex, StopsAtALineThatIsNotMachineCode) {
       {"0B3E:0003 Bad command", "Bad command"},
       {"0B3E:0003 B8 01 00      MOV AX,1", "B8 01 00"},
       {"0B3E:0003 \t90", "\t90"},
+      // A line without bytes: too short, or a command's echo.
+      {"0B3E:0003", ""},
+      {"0B3E:0003       ", ""},
+      {"-q", ""},
   };
   for (auto [line, piece] : bad) {
     EXPECT_FALSE(isMachineCode(piece)) << piece;
@@ -96,7 +98,7 @@ TEST(ExtractHex, FewerLinesThanNeededFailWith62) {
   const std::pair<const char*, long> cases[] = {
       {"", 0},
       {"0B3E:0000 90            NOP\r\n", 1},
-      {"a\r\nb\r\nc\r\n", 3},
+      {"x         90\r\nx         90\r\nx         90\r\n", 3},
   };
   for (auto [instructions, lineCount] : cases) {
     ScratchFolder folder;

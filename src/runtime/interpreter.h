@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/process.h"
+
 namespace hexweld {
 
 struct ParsedCommand {
@@ -29,6 +31,6 @@ inline constexpr std::string_view kSyntaxError = "Syntax error";
 // the input file opened, the program found along PATH and then in the folder of
 // the running executable, started and waited for. A program that cannot be found
 // gets a one-line complaint in the output. Open failures raise their codes.
-void runBuiltinCommand(std::string_view line);
+CommandEnd runBuiltinCommand(std::string_view line);
 
 }  // namespace hexweld

@@ -55,8 +55,8 @@ std::optional<std::string> findIn(const std::string& dir, std::string_view name)
 
 }  // namespace
 
-void startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd,
-                  int outFd) {
+CommandEnd startAndWait(const std::string& path, const std::vector<std::string>& argv, int inFd,
+                        int outFd, bool interpreter) {
   SpawnSetup s;
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -94,6 +94,19 @@ void startAndWait(const std::string& path, const std::vector<std::string>& argv,
   noteChild(0);
   // The program may have made or removed files anywhere.
   forgetFolders();
+  int signal = 0;
+  if (WIFSIGNALED(status)) {
+    signal = WTERMSIG(status);
+  } else if (interpreter && WIFEXITED(status) && WEXITSTATUS(status) > 128 &&
+             WEXITSTATUS(status) < 128 + NSIG) {
+    signal = WEXITSTATUS(status) - 128;
+  }
+  if (signal == 0) return CommandEnd::kExited;
+  return signal == SIGXFSZ ? CommandEnd::kFileSizeLimit : CommandEnd::kSignal;
+}
+
+CommandEnd runInterpreter(const std::string& interpreter, std::string_view line) {
+  return startAndWait(interpreter, {interpreter, "/C", std::string(line)}, -1, -1, true);
 }
 
 std::optional<std::string> environmentValue(std::string_view name) {
@@ -112,7 +125,7 @@ bool isProgram(const std::string& path) {
 }
 
 std::optional<std::string> findProgram(std::string_view name) {
-  if (name.empty()) return std::nullopt;
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   if (auto pathValue = environmentValue("PATH")) {
     std::string_view rest = *pathValue;
     for (;;) {
