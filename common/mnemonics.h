@@ -1,8 +1,8 @@
-// The names of the 8086's and the 8087's instructions, as an assembler of
-// DEBUG's syntax takes them: one list that debug's instruction table is
-// checked against when it is compiled, and that hexweld's hints and the
-// differential tests read, so that none of them knows a name the others do
-// not. Upper case; a name is looked up in either case.
+// The names of the 8086's, the 80186's and the 8087's instructions, as an
+// assembler of DEBUG's syntax takes them: one list that debug's instruction
+// table is checked against when it is compiled, and that hexweld's hints and
+// the differential tests read, so that none of them knows a name the others
+// do not. Upper case; a name is looked up in either case.
 #pragma once
 
 #include <span>
@@ -25,6 +25,12 @@ inline constexpr std::string_view k8086[] = {
     "PUSH", "PUSHF", "RCL", "RCR", "REP", "REPE", "REPNE", "REPNZ", "REPZ", "RET", "RETF", "RETN",
     "ROL", "ROR", "SAHF", "SAL", "SAR", "SBB", "SCASB", "SCASW", "SHL", "SHR", "STC", "STD",
     "STI", "STOSB", "STOSW", "SUB", "TEST", "WAIT", "XCHG", "XLAT", "XLATB", "XOR",
+};
+
+// The instructions the 80186 added (the 80286 has them too); it also added
+// forms to the 8086's PUSH, IMUL and shifts.
+inline constexpr std::string_view k80186[] = {
+    "BOUND", "ENTER", "INSB", "INSW", "LEAVE", "OUTSB", "OUTSW", "POPA", "PUSHA",
 };
 
 // The 8087's instructions by the names a listing shows.

@@ -128,10 +128,10 @@ std::optional<std::string_view> laterProcessorOf(std::string_view m) {
     std::string_view processor;
     std::initializer_list<std::string_view> mnemonics;
   };
+  // The 80186's own (mnemonics::k80186, and INS and OUTS by their other
+  // assemblers' names) debug takes after a line .186.
+  if (mnemonics::contains(mnemonics::k80186, m) || m == "ins" || m == "outs") return "an 80186";
   static const Entry kTable[] = {
-      {"an 80186",
-       {"pusha", "popa", "enter", "leave", "bound", "ins", "insb", "insw", "outs", "outsb",
-        "outsw"}},
       {"an 80286",
        {"arpl", "clts", "lar", "lgdt", "lidt", "lldt", "lmsw", "lsl", "ltr", "sgdt", "sidt", "sldt",
         "smsw", "str", "verr", "verw"}},
@@ -306,11 +306,17 @@ std::optional<std::string> zeroXHint(const Line& line) {
   return std::nullopt;
 }
 
+// What the hint for an 80186 instruction says: a line .186 lets debug take it.
+constexpr std::string_view kAllow186 = "needs .186 (a line .186 before it lets debug take it)";
+
 std::optional<std::string> laterProcessorHint(const Line& line) {
   const std::string m = upperText(line.mnemonic);
-  if (auto processor = laterProcessorOf(line.mnemonic))
+  if (auto processor = laterProcessorOf(line.mnemonic)) {
+    if (*processor == "an 80186")
+      return "Hint: " + m + " " + std::string(kAllow186) + "; the 8086 lacks it";
     return "Hint: " + m + " needs " + std::string(*processor) +
            "; DEBUG assembles 8086 instructions only";
+  }
   for (const Word& w : line.words) {
     if (isLaterRegister(w.text))
       return "Hint: " + upperText(w.text) + " needs an 80386; the 8086 has 16-bit registers only";
@@ -322,13 +328,21 @@ std::optional<std::string> laterProcessorHint(const Line& line) {
       line.ops[1].substr(line.ops[1].find_first_not_of('0')) != "1") {
     const std::string shift = m + " " + upperText(line.ops[0]);
     const std::string count = upperText(line.ops[1]);
-    return "Hint: " + shift + "," + count + " needs an 80186; on the 8086: MOV CL," + count +
-           " then " + shift + ",CL";
+    return "Hint: " + shift + "," + count + " " + std::string(kAllow186) +
+           "; on the 8086: MOV CL," + count + " then " + shift + ",CL";
   }
-  if (line.mnemonic == "imul" && line.ops.size() >= 2)
-    return "Hint: IMUL of two or three operands needs an 80186; the 8086's takes one";
+  if (line.mnemonic == "imul" && line.ops.size() == 3)
+    return "Hint: IMUL of three operands " + std::string(kAllow186) + "; the 8086's takes one";
+  if (line.mnemonic == "imul" && line.ops.size() == 2 && numberLast) {
+    const std::string reg = upperText(line.ops[0]);
+    return "Hint: IMUL " + reg + "," + upperText(line.ops[1]) + " is IMUL " + reg + "," + reg +
+           "," + upperText(line.ops[1]) + ", which " + std::string(kAllow186) +
+           "; the 8086's IMUL takes one operand";
+  }
+  if (line.mnemonic == "imul" && line.ops.size() == 2)
+    return "Hint: IMUL of two operands needs an 80386; the 8086's takes one";
   if (line.mnemonic == "push" && line.ops.size() == 1 && numberLast)
-    return "Hint: PUSH of a number needs an 80186; on the 8086 push a register";
+    return "Hint: PUSH of a number " + std::string(kAllow186) + "; on the 8086 push a register";
   return std::nullopt;
 }
 
@@ -483,7 +497,7 @@ std::optional<std::string> addressHint(const Line& line) {
       return std::nullopt;
     if (bases.size() < 2) return std::nullopt;
     std::string pair = upperText(bases[0]);
-    for (std::size_t k = 1; k < bases.size(); ++k) pair += "+" + upperText(bases[k]);
+    for (std::size_t k = 1; k < bases.size(); ++k) pair.append("+").append(upperText(bases[k]));
     return "Hint: " + pair + " is no pair the 8086 addresses memory with: BX or BP plus SI or DI";
   };
   for (const Word& w : line.words) {

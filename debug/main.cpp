@@ -1,11 +1,12 @@
 // debug: a DEBUG-compatible 8086 assembler, disassembler and debugger.
-//   debug [FILE [arguments]]
-//   debug --call ROUTINE [ARG ...] [--trace] [--limit N]
+//   debug [--cpu 8086|186|286] [FILE [arguments]]
+//   debug [--cpu 8086|186|286] --call ROUTINE [ARG ...] [--trace] [--limit N]
 //   debug --help
 // FILE is loaded at CS:0100 as a program, the arguments its command tail.
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,16 @@ namespace {
 constexpr std::string_view kHelp =
     "Usage: debug [FILE [arguments]]\n"
     "       debug --call ROUTINE [ARG ...] [--trace] [--limit N]\n"
+    "       debug --cpu 8086|186|286 ... (before either)\n"
     "\n"
     "Without arguments, DEBUG's - prompt: type ? for its commands. FILE is loaded\n"
     "at CS:0100 first (a .COM file as a program, the arguments its command tail).\n"
+    "\n"
+    "--cpu sets the processor: 8086 (the default), 186 or 286 (the 80286 in real\n"
+    "mode, which 186 code runs on). It sets what a assembles, what u lists and\n"
+    "what g, p, t and --call run. A line .8086, .186 or .286 in an assembly sets\n"
+    "the assembler's level from that line on; u, g, p, t and --call take the\n"
+    "highest level named.\n"
     "\n"
     "--call runs ROUTINE (NAME.asm, a source as hexweld takes it, or NAME.bas, a\n"
     "loader hexweld wrote) as QuickBASIC 4.5's CALL ABSOLUTE runs it, with the\n"
@@ -45,6 +53,14 @@ constexpr std::string_view kHelp =
     "\n"
     "See man debug.\n";
 
+// The level --cpu names: 8086, 186 or 286.
+std::optional<dbg::Level> levelNamed(std::string_view name) {
+  if (name == "8086") return dbg::Level::k8086;
+  if (name == "186") return dbg::Level::k186;
+  if (name == "286") return dbg::Level::k286;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,15 +72,28 @@ int main(int argc, char** argv) {
     std::cout << kHelp;
     return 0;
   }
-  if (first == "--call") {
-    const std::vector<std::string> words(argv + 2, argv + argc);
+  int next = 1;  // the first argument after the options
+  dbg::Level level = dbg::Level::k8086;
+  if (first == "--cpu") {
+    const std::optional<dbg::Level> named = argc > 2 ? levelNamed(argv[2]) : std::nullopt;
+    if (!named) {
+      std::cerr << "debug: --cpu takes 8086, 186 or 286\n";
+      return 2;
+    }
+    level = *named;
+    next = 3;
+  }
+  if (next < argc && std::string_view(argv[next]) == "--call") {
+    const std::vector<std::string> words(argv + next + 1, argv + argc);
     // --trace's session edits lines at a terminal, as the plain session does.
     std::unique_ptr<dbg::LineReader> editor;
     const bool trace = std::find(words.begin(), words.end(), "--trace") != words.end();
     if (interactive && trace) editor = dbg::terminalLineReader();
-    return dbg::runCallCommand(words, std::cin, std::cout, std::cerr, interactive, editor.get());
+    return dbg::runCallCommand(words, std::cin, std::cout, std::cerr, interactive, editor.get(),
+                               level);
   }
   dbg::Session session(std::cin, std::cout, interactive);
+  session.setLevel(level);
   // Under a UTF-8 locale quoted text is UTF-8, written as its CP437 bytes.
   const bool utf8 = textlocale::isUtf8();
   session.setTextCoding(utf8 ? dbg::TextCoding::kUtf8 : dbg::TextCoding::kBytes);
@@ -79,10 +108,10 @@ int main(int argc, char** argv) {
   // typed, as UTF-8; redirected input and output pass as bytes.
   dos.setConsoleText({utf8 && dbg::stdoutIsTerminal(), utf8 && interactive});
   session.attach(dos);
-  if (argc > 1) {
+  if (next < argc) {
     std::string tail;
-    for (int i = 2; i < argc; ++i) tail += std::string(" ") + argv[i];
-    session.loadProgram(argv[1], tail);
+    for (int i = next + 1; i < argc; ++i) tail += std::string(" ") + argv[i];
+    session.loadProgram(argv[next], tail);
   }
   session.run();
   // Output that could not be written (a full disk) is a failed run.

@@ -66,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectionCase{"LaterProcessorsInACrOnlyFile",
                       "pusha\rshl ax,4\r\rretf\r",
                       {"Line 1 rejected by DEBUG: pusha", std::string(26, ' ') + "^",
-                       "Hint: PUSHA needs an 80186; DEBUG assembles 8086 instructions only",
+                       "Hint: PUSHA needs .186 (a line .186 before it lets debug take it); the 8086 lacks it",
                        "Line 2 rejected by DEBUG: shl ax,4", std::string(33, ' ') + "^",
-                       "Hint: SHL AX,4 needs an 80186; on the 8086: MOV CL,4 then SHL AX,CL"}},
+                       "Hint: SHL AX,4 needs .186 (a line .186 before it lets debug take it); on the 8086: MOV CL,4 then SHL AX,CL"}},
         RejectionCase{
             "Numbers",
             "mov al,255\r\nmov ax,12345\r\nint 21h\r\nretf\r\n",

@@ -30,11 +30,12 @@ std::string where(uint16_t segment, uint16_t offset, uint16_t sadd, size_t size)
 }
 
 // The console of a call run without a session: the keys the first run reads
-// are kept, so the second run reads the same ones; what a run writes is kept
-// to compare, and shown in the first run only.
+// or looks at are kept, so the second run gets the same ones; what a run
+// writes is kept to compare, and shown in the first run only.
 class CallConsole : public ProgramConsole {
  public:
-  CallConsole(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  CallConsole(std::istream& in, std::ostream& out, bool interactive)
+      : in_(in), out_(out), interactive_(interactive) {}
 
   void replay() {
     replaying_ = true;
@@ -48,31 +49,39 @@ class CallConsole : public ProgramConsole {
     if (!replaying_) out_.put(static_cast<char>(c));
   }
   int get() override {
-    if (replaying_) return next_ < keys_.size() ? static_cast<uint8_t>(keys_[next_++]) : kEnded;
-    out_.flush();
-    int c = in_.get();
-    if (c == std::char_traits<char>::eof()) return kEnded;
-    if (c == '\r' && in_.peek() == '\n') in_.get();
-    if (c == '\n') c = '\r';  // Enter is CR to a DOS program
-    keys_ += static_cast<char>(c);
-    ++next_;
-    return c;
+    if (next_ == keys_.size() && !fetch()) return kEnded;
+    return static_cast<uint8_t>(keys_[next_++]);
   }
   int peek() override {
-    if (replaying_) return next_ < keys_.size() ? static_cast<uint8_t>(keys_[next_]) : -1;
-    const int c = in_.peek();
-    if (c == std::char_traits<char>::eof()) return -1;
-    return c == '\n' ? '\r' : c;
+    if (next_ == keys_.size() && !fetch()) return -1;
+    return static_cast<uint8_t>(keys_[next_]);
   }
   bool ready() override {
-    if (replaying_) return next_ < keys_.size();
-    return in_.rdbuf()->in_avail() > 0;
+    if (next_ < keys_.size()) return true;
+    if (replaying_) return false;
+    // Redirected input is ready while it lasts; a terminal when a key was typed.
+    if (!interactive_) return in_.peek() != std::char_traits<char>::eof();
+    return in_.rdbuf()->in_avail() > 0 || inputWaiting();
   }
   bool echoes() const override { return false; }
 
  private:
+  // Takes the next key from the input into keys_; false when it has ended
+  // (and always in the second run, which has only the first run's keys).
+  bool fetch() {
+    if (replaying_) return false;
+    out_.flush();
+    int c = in_.get();
+    if (c == std::char_traits<char>::eof()) return false;
+    if (c == '\r' && in_.peek() == '\n') in_.get();
+    if (c == '\n') c = '\r';  // Enter is CR to a DOS program
+    keys_ += static_cast<char>(c);
+    return true;
+  }
+
   std::istream& in_;
   std::ostream& out_;
+  bool interactive_;
   std::string keys_;
   size_t next_ = 0;
   bool replaying_ = false;
@@ -120,9 +129,10 @@ struct RunResult {
 };
 
 RunResult runOnce(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd,
-                  uint64_t limit, CallConsole& console, ConsoleText text) {
+                  uint64_t limit, Level level, CallConsole& console, ConsoleText text) {
   Memory memory;
   Cpu cpu(memory);
+  cpu.setLevel(level);
   FolderFiles files;
   Dos dos(console, files);
   dos.setConsoleText(text);
@@ -275,8 +285,9 @@ std::vector<std::string> traceHeader(const CallArguments& call, const CallLayout
 
 int traceCall(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd,
               uint64_t limit, std::istream& in, std::ostream& out, bool interactive,
-              LineReader* reader) {
+              LineReader* reader, Level level) {
   Session session(in, out, interactive);
+  session.setLevel(level);
   session.setTextCoding(textlocale::isUtf8() ? TextCoding::kUtf8 : TextCoding::kBytes);
   session.setLineReader(reader);
   FolderFiles files;
@@ -299,7 +310,7 @@ int traceCall(const CallArguments& call, const std::vector<uint8_t>& code, uint1
 }  // namespace
 
 int runCallCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool interactive, LineReader* reader) {
+                   std::ostream& err, bool interactive, LineReader* reader, Level level) {
   Options options;
   const bool utf8 = textlocale::isUtf8();
   const TextCoding coding = utf8 ? TextCoding::kUtf8 : TextCoding::kBytes;
@@ -312,7 +323,7 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
     options = readOptions(words);
     // Quoted text as debug's session takes it when hexweld runs it here,
     // string arguments and values the same way.
-    code = readRoutine(options.routine, coding);
+    code = readRoutine(options.routine, coding, level);
     call = parseCallArguments(options.arguments, coding);
     offsets = routineOffsets(call, code.size());
   } catch (const CallInputError& e) {
@@ -327,12 +338,12 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
   }
 
   if (options.trace)
-    return traceCall(call, code, offsets[0], options.limit, in, out, interactive, reader);
+    return traceCall(call, code, offsets[0], options.limit, in, out, interactive, reader, level);
 
-  CallConsole console(in, out);
-  const RunResult first = runOnce(call, code, offsets[0], options.limit, console, text);
+  CallConsole console(in, out, interactive);
+  const RunResult first = runOnce(call, code, offsets[0], options.limit, level, console, text);
   console.replay();
-  const RunResult second = runOnce(call, code, offsets[1], options.limit, console, text);
+  const RunResult second = runOnce(call, code, offsets[1], options.limit, level, console, text);
 
   if (!first.written.empty() && first.written.back() != '\n') out << "\r\n";
   std::vector<std::string> broken = first.outcome.broken;

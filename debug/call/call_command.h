@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "isa/operation.h"
+
 namespace dbg {
 
 class LineReader;
@@ -24,8 +26,10 @@ enum CallStatus : int {
 // routine (and with --trace the commands) from `in`; writes to `out`, and
 // the reason a ROUTINE or ARG cannot be read to `err`. With --trace the
 // session is `interactive` (a user at a terminal) and reads its lines
-// through `reader` when there is one.
+// through `reader` when there is one. The routine runs on processor `level`,
+// or the highest its lines .186 or .286 name.
 int runCallCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool interactive, LineReader* reader);
+                   std::ostream& err, bool interactive, LineReader* reader,
+                   Level level = Level::k8086);
 
 }  // namespace dbg

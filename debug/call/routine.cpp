@@ -1,11 +1,13 @@
 #include "call/routine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "call/call_args.h"
 #include "common/ascii.h"
+#include "common/dos_names.h"
 #include "common/loader_code.h"
 #include "common/source_lines.h"
 #include "isa/block_assembler.h"
@@ -15,13 +17,16 @@
 namespace dbg {
 
 std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view bytes,
-                                       TextCoding coding) {
+                                       TextCoding coding, Level& level) {
   const std::vector<source::KeptLine> kept = source::keptLines(bytes);
   if (kept.empty()) throw CallInputError(std::string(name) + " holds no line to assemble");
   std::vector<BlockLine> lines;
   for (const source::KeptLine& k : kept) lines.push_back({k.text, 0, {}});
   LabelTable labels;
-  assembleBlock(lines, 0, labels, kStartSegment, coding);
+  assembleBlock(lines, 0, labels, kStartSegment, coding, level);
+  for (const BlockLine& line : lines) {
+    if (const std::optional<Level> named = levelOfLine(line.text)) level = std::max(level, *named);
+  }
   std::vector<uint8_t> code;
   size_t listed = 0;  // listing items the lines fill
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -96,17 +101,37 @@ std::vector<uint8_t> routineFromLoader(std::string_view name, std::string_view b
   return code;
 }
 
-std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding) {
-  std::ifstream in(name, std::ios::binary);
+namespace {
+
+// The file a ROUTINE names: as spelled, else the entry of its folder that
+// differs only in letter case, as DOS names are looked up.
+std::filesystem::path routinePath(const std::string& name) {
+  const std::filesystem::path path(name);
   std::error_code error;
-  if (!in || std::filesystem::is_directory(name, error))
+  if (std::filesystem::exists(path, error) || !path.has_filename()) return path;
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  std::vector<std::string> entries;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    entries.push_back(it->path().filename().string());
+  const dosname::Lookup found = dosname::chooseEntry(entries, path.filename().string());
+  return found.found == dosname::Found::kOtherCase ? folder / found.entry : path;
+}
+
+}  // namespace
+
+std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding, Level& level) {
+  const std::filesystem::path path = routinePath(name);
+  std::ifstream in(path, std::ios::binary);
+  std::error_code error;
+  if (!in || std::filesystem::is_directory(path, error))
     throw CallInputError(name + ": cannot be read");
   std::ostringstream bytes;
   bytes << in.rdbuf();
   std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : "";
   for (char& c : extension) c = ascii::lower(c);
   return extension == ".bas" ? routineFromLoader(name, bytes.str())
-                             : routineFromSource(name, bytes.str(), coding);
+                             : routineFromSource(name, bytes.str(), coding, level);
 }
 
 }  // namespace dbg

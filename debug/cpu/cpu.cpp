@@ -16,7 +16,7 @@ Instruction Cpu::decodeAtIp() const {
   // last segment override and the last repeat prefix are the ones that count.
   for (int guard = 0; guard < 0x10000; ++guard) {
     Instruction item =
-        decode(CodeBytes::inMemory(memory_.bytes(), cs, at), at, Decoding::kExecution);
+        decode(CodeBytes::inMemory(memory_.bytes(), cs, at), at, Decoding::kExecution, level_);
     if (item.kind == ItemKind::kPrefixes || item.kind == ItemKind::kInstruction) {
       for (int i = 0; i < item.prefixCount; ++i) {
         const uint8_t b = item.prefixes[static_cast<size_t>(i)];

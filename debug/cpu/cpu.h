@@ -58,6 +58,9 @@ struct Registers {
 };
 
 inline constexpr uint32_t kMemorySize = 1u << 20;
+// The 80286 in real mode reaches past 1 MiB: FFFF:FFFF is 10FFEF. Memory
+// holds this much, and wraps at it, on that level.
+inline constexpr uint32_t kHighMemorySize = 1u << 21;
 
 // Zero-filled bytes whose pages the system supplies only when touched, so
 // that a session that uses little of its megabyte starts fast and stays small.
@@ -93,28 +96,37 @@ class MemoryObserver {
 };
 
 // 1 MiB, addressed linearly or as SEGMENT:OFFSET; linear addresses wrap at
-// 1 MiB, offsets within their 64 KiB segment.
+// 1 MiB, offsets within their 64 KiB segment. On the 80286's level the
+// addresses past 1 MiB up to 10FFEF are memory of their own (A20 on).
 class Memory {
  public:
-  Memory() : bytes_(kMemorySize) {}
+  Memory() : bytes_(kHighMemorySize) {}
+  // The 8086's linear address of SEGMENT:OFFSET, wrapped at 1 MiB.
   static uint32_t linear(uint16_t segment, uint16_t offset) {
     return ((uint32_t{segment} << 4) + offset) & (kMemorySize - 1);
   }
+  // The linear address on this memory's level.
+  uint32_t address(uint16_t segment, uint16_t offset) const {
+    return ((uint32_t{segment} << 4) + offset) & mask_;
+  }
+  void setLevel(Level level) {
+    mask_ = level == Level::k8086 ? kMemorySize - 1 : kHighMemorySize - 1;
+  }
   uint8_t read8(uint32_t address) const {
-    address &= kMemorySize - 1;
+    address &= mask_;
     if (observer_) [[unlikely]]
       observer_->read(address);
     return bytes_[address];
   }
   void write8(uint32_t address, uint8_t value) {
-    address &= kMemorySize - 1;
+    address &= mask_;
     if (observer_) [[unlikely]]
       observer_->written(address);
     bytes_[address] = value;
   }
-  uint8_t read8(uint16_t segment, uint16_t offset) const { return read8(linear(segment, offset)); }
+  uint8_t read8(uint16_t segment, uint16_t offset) const { return read8(address(segment, offset)); }
   void write8(uint16_t segment, uint16_t offset, uint8_t value) {
-    write8(linear(segment, offset), value);
+    write8(address(segment, offset), value);
   }
   // A word's second byte is at offset+1 in the same segment (FFFF wraps to 0000).
   uint16_t read16(uint16_t segment, uint16_t offset) const {
@@ -125,13 +137,15 @@ class Memory {
     write8(segment, offset, static_cast<uint8_t>(value));
     write8(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
   }
-  std::span<uint8_t> bytes() { return bytes_.span(); }
-  std::span<const uint8_t> bytes() const { return bytes_.span(); }
+  // The bytes the level addresses: 1 MiB, or 2 MiB past the 8086.
+  std::span<uint8_t> bytes() { return bytes_.span().first(mask_ + 1); }
+  std::span<const uint8_t> bytes() const { return bytes_.span().first(mask_ + 1); }
   // At most one observer; null (the default) tells no one. Not owned.
   void setObserver(MemoryObserver* observer) { observer_ = observer; }
 
  private:
   ZeroedBytes bytes_;
+  uint32_t mask_ = kMemorySize - 1;
   MemoryObserver* observer_ = nullptr;
 };
 
@@ -160,6 +174,14 @@ class Cpu {
   using PortOut = std::function<void(uint16_t port, uint16_t value, bool word)>;
 
   explicit Cpu(Memory& memory) : memory_(memory) {}
+
+  // The processor the engine is: the 8086 (the default), or the 80286 in
+  // real mode, which level 186 runs on too. Sets the memory's level as well.
+  void setLevel(Level level) {
+    level_ = level;
+    memory_.setLevel(level);
+  }
+  Level level() const { return level_; }
 
   Registers& regs() { return regs_; }
   const Registers& regs() const { return regs_; }
@@ -206,6 +228,7 @@ class Cpu {
   InterruptHook interruptHook_;
   PortIn portIn_;
   PortOut portOut_;
+  Level level_ = Level::k8086;
   bool repeating_ = false;
   // The repeated string instruction in progress, at heldCs_:held_.address.
   bool holding_ = false;

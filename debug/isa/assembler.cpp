@@ -27,10 +27,10 @@ void nearInSegment(Instruction& inst, std::optional<uint16_t> segment) {
 }  // namespace
 
 AssembleResult assembleLine(std::string_view line, uint16_t address,
-                            std::optional<uint16_t> segment, NameResolver* names,
-                            TextCoding coding) {
+                            std::optional<uint16_t> segment, NameResolver* names, TextCoding coding,
+                            Level level) {
   AssembleResult result;
-  ParseResult parsed = parseLine(line, names, coding);
+  ParseResult parsed = parseLine(line, names, coding, level);
   if (!parsed.ok) {
     result.errorColumn = parsed.errorColumn;
     result.missing = parsed.missing;
@@ -44,7 +44,7 @@ AssembleResult assembleLine(std::string_view line, uint16_t address,
     return result;
   }
   nearInSegment(parsed.instruction, segment);
-  EncodeResult encoded = encode(parsed.instruction, address);
+  EncodeResult encoded = encode(parsed.instruction, address, level);
   if (encoded.error != EncodeError::kNone) {
     result.errorColumn =
         encoded.operand >= 0 ? parsed.operandColumn[encoded.operand] : parsed.mnemonicColumn;

@@ -45,9 +45,11 @@ struct AssembleResult {
 // segment being assembled in, a jump or call to SEG:OFF in that segment is
 // near (or short), as in DEBUG; FAR before the target keeps it far. The names
 // the line uses as values are asked of `names` (with none, a name is an error).
-// Quoted text is taken as `coding` says.
+// Quoted text is taken as `coding` says; the instructions are those of the
+// processors of `level`.
 AssembleResult assembleLine(std::string_view line, uint16_t address,
                             std::optional<uint16_t> segment = std::nullopt,
-                            NameResolver* names = nullptr, TextCoding coding = TextCoding::kBytes);
+                            NameResolver* names = nullptr, TextCoding coding = TextCoding::kBytes,
+                            Level level = Level::k8086);
 
 }  // namespace dbg

@@ -105,8 +105,8 @@ void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<
 }  // namespace
 
 uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                            std::optional<uint16_t> segment, TextCoding coding) {
-  LineAssembler assembler(labels, segment, coding);
+                            std::optional<uint16_t> segment, TextCoding coding, Level level) {
+  LineAssembler assembler(labels, segment, coding, level);
   std::map<uint16_t, size_t> lineAt;  // the line whose item starts at an address
   std::vector<BlockLine> late;
   auto fillIn = [&] {
@@ -135,7 +135,7 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
 }
 
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
-                       std::optional<uint16_t> segment, TextCoding coding) {
+                       std::optional<uint16_t> segment, TextCoding coding, Level startLevel) {
   std::vector<LineState> state(lines.size());
   Values previous;
   uint16_t end = start;
@@ -146,20 +146,22 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     bool changed = false;
     bool standIns = false;
     uint16_t address = start;
+    Level level = startLevel;
     for (size_t i = 0; i < lines.size(); ++i) {
       BlockLine& line = lines[i];
       LineState& st = state[i];
+      if (const std::optional<Level> named = levelOfLine(line.text)) level = *named;
       line.address = address;
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
       if (allLong) st.longForm = true;
       names.startLine(address, st.longForm, &st.uses);
-      AssembleResult r = assembleLine(line.text, address, segment, &names, coding);
+      AssembleResult r = assembleLine(line.text, address, segment, &names, coding, level);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
       if (r.ok && pass > 1 && !st.longForm && r.length() < st.length) {
         st.longForm = true;
         names.startLine(address, true, &st.uses);
-        r = assembleLine(line.text, address, segment, &names, coding);
+        r = assembleLine(line.text, address, segment, &names, coding, level);
       }
       standIns |= names.usedStandIn();
       if (r.ok && !r.label.empty() && (labels.find(r.label) || current.count(r.label))) {
@@ -184,7 +186,9 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     previous = std::move(current);
     const bool settled = pass == 1 ? !standIns : !changed;
     if (settled) break;
-    if (pass == kMaxPasses) return assembleLineByLine(lines, start, labels, segment, coding);
+    if (pass == kMaxPasses) {
+      return assembleLineByLine(lines, start, labels, segment, coding, startLevel);
+    }
   }
   for (const auto& [name, value] : previous) labels.define(name, value);
   return end;
@@ -233,14 +237,15 @@ class LateNames : public NameResolver {
 
 AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address,
                                        std::vector<BlockLine>& late) {
+  if (const std::optional<Level> named = levelOfLine(text)) level_ = *named;
   TypedNames names(labels_);
-  AssembleResult r = assembleLine(text, address, segment_, &names, coding_);
+  AssembleResult r = assembleLine(text, address, segment_, &names, coding_, level_);
   if (!r.ok) return r;
   if (!r.label.empty()) {
     if (!labels_.define(r.label, address)) return rejected(r.labelColumn);
   }
   if (!names.waitingFor.empty()) {
-    waiting_.push_back({text, address, r.length(), std::move(names.waitingFor)});
+    waiting_.push_back({text, address, r.length(), level_, std::move(names.waitingFor)});
   }
   if (!r.label.empty()) settle(r.label, late);
   return r;
@@ -256,7 +261,7 @@ void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& l
       continue;
     }
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
     if (r.ok && r.length() != w.length) r = rejected(0);
     if (!r.ok) {
       r.labelFault = LabelFault::kDoesNotFit;
@@ -270,7 +275,7 @@ void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& l
 void LineAssembler::finish(std::vector<BlockLine>& late) {
   for (const Waiting& w : waiting_) {
     LateNames names(labels_, w.names);
-    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_);
+    AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
     if (!r.ok) {
       r.labelFault = LabelFault::kUndefined;
       r.faultLabel = std::move(names.firstUndefined);

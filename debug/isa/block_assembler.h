@@ -30,10 +30,12 @@ struct BlockLine {
 // line's address and result. A rejected line assembles nothing and defines
 // nothing. The labels the block defines are added to `labels`. Returns the
 // address after the block. `segment` is the segment assembled in and `coding`
-// how quoted text is taken (see assembleLine).
+// how quoted text is taken (see assembleLine); the lines are assembled at
+// processor `level` up to a line .8086, .186 or .286, then at the level it
+// names.
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
                        std::optional<uint16_t> segment = std::nullopt,
-                       TextCoding coding = TextCoding::kBytes);
+                       TextCoding coding = TextCoding::kBytes, Level level = Level::k8086);
 
 // The same block assembled line by line, as at a terminal: a label defined
 // further on takes the long form, filled in when it is defined; a line that
@@ -41,14 +43,14 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
 // (its place stays taken).
 uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
                             std::optional<uint16_t> segment = std::nullopt,
-                            TextCoding coding = TextCoding::kBytes);
+                            TextCoding coding = TextCoding::kBytes, Level level = Level::k8086);
 
 // Line-by-line assembly with labels into one session's table.
 class LineAssembler {
  public:
   explicit LineAssembler(LabelTable& labels, std::optional<uint16_t> segment = std::nullopt,
-                         TextCoding coding = TextCoding::kBytes)
-      : labels_(labels), segment_(segment), coding_(coding) {}
+                         TextCoding coding = TextCoding::kBytes, Level level = Level::k8086)
+      : labels_(labels), segment_(segment), coding_(coding), level_(level) {}
 
   // Assembles `text` at `address`; a label the line defines is defined. Lines
   // assembled before that waited for this label are re-assembled into `late`:
@@ -65,6 +67,7 @@ class LineAssembler {
     std::string text;
     uint16_t address;
     int length;
+    Level level;                               // the processor level it was assembled at
     std::set<std::string, std::less<>> names;  // labels not defined when it was assembled
   };
   // Re-assembles the lines that waited for `defined` and need no other label.
@@ -73,6 +76,7 @@ class LineAssembler {
   LabelTable& labels_;
   std::optional<uint16_t> segment_;
   TextCoding coding_;
+  Level level_;  // from a line .8086, .186 or .286 on, the level it names
   std::vector<Waiting> waiting_;
 };
 

@@ -61,10 +61,13 @@ class BodyReader {
   int available() const { return bytes_.size() - start_; }
 
   // The row the bytes hold: the first (most specific) that fits.
-  const OpcodeEntry* findRow(Decoding decoding) const {
+  const OpcodeEntry* findRow(Decoding decoding, Level level) const {
     for (const OpcodeEntry* row : rowsForOpcode(at(0))) {
       if (row->flags & (kPrefix | kAsmOnly)) continue;
       if ((row->flags & kDecodeOnly) && decoding != Decoding::kExecution) continue;
+      if (!rowHolds(*row, level)) continue;
+      // Later processors have no segment registers 4 to 7.
+      if (level != Level::k8086 && takesSegmentRegister(*row) && ((at(1) >> 3) & 7) >= 4) continue;
       if (available() < 2 && (row->modrm != kNoModrm || (row->flags & kSecondByte))) continue;
       if (rowFitsBytes(*row, at(0), at(1))) return row;
     }
@@ -75,7 +78,16 @@ class BodyReader {
   static int lengthOf(const OpcodeEntry& row, uint8_t modrm) {
     int length = 1 + ((row.flags & kSecondByte) ? 1 : 0);
     if (row.modrm != kNoModrm) length += 1 + displacementBytes(modrm);
-    return length + formInfo(row.op1).bytes + formInfo(row.op2).bytes;
+    return length + tailBytes(row);
+  }
+
+  // The bytes the operands add after the opcode and ModRM.
+  static int tailBytes(const OpcodeEntry& row) {
+    return formInfo(row.op1).bytes + formInfo(row.op2).bytes + formInfo(row.op3).bytes;
+  }
+
+  static bool takesSegmentRegister(const OpcodeEntry& row) {
+    return row.op1 == Form::kSreg || row.op2 == Form::kSreg;
   }
 
   static int displacementBytes(uint8_t modrm) {
@@ -162,19 +174,20 @@ class BodyReader {
 
 // Decodes the instruction after the prefixes into `inst`; its length, or 0
 // if the bytes hold none.
-int decodeBody(const CodeBytes& bytes, uint16_t address, Decoding decoding, Instruction& inst) {
+int decodeBody(const CodeBytes& bytes, uint16_t address, Decoding decoding, Level level,
+               Instruction& inst) {
   const BodyReader body(bytes, inst.prefixCount);
   if (body.available() < 1) return 0;
-  const OpcodeEntry* row = body.findRow(decoding);
+  const OpcodeEntry* row = body.findRow(decoding, level);
   if (!row) return 0;
   const int length = BodyReader::lengthOf(*row, body.at(1));
   if (length > body.available()) return 0;
   inst.entry = row;
   inst.mnemonic = row->mnemonic;
   inst.operandCount = operandCount(*row);
-  int tail = length - formInfo(row->op1).bytes - formInfo(row->op2).bytes;
-  const Form forms[2] = {row->op1, row->op2};
-  for (int i = 0; i < 2; ++i) {
+  int tail = length - BodyReader::tailBytes(*row);
+  const Form forms[3] = {row->op1, row->op2, row->op3};
+  for (int i = 0; i < 3; ++i) {
     const FormInfo& form = formInfo(forms[i]);
     inst.operands[i] = body.operand(form, tail);
     // ESC's register operand is named as DEBUG names it: a byte register
@@ -229,11 +242,11 @@ Instruction prefixesOnly(const CodeBytes& bytes, uint16_t address, int count) {
 
 }  // namespace
 
-Instruction decode(const CodeBytes& bytes, uint16_t address, Decoding decoding) {
+Instruction decode(const CodeBytes& bytes, uint16_t address, Decoding decoding, Level level) {
   Instruction inst;
   inst.address = address;
   readPrefixes(bytes, decoding, inst);
-  const int body = decodeBody(bytes, address, decoding, inst);
+  const int body = decodeBody(bytes, address, decoding, level, inst);
   if (body == 0 || inst.prefixCount + body > kMaxItemBytes) {
     if (inst.prefixCount > 0) return prefixesOnly(bytes, address, 1);
     return dataItem(bytes, address, ItemKind::kBytes, 1);
@@ -242,7 +255,8 @@ Instruction decode(const CodeBytes& bytes, uint16_t address, Decoding decoding) 
   return inst;
 }
 
-Instruction decodeItem(const CodeBytes& bytes, uint16_t address, ItemKind kind, int length) {
+Instruction decodeItem(const CodeBytes& bytes, uint16_t address, ItemKind kind, int length,
+                       Level level) {
   if (kind == ItemKind::kPrefixes) return prefixesOnly(bytes, address, length);
   if (kind == ItemKind::kBytes || kind == ItemKind::kWords) {
     return dataItem(bytes, address, kind, length);
@@ -256,11 +270,11 @@ Instruction decodeItem(const CodeBytes& bytes, uint16_t address, ItemKind kind, 
     if (rows.empty() || !(rows[0]->flags & kPrefix)) break;
     inst.prefixes[static_cast<size_t>(inst.prefixCount++)] = rows[0]->opcode;
   }
-  if (decodeBody(bytes, address, Decoding::kListing, inst) == length - inst.prefixCount) {
+  if (decodeBody(bytes, address, Decoding::kListing, level, inst) == length - inst.prefixCount) {
     inst.length = length;
     return inst;
   }
-  return decode(bytes, address);
+  return decode(bytes, address, Decoding::kListing, level);
 }
 
 }  // namespace dbg

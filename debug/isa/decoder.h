@@ -51,13 +51,15 @@ enum class Decoding : uint8_t { kListing, kExecution };
 // instruction with its prefixes, a prefix alone when no instruction follows
 // it, or a one-byte DB item for a byte that starts no instruction (or bytes
 // that end before it does). Items never exceed kMaxItemBytes; every
-// instruction carries its row in `entry`.
-Instruction decode(const CodeBytes& bytes, uint16_t address,
-                   Decoding decoding = Decoding::kListing);
+// instruction carries its row in `entry`. The rows are those the processors
+// of `level` have.
+Instruction decode(const CodeBytes& bytes, uint16_t address, Decoding decoding = Decoding::kListing,
+                   Level level = Level::k8086);
 
 // An item as it was assembled: `length` bytes of the given kind. For
 // kInstruction this decodes and returns a shorter or longer item only when the
 // bytes no longer hold one instruction of that length.
-Instruction decodeItem(const CodeBytes& bytes, uint16_t address, ItemKind kind, int length);
+Instruction decodeItem(const CodeBytes& bytes, uint16_t address, ItemKind kind, int length,
+                       Level level = Level::k8086);
 
 }  // namespace dbg

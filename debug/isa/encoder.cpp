@@ -162,11 +162,13 @@ bool emitRow(const OpcodeEntry& row, const Instruction& inst, uint16_t address, 
     emitModrm(out, fields.reg, inst.operands[static_cast<size_t>(rm)]);
   }
   return emitTail(formInfo(row.op1), inst.operands[0], address, out) &&
-         emitTail(formInfo(row.op2), inst.operands[1], address, out);
+         emitTail(formInfo(row.op2), inst.operands[1], address, out) &&
+         emitTail(formInfo(row.op3), inst.operands[2], address, out);
 }
 
 bool rowMatches(const OpcodeEntry& row, const Instruction& inst) {
-  return formMatches(row.op1, inst.operands[0]) && formMatches(row.op2, inst.operands[1]);
+  return formMatches(row.op1, inst.operands[0]) && formMatches(row.op2, inst.operands[1]) &&
+         formMatches(row.op3, inst.operands[2]);
 }
 
 // Whether a form suits an operand whose label is defined further on: the
@@ -184,7 +186,8 @@ bool suitsForward(Form f, const Operand& op, bool wide) {
 
 bool rowSuitsForward(const OpcodeEntry& row, const Instruction& inst, bool wide) {
   return suitsForward(row.op1, inst.operands[0], wide) &&
-         suitsForward(row.op2, inst.operands[1], wide);
+         suitsForward(row.op2, inst.operands[1], wide) &&
+         suitsForward(row.op3, inst.operands[2], wide);
 }
 
 // An immediate written LONG takes the widest immediate field that the
@@ -225,14 +228,14 @@ EncodeResult encodeData(const Instruction& inst) {
 
 // The first operand that no row of the mnemonic takes, else the last one.
 int unmatchedOperand(std::span<const OpcodeEntry* const> rows, const Instruction& inst) {
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     bool taken = false;
     for (const OpcodeEntry* row : rows) {
-      taken |= formMatches(i == 0 ? row->op1 : row->op2, inst.operands[static_cast<size_t>(i)]);
+      taken |= formMatches(rowForm(*row, i), inst.operands[static_cast<size_t>(i)]);
     }
     if (!taken) return i;
   }
-  return inst.operandCount > 1 ? 1 : 0;
+  return inst.operandCount > 2 ? 2 : inst.operandCount > 1 ? 1 : 0;
 }
 
 // Whether a memory operand without BYTE PTR or WORD PTR leaves the size open
@@ -307,11 +310,11 @@ bool formMatches(Form f, const Operand& op) {
   return false;
 }
 
-EncodeResult encode(Instruction& inst, uint16_t address) {
+EncodeResult encode(Instruction& inst, uint16_t address, Level level) {
   if (inst.kind != ItemKind::kInstruction) return encodeData(inst);
   inst.entry = nullptr;
   EncodeResult result;
-  auto rows = rowsForMnemonic(inst.mnemonic);
+  auto rows = rowsForMnemonic(inst.mnemonic, level);
   if (rows.empty()) {
     result.error = EncodeError::kUnknownMnemonic;
     return result;
@@ -418,7 +421,7 @@ Instruction asListed(const Instruction& decoded) {
 // takes (CD 03 beside CC). The round-trip tests check that nothing else is.
 bool mayBeLong(const Instruction& inst, std::span<const OpcodeEntry* const> rows) {
   const Form forms[2] = {inst.entry->op1, inst.entry->op2};
-  std::array<Operand, 2> unmarked = inst.operands;
+  std::array<Operand, 3> unmarked = inst.operands;
   for (Operand& op : unmarked) op.longForm = false;
   for (size_t i = 0; i < 2; ++i) {
     const Operand& op = inst.operands[i];
@@ -428,7 +431,7 @@ bool mayBeLong(const Instruction& inst, std::span<const OpcodeEntry* const> rows
     } else if (form.slot == Slot::kRmField) {
       for (const OpcodeEntry* row : rows) {
         if (row->modrm == kNoModrm && formMatches(row->op1, unmarked[0]) &&
-            formMatches(row->op2, unmarked[1])) {
+            formMatches(row->op2, unmarked[1]) && formMatches(row->op3, unmarked[2])) {
           return true;
         }
       }
@@ -454,7 +457,9 @@ std::array<bool, 2> longOperands(const Instruction& decoded) {
       (decoded.entry->flags & kDecodeOnly)) {
     return marks;
   }
-  const auto rows = rowsForMnemonic(decoded.mnemonic);
+  // The rows beside the decoded one on the first processor that has it.
+  const Level level = decoded.entry->levels.from;
+  const auto rows = rowsForMnemonic(decoded.mnemonic, level);
   if (rows.empty() || !mayBeLong(decoded, rows)) return marks;
   const Instruction listed = asListed(decoded);
   // Unmarked first, then one mark, then both: the fewest marks that give
@@ -465,7 +470,7 @@ std::array<bool, 2> longOperands(const Instruction& decoded) {
       if (std::popcount(static_cast<unsigned>(mask)) != count) continue;
       Instruction trial = listed;
       for (size_t i = 0; i < 2; ++i) trial.operands[i].longForm = (mask >> i) & 1;
-      const EncodeResult result = encode(trial, decoded.address);
+      const EncodeResult result = encode(trial, decoded.address, level);
       if (result.error != EncodeError::kNone || result.length != decoded.length) continue;
       if (!found || result.entry == decoded.entry) {
         marks = {(mask & 1) != 0, (mask & 2) != 0};

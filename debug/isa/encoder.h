@@ -19,7 +19,7 @@ enum class EncodeError {
 
 struct EncodeResult {
   EncodeError error = EncodeError::kNone;
-  // The operand the error is about (0 or 1), or -1 for the whole line.
+  // The operand the error is about (0 to 2), or -1 for the whole line.
   int operand = -1;
   // An instruction with its prefixes, or a DB or DW line: `length` of them
   // are set.
@@ -32,8 +32,8 @@ struct EncodeResult {
 // encoded relative to the end of the instruction). An encoded instruction
 // records what its listing needs: the row chosen in `inst.entry` (empty on an
 // error), its address and length, its memory operands' displacement sizes;
-// data and prefix items carry no row.
-EncodeResult encode(Instruction& inst, uint16_t address);
+// data and prefix items carry no row. The rows are those of `level`.
+EncodeResult encode(Instruction& inst, uint16_t address, Level level = Level::k8086);
 
 // Encodes `inst` with `row` alone, whether or not encode() would pick it:
 // the bytes of a listed alias or of a form the assembler passes over.

@@ -84,7 +84,7 @@ void appendValue(std::string& out, const Instruction& inst, const FormInfo& form
 
 void appendOperand(std::string& out, const Instruction& inst, int pos, const char* override) {
   const OpcodeEntry& row = *inst.entry;
-  const FormInfo& form = formInfo(pos == 0 ? row.op1 : row.op2);
+  const FormInfo& form = formInfo(rowForm(row, pos));
   const Operand& op = inst.operands[static_cast<size_t>(pos)];
   const bool marked = op.longForm;
   if (marked && op.type != T::kMemory) out += kLong;

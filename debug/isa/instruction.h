@@ -67,7 +67,7 @@ struct Instruction {
   // instruction without one.
   std::string_view mnemonic;
   const OpcodeEntry* entry = nullptr;
-  std::array<Operand, 2> operands{};
+  std::array<Operand, 3> operands{};
   int operandCount = 0;
   // Prefix bytes in the order they come before the opcode. A segment override
   // written inside a memory operand is the last one.

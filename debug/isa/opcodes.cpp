@@ -296,6 +296,49 @@ constexpr auto kFpu = coprocessor(join(
          fixed87("FNENI", 0xDB, 0xE0, kAsmOnly), fixed87("FNDISI", 0xDB, 0xE1, kAsmOnly),
          fixed87("FNCLEX", 0xDB, 0xE2, kAsmOnly), fixed87("FNINIT", 0xDB, 0xE3, kAsmOnly))));
 
+// ---- The 80186's additions, which the 80286 has too: the stack frames,
+// the pushes of all registers and of immediates, the bounds check, IMUL by an
+// immediate, the string port instructions and shifts by an immediate count.
+
+template <size_t Size>
+constexpr auto from186(std::array<Row, Size> group) {
+  for (Row& row : group) row.levels.from = Level::k186;
+  return group;
+}
+
+// IMUL r16,r/m16,imm: the product of the r/m operand and the immediate.
+constexpr Row imulBy(Form imm, uint8_t opcode) {
+  Row row{"IMUL", F::kR16, F::kRM16, opcode, R, 0};
+  row.op3 = imm;
+  row.op = Op::kImulImm;
+  return row;
+}
+
+// ROL ROR RCL RCR SHL SHR SAR (and SAL) by an immediate count: extension
+// `ext` of C0 and C1.
+constexpr auto shiftBy(const char* m, int ext, uint8_t flags = 0) {
+  const auto e = static_cast<int8_t>(ext);
+  return withOp(static_cast<Op>(static_cast<int>(Op::kRol) + ext),
+                rows(Row{m, F::kRM8,  F::kImm8, 0xC0, e, flags},
+                     Row{m, F::kRM16, F::kImm8, 0xC1, e, flags}));
+}
+
+constexpr auto k186 = from186(join(
+    rows(plain("PUSHA", 0x60, Op::kPusha), plain("POPA", 0x61, Op::kPopa)),
+    withOp(Op::kBound, rows(Row{"BOUND",  F::kR16,      F::kMem,      0x62,  R,  0})),
+    withOp(Op::kPush,  rows(Row{"PUSH",   F::kSImm8,    F::kNone,     0x6A,  N,  0},
+                            Row{"PUSH",   F::kImm16,    F::kNone,     0x68,  N,  0})),
+    rows(imulBy(F::kSImm8, 0x6B), imulBy(F::kImm16, 0x69)),
+    rows(plain("INSB", 0x6C, Op::kIns), plain("INSW", 0x6D, Op::kIns),
+         plain("OUTSB", 0x6E, Op::kOuts), plain("OUTSW", 0x6F, Op::kOuts)),
+    withOp(Op::kEnter, rows(Row{"ENTER",  F::kImm16,    F::kImm8,     0xC8,  N,  0})),
+    rows(plain("LEAVE", 0xC9, Op::kLeave)),
+    shiftBy("ROL", 0), shiftBy("ROR", 1), shiftBy("RCL", 2), shiftBy("RCR", 3),
+    shiftBy("SHL", 4), shiftBy("SHR", 5), shiftBy("SAR", 7), shiftBy("SAL", 4, kAsmOnly),
+    // The shift groups' free extension 6 is SHL again, which the listing
+    // shows as DB.
+    withOp(Op::kShl, join(shift("SHL", 6, kDecodeOnly), shiftBy("SHL", 6, kDecodeOnly)))));
+
 constexpr Row prefix(const char* m, uint8_t opcode, uint8_t flags = 0) {
   return {m, F::kNone, F::kNone, opcode, N, static_cast<uint8_t>(kPrefix | flags)};
 }
@@ -465,7 +508,7 @@ constexpr auto kTable = join(
          prefix("REP", 0xF3, kAsmOnly), prefix("ES:", 0x26, kSegPrefix),
          prefix("CS:", 0x2E, kSegPrefix), prefix("SS:", 0x36, kSegPrefix),
          prefix("DS:", 0x3E, kSegPrefix)),
-    kExecutionAliases);
+    kExecutionAliases, k186);
 
 // clang-format on
 
@@ -474,11 +517,13 @@ constexpr size_t kRowCount = kTable.size();
 // ---- What the rows' forms say about their encoding.
 
 constexpr bool hasSlot(const Row& row, Slot slot) {
-  return formInfo(row.op1).slot == slot || formInfo(row.op2).slot == slot;
+  return formInfo(row.op1).slot == slot || formInfo(row.op2).slot == slot ||
+         formInfo(row.op3).slot == slot;
 }
 
 constexpr int countSlot(const Row& row, Slot slot) {
-  return (formInfo(row.op1).slot == slot) + (formInfo(row.op2).slot == slot);
+  return (formInfo(row.op1).slot == slot) + (formInfo(row.op2).slot == slot) +
+         (formInfo(row.op3).slot == slot);
 }
 
 // A register in the opcode's low bits, or ESC's number, makes a row cover
@@ -509,9 +554,9 @@ constexpr bool fitsBytes(const Row& row, uint8_t opcode, uint8_t next) {
   return true;
 }
 
-constexpr bool decodable(const Row& row, bool execution) {
+constexpr bool decodable(const Row& row, bool execution, Level level) {
   if (row.flags & (kAsmOnly | kPrefix)) return false;
-  return execution || !(row.flags & kDecodeOnly);
+  return (execution || !(row.flags & kDecodeOnly)) && rowHolds(row, level);
 }
 
 constexpr size_t mnemonicLength(const char* m) {
@@ -579,10 +624,10 @@ constexpr bool operationRulesHold() {
 static_assert(operationRulesHold(), "a row the processor runs lacks its operation");
 
 // The names the assembler takes are the instruction set's names, no more and
-// no fewer: the processor's rows by the 8086's list, the coprocessor's by the
-// 8087's, the names a listing shows with a row the listing shows and the
-// no-wait spellings with none. Segment overrides are written as prefixes, and
-// the rows only the processor decodes have no name to assemble.
+// no fewer: the processor's rows by the 8086's list (and the 80186's, from
+// the 80186 on), the coprocessor's by the 8087's, the names a listing shows with a row the listing
+// shows and the no-wait spellings with none. Segment overrides are written as prefixes, and the
+// rows only the processor decodes have no name to assemble.
 constexpr bool named(std::span<const std::string_view> names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -600,9 +645,12 @@ constexpr bool hasRow(std::string_view name, Unit unit, bool listed) {
 constexpr bool namesAgree() {
   for (const Row& row : kTable) {
     if (row.flags & (kDecodeOnly | kSegPrefix)) continue;
-    const bool known = row.unit == Unit::k8087 ? named(mnemonics::k8087, row.mnemonic) ||
-                                                     named(mnemonics::k8087NoWait, row.mnemonic)
-                                               : named(mnemonics::k8086, row.mnemonic);
+    const bool known =
+        row.unit == Unit::k8087
+            ? named(mnemonics::k8087, row.mnemonic) || named(mnemonics::k8087NoWait, row.mnemonic)
+        : row.levels.from == Level::k8086
+            ? named(mnemonics::k8086, row.mnemonic)
+            : named(mnemonics::k8086, row.mnemonic) || named(mnemonics::k80186, row.mnemonic);
     if (!known) return false;
   }
   for (std::string_view name : mnemonics::k8086) {
@@ -610,6 +658,9 @@ constexpr bool namesAgree() {
   }
   for (std::string_view name : mnemonics::k8087) {
     if (!hasRow(name, Unit::k8087, true)) return false;
+  }
+  for (std::string_view name : mnemonics::k80186) {
+    if (!hasRow(name, Unit::kProcessor, false) || named(mnemonics::k8086, name)) return false;
   }
   for (std::string_view name : mnemonics::k8087NoWait) {
     if (!hasRow(name, Unit::k8087, false) || hasRow(name, Unit::k8087, true)) return false;
@@ -662,10 +713,10 @@ constexpr std::span<const Row* const> opcodeRows(uint8_t byte) {
 // Only the ModRM byte's reg field and whether it is memory tell rows apart
 // (a stack register in the r/m field takes any), except where a row fixes
 // the whole second byte (the 8087's D9 E8): there that byte is checked too.
-constexpr bool onePreferredAt(uint8_t opcode, uint8_t next, bool execution) {
+constexpr bool onePreferredAt(uint8_t opcode, uint8_t next, bool execution, Level level) {
   int best = -1, atBest = 0;
   for (const Row* row : opcodeRows(opcode)) {
-    if (!decodable(*row, execution) || !fitsBytes(*row, opcode, next)) continue;
+    if (!decodable(*row, execution, level) || !fitsBytes(*row, opcode, next)) continue;
     const int level = specificity(*row);
     if (level > best) {
       best = level;
@@ -677,28 +728,32 @@ constexpr bool onePreferredAt(uint8_t opcode, uint8_t next, bool execution) {
   return atBest <= 1;
 }
 
-constexpr bool oneRowPreferred(bool execution) {
+constexpr bool oneRowPreferred(bool execution, Level level) {
   for (int b = 0; b < 256; ++b) {
     const auto opcode = static_cast<uint8_t>(b);
     const auto candidates = opcodeRows(opcode);
     bool modrm = false;
     for (const Row* row : candidates) {
       modrm |= row->modrm != kNoModrm || (row->flags & kSecondByte);
-      if ((row->flags & kSecondByte) && !onePreferredAt(opcode, row->second, execution)) {
+      if ((row->flags & kSecondByte) && !onePreferredAt(opcode, row->second, execution, level)) {
         return false;
       }
     }
     for (int n = 0; n < (modrm ? 16 : 1); ++n) {
       if (!onePreferredAt(opcode, static_cast<uint8_t>((n & 8 ? 0xC0 : 0) | (n & 7) << 3),
-                          execution)) {
+                          execution, level)) {
         return false;
       }
     }
   }
   return true;
 }
-static_assert(oneRowPreferred(false), "two listed rows compete for one encoding");
-static_assert(oneRowPreferred(true), "two executed rows compete for one encoding");
+static_assert(oneRowPreferred(false, Level::k8086) && oneRowPreferred(false, Level::k186) &&
+                  oneRowPreferred(false, Level::k286),
+              "two listed rows compete for one encoding");
+static_assert(oneRowPreferred(true, Level::k8086) && oneRowPreferred(true, Level::k186) &&
+                  oneRowPreferred(true, Level::k286),
+              "two executed rows compete for one encoding");
 
 // ---- The index by mnemonic: the packed keys sorted, each with its rows in
 // table order. Rows only the processor's decoding takes have no mnemonic to
@@ -721,10 +776,15 @@ constexpr size_t findKey(const MnemonicIndex& index, uint64_t key) {
   return it != end && *it == key ? static_cast<size_t>(it - index.keys.begin()) : index.names;
 }
 
-constexpr MnemonicIndex buildMnemonicIndex() {
+// Rows the assembler takes at `level`.
+constexpr bool assembles(const Row& row, Level level) {
+  return !(row.flags & kDecodeOnly) && rowHolds(row, level);
+}
+
+constexpr MnemonicIndex buildMnemonicIndex(Level level) {
   MnemonicIndex index;
   for (const Row& row : kTable) {
-    if (!(row.flags & kDecodeOnly)) index.keys[index.names++] = mnemonicKey(row.mnemonic);
+    if (assembles(row, level)) index.keys[index.names++] = mnemonicKey(row.mnemonic);
   }
   const auto begin = index.keys.begin();
   std::sort(begin, begin + static_cast<std::ptrdiff_t>(index.names));
@@ -737,27 +797,30 @@ constexpr MnemonicIndex buildMnemonicIndex() {
   index.byFirst[256] = static_cast<uint16_t>(index.names);
   std::array<uint16_t, kRowCount> count{};
   for (const Row& row : kTable) {
-    if (!(row.flags & kDecodeOnly)) ++count[findKey(index, mnemonicKey(row.mnemonic))];
+    if (assembles(row, level)) ++count[findKey(index, mnemonicKey(row.mnemonic))];
   }
   for (size_t i = 0; i < index.names; ++i) index.start[i + 1] = index.start[i] + count[i];
   std::array<uint16_t, kRowCount> fill{};
   std::copy(index.start.begin(), index.start.begin() + static_cast<std::ptrdiff_t>(index.names),
             fill.begin());
   for (const Row& row : kTable) {
-    if (!(row.flags & kDecodeOnly))
-      index.rows[fill[findKey(index, mnemonicKey(row.mnemonic))]++] = &row;
+    if (assembles(row, level)) index.rows[fill[findKey(index, mnemonicKey(row.mnemonic))]++] = &row;
   }
   return index;
 }
-constexpr MnemonicIndex kByMnemonic = buildMnemonicIndex();
+// One index per level: each holds the rows the level's processors have.
+constexpr std::array<MnemonicIndex, kLevelCount> kByMnemonic = {buildMnemonicIndex(Level::k8086),
+                                                                buildMnemonicIndex(Level::k186),
+                                                                buildMnemonicIndex(Level::k286)};
 
-constexpr std::span<const Row* const> mnemonicRows(std::string_view mnemonic) {
+constexpr std::span<const Row* const> mnemonicRows(std::string_view mnemonic, Level level) {
   const uint64_t key = mnemonicKey(mnemonic);
   if (key == 0) return {};
-  const size_t i = findKey(kByMnemonic, key);
-  if (i == kByMnemonic.names) return {};
-  return std::span<const Row* const>(kByMnemonic.rows.data() + kByMnemonic.start[i],
-                                     kByMnemonic.start[i + 1] - kByMnemonic.start[i]);
+  const MnemonicIndex& index = kByMnemonic[static_cast<size_t>(level)];
+  const size_t i = findKey(index, key);
+  if (i == index.names) return {};
+  return std::span<const Row* const>(index.rows.data() + index.start[i],
+                                     index.start[i + 1] - index.start[i]);
 }
 
 // ---- Where a memory operand needs BYTE PTR or WORD PTR: the mnemonic has a
@@ -773,7 +836,8 @@ constexpr bool sizeIsOpen(const Row& row, int pos) {
   const FormInfo& info = formInfo(forms[pos]);
   const Form other = forms[1 - pos];
   if (info.sizeWord == nullptr || info.sizeWordAlways || formInfo(other).sizeGiving) return false;
-  for (const Row* alt : mnemonicRows(row.mnemonic)) {
+  // The rows beside it on the first processor that has it.
+  for (const Row* alt : mnemonicRows(row.mnemonic, row.levels.from)) {
     const Form altForms[2] = {alt->op1, alt->op2};
     const FormInfo& twin = formInfo(altForms[pos]);
     if (twin.slot == Slot::kRmField && twin.sizeWord != nullptr && !twin.sizeWordAlways &&
@@ -795,8 +859,8 @@ constexpr auto kNeedsSize = [] {
 
 std::span<const OpcodeEntry> opcodeTable() { return kTable; }
 
-std::span<const OpcodeEntry* const> rowsForMnemonic(std::string_view mnemonic) {
-  return mnemonicRows(mnemonic);
+std::span<const OpcodeEntry* const> rowsForMnemonic(std::string_view mnemonic, Level level) {
+  return mnemonicRows(mnemonic, level);
 }
 
 std::span<const OpcodeEntry* const> rowsForOpcode(uint8_t byte) { return opcodeRows(byte); }

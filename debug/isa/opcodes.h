@@ -296,6 +296,8 @@ struct OpcodeEntry {
   int8_t modrm;  // kNoModrm, kModrmReg, kModrmEsc or an extension 0 to 7
   uint8_t flags;
   uint8_t second = 0;  // the fixed second byte of a kSecondByte row
+  // A third operand, after the other two: the immediate of IMUL r,r/m,imm.
+  Form op3 = Form::kNone;
   // What the processor does with the row (kUnknown for rows it never runs:
   // prefixes and the assembler's other names), which chip runs it, and the
   // processors on which its bytes mean it.
@@ -307,9 +309,11 @@ struct OpcodeEntry {
 // Every row, in table order.
 std::span<const OpcodeEntry> opcodeTable();
 
-// The rows of one mnemonic (upper case), in table order; empty if unknown.
-// Among encodings of equal length the encoder takes the first.
-std::span<const OpcodeEntry* const> rowsForMnemonic(std::string_view mnemonic);
+// The rows of one mnemonic (upper case) that the processors of `level` have,
+// in table order; empty if unknown there. Among encodings of equal length
+// the encoder takes the first.
+std::span<const OpcodeEntry* const> rowsForMnemonic(std::string_view mnemonic,
+                                                    Level level = Level::k8086);
 
 // The rows whose encoding starts with this byte, the most specific first
 // (fixed second byte, then exact opcode, then fixed reg field), so that the
@@ -321,10 +325,19 @@ std::span<const OpcodeEntry* const> rowsForOpcode(uint8_t byte);
 // the other operand does not tell apart.
 bool needsSizeSpecifier(const OpcodeEntry& row, int position);
 
-// Number of operands a row takes (0 to 2).
+// Number of operands a row takes (0 to 3).
 constexpr int operandCount(const OpcodeEntry& row) {
-  return row.op1 == Form::kNone ? 0 : row.op2 == Form::kNone ? 1 : 2;
+  return row.op1 == Form::kNone ? 0 : row.op2 == Form::kNone ? 1 : row.op3 == Form::kNone ? 2 : 3;
 }
+
+// The form of a row's operand in `position` (0 to 2).
+constexpr Form rowForm(const OpcodeEntry& row, int position) {
+  return position == 0 ? row.op1 : position == 1 ? row.op2 : row.op3;
+}
+
+// True if the processors of `level` run the row as it says (the coprocessor's
+// rows hold on every level).
+constexpr bool rowHolds(const OpcodeEntry& row, Level level) { return row.levels.holds(level); }
 
 // The r/m operand's position in a row (0 or 1), or -1 if it has none.
 int rmPosition(const OpcodeEntry& row);

@@ -154,9 +154,11 @@ TEST(OpcodesTest, EveryShownRowEncodesAndDecodesToItself) {
     if (row.flags & (kAsmOnly | kPrefix | kDecodeOnly)) continue;
     Instruction inst;
     inst.mnemonic = row.mnemonic;
-    inst.operands = {sampleFor(row.op1), sampleFor(row.op2)};
+    inst.operands = {sampleFor(row.op1), sampleFor(row.op2), sampleFor(row.op3)};
     inst.operandCount = operandCount(row);
-    EncodeResult encoded = encode(inst, 0x1000);
+    // On the first processor that has the row.
+    const Level level = row.levels.from;
+    EncodeResult encoded = encode(inst, 0x1000, level);
     ASSERT_EQ(encoded.error, EncodeError::kNone) << row.mnemonic;
     if (encoded.entry != &row) {
       // Passed over: a form DEBUG never assembles (the 83 form of OR), or an
@@ -178,7 +180,7 @@ TEST(OpcodesTest, EveryShownRowEncodesAndDecodesToItself) {
     }
     uint8_t bytes[16] = {};
     for (int i = 0; i < encoded.length; ++i) bytes[i] = encoded.bytes[i];
-    Instruction decoded = decode(bytes, 0x1000);
+    Instruction decoded = decode(bytes, 0x1000, Decoding::kListing, level);
     EXPECT_EQ(decoded.entry, &row) << row.mnemonic << " decodes as " << decoded.mnemonic;
     EXPECT_EQ(decoded.length, encoded.length) << row.mnemonic;
   }
@@ -189,22 +191,22 @@ TEST(OpcodesTest, DecodeOnlyRowsDecodeOnlyForTheProcessor) {
   for (const OpcodeEntry& row : opcodeTable()) {
     if (!(row.flags & kDecodeOnly)) continue;
     ++seen;
-    EXPECT_TRUE(rowsForMnemonic(row.mnemonic).empty() ||
-                std::none_of(rowsForMnemonic(row.mnemonic).begin(),
-                             rowsForMnemonic(row.mnemonic).end(),
+    const Level level = row.levels.from;
+    const auto offered = rowsForMnemonic(row.mnemonic, level);
+    EXPECT_TRUE(std::none_of(offered.begin(), offered.end(),
                              [&](const OpcodeEntry* r) { return r == &row; }))
         << row.mnemonic << " is offered to the assembler";
     // A ModRM byte with the row's extension in its reg field, memory at [BX+SI].
     const auto second = static_cast<uint8_t>(row.modrm >= 0 ? row.modrm << 3 : 0x10);
     const uint8_t bytes[16] = {row.opcode, second};
-    Instruction executed = decode(bytes, 0x1000, Decoding::kExecution);
+    Instruction executed = decode(bytes, 0x1000, Decoding::kExecution, level);
     if (row.flags & kPrefix) {
       EXPECT_EQ(executed.prefixCount, 1) << row.mnemonic;
       EXPECT_EQ(executed.prefixes[0], row.opcode);
     } else {
       EXPECT_EQ(executed.entry, &row) << row.mnemonic << " " << int(row.opcode);
     }
-    Instruction listed = decode(bytes, 0x1000);
+    Instruction listed = decode(bytes, 0x1000, Decoding::kListing, level);
     EXPECT_EQ(listed.kind, ItemKind::kBytes) << row.mnemonic << " is listed";
     EXPECT_EQ(listed.length, 1);
   }
@@ -218,13 +220,13 @@ TEST(OpcodesTest, AliasesShareTheirPrimaryRowsEncoding) {
     if (!(alias.flags & kAsmOnly) || (alias.flags & kPrefix)) continue;
     Instruction inst;
     inst.mnemonic = alias.mnemonic;
-    inst.operands = {sampleFor(alias.op1), sampleFor(alias.op2)};
+    inst.operands = {sampleFor(alias.op1), sampleFor(alias.op2), sampleFor(alias.op3)};
     inst.operandCount = operandCount(alias);
     EncodeResult encoded = encodeWithRow(inst, alias, 0x1000);
     ASSERT_EQ(encoded.error, EncodeError::kNone) << alias.mnemonic;
     uint8_t bytes[16] = {};
     for (int i = 0; i < encoded.length; ++i) bytes[i] = encoded.bytes[i];
-    Instruction decoded = decode(bytes, 0x1000);
+    Instruction decoded = decode(bytes, 0x1000, Decoding::kListing, alias.levels.from);
     ASSERT_NE(decoded.entry, nullptr) << alias.mnemonic << " decodes as no instruction";
     EXPECT_FALSE(decoded.entry->flags & kAsmOnly) << alias.mnemonic;
     EXPECT_EQ(decoded.length, encoded.length) << alias.mnemonic;

@@ -14,19 +14,23 @@ enum class Op : uint8_t {
   // Arithmetic (kAdd to kCwd)
   kAdd, kOr, kAdc, kSbb, kAnd, kSub, kXor, kCmp, kTest, kNot, kNeg, kInc, kDec,
   kRol, kRor, kRcl, kRcr, kShl, kShr, kSetmo, kSar, kSetmoc,
-  kMul, kImul, kDiv, kIdiv, kDaa, kDas, kAaa, kAas, kAam, kAad, kCbw, kCwd,
+  kMul, kImul, kDiv, kIdiv, kImulImm, kDaa, kDas, kAaa, kAas, kAam, kAad, kCbw, kCwd,
   // Transfers of control (kJcc to kIret)
   kJcc, kLoopnz, kLoopz, kLoop, kJcxz, kJmp, kCall, kRet, kRetf, kInt, kInto, kIret,
   // The rest
   kMov, kXchg, kLea, kLds, kLes, kPush, kPop, kPushf, kPopf, kSahf, kLahf, kXlat,
   kIn, kOut, kMovs, kCmps, kStos, kLods, kScas, kSalc, kHlt,
   kCmc, kClc, kStc, kCli, kSti, kCld, kStd, kWait, kNop, kEsc,
+  // The 80186's additions
+  kPusha, kPopa, kBound, kIns, kOuts, kEnter, kLeave,
 };
 // clang-format on
 
-// Processor levels, oldest first.
-enum class Level : uint8_t { k8086 };
-inline constexpr Level kLatestLevel = Level::k8086;
+// Processor levels, oldest first: the 8086 (and 8088), the 80186 (and 80188)
+// and the 80286 in real mode.
+enum class Level : uint8_t { k8086, k186, k286 };
+inline constexpr Level kLatestLevel = Level::k286;
+inline constexpr int kLevelCount = static_cast<int>(kLatestLevel) + 1;
 
 // Which chip runs a row: the processor, or its coprocessor (the 8087).
 enum class Unit : uint8_t { kProcessor, k8087 };

@@ -1,6 +1,8 @@
 #include "isa/parser.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "common/ascii.h"
 #include "common/cp437.h"
@@ -28,10 +30,11 @@ struct Failure {
 
 class LineParser {
  public:
-  LineParser(std::string_view line, NameResolver* names, TextCoding coding)
+  LineParser(std::string_view line, NameResolver* names, TextCoding coding, Level level)
       : original_(line),
         upper_(scratch()),
         names_(names),
+        level_(level),
         utf8_(coding == TextCoding::kUtf8 && cp437::quotedTextIsUtf8(line)) {
     upper_.clear();
     bool quoted = false;
@@ -72,6 +75,7 @@ class LineParser {
       result.empty = true;
       return;
     }
+    if (parseLevel(result)) return;
     parseLabelDefinition(result);
     if (atEnd()) {
       result.empty = true;
@@ -95,6 +99,13 @@ class LineParser {
     }
     parseMnemonic(inst, word);
     parseOperands(result);
+  }
+
+  // A line .8086, .186 or .286 assembles nothing (levelOfLine says which).
+  bool parseLevel(ParseResult& result) {
+    if (!levelOfLine(original_)) return false;
+    result.empty = true;
+    return true;
   }
 
   // "name:" at the start of the line. A segment register before a colon is a
@@ -135,7 +146,7 @@ class LineParser {
         continue;
       }
       if (word != "LOCK" && !word.starts_with("REP")) return;
-      auto rows = rowsForMnemonic(word);
+      auto rows = rowsForMnemonic(word, level_);
       if (rows.empty() || !(rows[0]->flags & kPrefix)) fail(start);
       if (word != "LOCK") {
         if (seen.repeat) fail(start);
@@ -147,21 +158,24 @@ class LineParser {
   }
 
   void parseMnemonic(Instruction& inst, std::string_view word) {
-    auto rows = rowsForMnemonic(word);
+    auto rows = rowsForMnemonic(word, level_);
     if (rows.empty() || (rows[0]->flags & kPrefix)) fail(pos_);
     inst.mnemonic = rows[0]->mnemonic;
+    maxOperands_ = 2;
+    for (const OpcodeEntry* row : rows) maxOperands_ = std::max(maxOperands_, operandCount(*row));
     pos_ += static_cast<int>(word.size());
     if (!atEnd() && !ascii::isBlank(upper_[pos_])) fail(pos_);
     skipBlanks();
   }
 
-  // Up to two operands separated by commas, noting where each starts. One
-  // comma after the last operand is ignored, as DEBUG ignores it.
+  // Up to two operands (three where the mnemonic has such a form) separated
+  // by commas, noting where each starts. One comma after the last operand is
+  // ignored, as DEBUG ignores it.
   void parseOperands(ParseResult& result) {
     Instruction& inst = result.instruction;
     int count = 0;
     while (!atEnd()) {
-      if (count == 2) fail(pos_);
+      if (count == maxOperands_) fail(pos_);
       result.operandColumn[static_cast<size_t>(count)] = pos_;
       parseOperand(inst, inst.operands[static_cast<size_t>(count)], false);
       ++count;
@@ -622,6 +636,8 @@ class LineParser {
   }
   std::string& upper_;
   NameResolver* names_;
+  Level level_;
+  int maxOperands_ = 2;
   // Quoted characters are read as UTF-8 (else byte by byte).
   bool utf8_;
   // What the terms of the value being read held: a label, one defined
@@ -637,8 +653,23 @@ class LineParser {
 
 }  // namespace
 
-ParseResult parseLine(std::string_view line, NameResolver* names, TextCoding coding) {
-  return LineParser(line, names, coding).parse();
+std::optional<Level> levelOfLine(std::string_view line) {
+  static constexpr std::pair<std::string_view, Level> kLevels[] = {
+      {".8086", Level::k8086}, {".186", Level::k186}, {".286", Level::k286}};
+  size_t end = line.find(';');
+  if (end == std::string_view::npos) end = line.size();
+  size_t start = 0;
+  while (start < end && ascii::isBlank(line[start])) ++start;
+  while (end > start && ascii::isBlank(line[end - 1])) --end;
+  const std::string_view text = line.substr(start, end - start);
+  for (const auto& [name, level] : kLevels) {
+    if (text == name) return level;
+  }
+  return std::nullopt;
+}
+
+ParseResult parseLine(std::string_view line, NameResolver* names, TextCoding coding, Level level) {
+  return LineParser(line, names, coding, level).parse();
 }
 
 }  // namespace dbg

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,14 @@ struct ParseResult {
 
 // Parses `line`; the names it uses as values are asked of `names` (with none,
 // every name is undefined). A name that is not known is an error under it.
-// Quoted text is taken as `coding` says.
+// Quoted text is taken as `coding` says. A line .8086, .186 or .286 is empty
+// (see levelOfLine). The mnemonics and forms taken are
+// those of the processors of `level`.
 ParseResult parseLine(std::string_view line, NameResolver* names = nullptr,
-                      TextCoding coding = TextCoding::kBytes);
+                      TextCoding coding = TextCoding::kBytes, Level level = Level::k8086);
+
+// The processor level a line .8086, .186 or .286 names (blanks and a
+// comment around it allowed); none for any other line.
+std::optional<Level> levelOfLine(std::string_view line);
 
 }  // namespace dbg

@@ -41,14 +41,14 @@ Instruction Listing::item(const Memory& memory, Address at) const {
   const uint32_t linear = Memory::linear(at.segment, offset);
   const int assembled = itemLength_[linear];
   if (assembled != 0) {
-    inst = decodeItem(bytes, offset, static_cast<ItemKind>(itemKind_[linear]), assembled);
+    inst = decodeItem(bytes, offset, static_cast<ItemKind>(itemKind_[linear]), assembled, level_);
   } else {
-    inst = decode(bytes, offset);
+    inst = decode(bytes, offset, Decoding::kListing, level_);
     // Never run into an item assembled further on.
     for (int i = 1; i < inst.length; ++i) {
       if (offset + i < 0x10000 &&
           itemLength_[Memory::linear(at.segment, static_cast<uint16_t>(offset + i))] != 0) {
-        inst = decodeItem(bytes, offset, ItemKind::kBytes, 1);
+        inst = decodeItem(bytes, offset, ItemKind::kBytes, 1, level_);
         break;
       }
     }

@@ -34,6 +34,9 @@ class Listing {
   // a line end.
   void appendLine(std::string& out, const Memory& memory, Address at, const Instruction& inst);
 
+  // The processor level whose instructions the bytes decode as.
+  void setLevel(Level level) { level_ = level; }
+
  private:
   void recordOne(Address at, int length, ItemKind kind);
 
@@ -43,6 +46,7 @@ class Listing {
   ZeroedBytes itemKind_{kMemorySize};
   // Scratch space for one item's text, reused.
   InstructionText text_;
+  Level level_ = Level::k8086;
 };
 
 }  // namespace dbg

@@ -110,6 +110,15 @@ void Session::writeLine(std::string_view text) {
   endLine();
 }
 
+int Session::shownColumn(std::string_view line, int column) const {
+  if (!interactive_ || coding_ != TextCoding::kUtf8) return column;
+  int shown = 0;
+  for (int i = 0; i < column && i < static_cast<int>(line.size()); ++i) {
+    if ((static_cast<uint8_t>(line[i]) & 0xC0) != 0x80) ++shown;  // not a continuation byte
+  }
+  return shown + std::max(0, column - static_cast<int>(line.size()));
+}
+
 void Session::error(int column, char32_t missing) {
   buffer_.append(static_cast<size_t>(column), ' ');
   writeLine("^ Error");
@@ -193,6 +202,22 @@ bool endsAssembly(std::string_view source) {
 
 }  // namespace
 
+void Session::setLevel(Level level) {
+  assembleLevel_ = level;
+  level_ = level;
+  listing_.setLevel(level);
+  cpu_.setLevel(level);
+}
+
+void Session::nameLevel(Level level) {
+  assembleLevel_ = level;
+  if (level > level_) {
+    level_ = level;
+    listing_.setLevel(level);
+    cpu_.setLevel(level);
+  }
+}
+
 Session::BlockEnd Session::assembleHeld(Address& at) {
   std::vector<BlockLine> lines;
   lines.reserve(256);
@@ -212,7 +237,10 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
       break;
     }
   }
-  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_);
+  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_, assembleLevel_);
+  for (const BlockLine& line : lines) {
+    if (const std::optional<Level> level = levelOfLine(line.text)) nameLevel(*level);
+  }
   // The prompts, the echo and the error markers in line order, as the lines
   // assembled one at a time would show them.
   for (const BlockLine& line : lines) {
@@ -236,7 +264,7 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
 }
 
 Session::BlockEnd Session::assembleTyped(Address& at) {
-  LineAssembler assembler(labels_, at.segment, coding_);
+  LineAssembler assembler(labels_, at.segment, coding_, assembleLevel_);
   std::vector<BlockLine> late;
   std::string source;
   BlockEnd end = BlockEnd::kEndLine;
@@ -248,8 +276,9 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
     }
     if (endsAssembly(source)) break;
     AssembleResult result = assembler.assemble(source, at.offset, late);
+    if (const std::optional<Level> level = levelOfLine(source)) nameLevel(*level);
     if (!result.ok) {
-      error(kPromptWidth + result.errorColumn, result.missing);
+      error(kPromptWidth + shownColumn(source, result.errorColumn), result.missing);
       if (result.missing == 0) hint(source, at.offset, result.errorColumn);
     } else if (!result.empty) {
       storeItem(at, result.bytes, result.kind);
@@ -280,7 +309,7 @@ void Session::reportLate(uint16_t segment, std::vector<BlockLine>& late) {
     writeLine(undefined ? ":" : " does not fit:");
     writePrompt(lineAt);
     writeLine(line.text);
-    error(kPromptWidth + line.result.errorColumn);
+    error(kPromptWidth + shownColumn(line.text, line.result.errorColumn));
   }
   late.clear();
 }
@@ -400,7 +429,7 @@ Session::Next Session::enter(std::string_view line, int pos) {
   }
   if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = args.pos();
   if (failedAt >= 0) {
-    error(kCommandPromptWidth + failedAt, missing);
+    error(kCommandPromptWidth + shownColumn(line, failedAt), missing);
     return Next::kGoOn;
   }
   commandWrote(at, static_cast<int>(bytes.size()));
@@ -420,7 +449,8 @@ bool Session::rangeAndList(std::string_view line, int pos, Address& at, uint16_t
   }
   const int failedAt = args.byteList(bytes, coding_);
   if (failedAt >= 0 || bytes.empty()) {
-    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()), args.missing());
+    error(kCommandPromptWidth + shownColumn(line, failedAt >= 0 ? failedAt : args.pos()),
+          args.missing());
     return false;
   }
   return true;

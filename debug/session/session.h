@@ -72,6 +72,12 @@ class Session : private ProgramConsole {
   // UTF-8 locale) as UTF-8 for CP437 bytes.
   void setTextCoding(TextCoding coding) { coding_ = coding; }
 
+  // The processor level (debug --cpu): of the assembler, of u's listing, and
+  // of the engine that g, p and t run. A line .8086, .186 or .286 in an
+  // assembly sets the assembler's level from that line on; u and the engine
+  // take the highest level named in the session.
+  void setLevel(Level level);
+
   // The most instructions one g, p or t command runs.
   void setStepLimit(uint64_t limit) { stepLimit_ = limit; }
 
@@ -255,6 +261,10 @@ class Session : private ProgramConsole {
   // a quoted character CP437 lacks stopped the line (`missing`), a line
   // naming it follows.
   void error(int column, char32_t missing = 0);
+  // Where byte `column` of `line` shows: at a terminal under a UTF-8 locale
+  // the terminal shows a UTF-8 character in one column, so the caret counts
+  // characters; elsewhere bytes.
+  int shownColumn(std::string_view line, int column) const;
   // At a terminal, after the error marker of a line typed to "a": the hint
   // that names its fault, as hexweld's report gives it (none from a file or a
   // pipe, whose output stays DEBUG's).
@@ -265,6 +275,11 @@ class Session : private ProgramConsole {
   std::ostream& out_;
   bool interactive_;
   TextCoding coding_ = TextCoding::kBytes;
+  // The assembler's processor level, and the highest one named so far.
+  Level assembleLevel_ = Level::k8086;
+  Level level_ = Level::k8086;
+  // A line .8086, .186 or .286 assembled: its level from here on.
+  void nameLevel(Level level);
   LineReader* reader_ = nullptr;
   std::string buffer_;
   // The last line read from the stream ended in CR LF: a DOS program reading

@@ -631,5 +631,29 @@ TEST(SessionTest, RepeatedStoreOverItsOwnPrefixRunsToTheEndUnderGoButNotStepBySt
   EXPECT_NE(steps.find("IP=0101"), std::string::npos) << steps;
 }
 
+TEST(SessionTest, ALevelLineSetsTheAssemblersLevelAndUListsAtTheHighestNamed) {
+  // .186 lets the 80186's instructions in from its line on; .8086 takes them
+  // away again for the assembler, while u keeps listing at 186.
+  const std::string out =
+      runScript("a100\npush 1234\n.186\npush 1234\n.8086\npusha\n\nu100 l3\nq\n");
+  EXPECT_EQ(out,
+            crlf({"-a100", "0B3C:0100 push 1234", "               ^ Error", "0B3C:0100 .186",
+                  "0B3C:0100 push 1234", "0B3C:0103 .8086", "0B3C:0103 pusha", "          ^ Error",
+                  "0B3C:0103 ", "-u100 l3", "0B3C:0100 683412        PUSH    1234", "-q"}));
+  // The same typed at a terminal, line by line.
+  const std::string typed = runScript("a100\n.186\nleave\n\nu100 l1\nq\n", true);
+  EXPECT_NE(typed.find("0B3C:0100 C9            LEAVE"), std::string::npos) << typed;
+}
+
+TEST(SessionTest, TheLevelGivenToTheSessionIsTheAssemblersAndTheListings) {
+  std::istringstream in("a100\nenter 8,0\n\nu100 l4\nq\n");
+  std::ostringstream out;
+  Session session(in, out);
+  session.setLevel(Level::k186);
+  session.run();
+  EXPECT_NE(out.str().find("0B3C:0100 C8080000      ENTER   0008,00"), std::string::npos)
+      << out.str();
+}
+
 }  // namespace
 }  // namespace dbg

@@ -205,7 +205,7 @@ TEST(RejectionReport, NamesSourceLineNumberTextCaretAndHint) {
                 "Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]",
                 "Line 11 rejected by DEBUG: <09>pusha",
                 "                               ^",
-                "Hint: PUSHA needs an 80186; DEBUG assembles 8086 instructions only",
+                "Hint: PUSHA needs .186 (a line .186 before it lets debug take it); the 8086 lacks it",
             }));
   // No caret when the place is not known; a caret past the end of the text
   // stands just after it.
