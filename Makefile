@@ -6,6 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps test-deps build test test-clang build-optimised demo install bench clean format
+.PHONY: windows windows-test dist
 
 DEMO ?= sum
 DEMO_DIR ?= $(BUILD)/demo
@@ -32,6 +33,7 @@ build: $(BUILD)/CMakeCache.txt
 # only when they fail (the logs stay in $(BUILD)/configure.log and build.log),
 # and of ctest's report the failing tests with their output and the closing
 # summary, where each skipped test gives its reason. VERBOSE=1 prints it all.
+# Then the Windows programs: built, packed, and tested under wine.
 test: test-deps
 ifdef VERBOSE
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
@@ -43,6 +45,28 @@ else
 	@tools/quietly.sh $(BUILD)/build.log cmake --build $(BUILD) -j $(JOBS)
 	@python3 tools/test_summary.py ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 endif
+	$(MAKE) windows-test
+
+# The Windows programs hexweld.exe and debug.exe (and their unit tests),
+# cross-built with mingw-w64 in $(WIN_BUILD): static, no DLL beside them.
+WIN_BUILD ?= build-windows
+windows:
+	@tools/deps.sh windows
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The release archives, in $(DIST): hexweld-VERSION-windows-x86_64.zip and
+# hexweld-VERSION-linux-x86_64.tar.gz.
+DIST ?= $(BUILD)/dist
+VERSION := $(shell sed -n 's/^project.hexweld VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+dist: build windows
+	tools/dist.sh $(BUILD) $(WIN_BUILD) $(DIST)
+
+# The Windows tests under wine (see tools/windows_test.sh); needs the Linux
+# build for the programs they are compared with.
+windows-test: dist
+	cmake --build $(BUILD) -j $(JOBS) --target windows_blackbox_tests
+	tools/windows_test.sh $(BUILD) $(WIN_BUILD) $(DIST)/hexweld-$(VERSION)-windows-x86_64.zip
 
 # The same build and suite with clang, in build-clang: both compilers must
 # build the tree with warnings as errors.
@@ -89,7 +113,7 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD) $(WIN_BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -14,7 +14,6 @@ set(COMMON_SOURCES
   rejection_hint.cpp
   source_lines.cpp)
 set(COMMON_UNIT_TEST_SOURCES
-  cp437_test.cpp
   mnemonics_test.cpp
   rejection_hint_test.cpp
   source_lines_test.cpp
@@ -22,11 +21,19 @@ set(COMMON_UNIT_TEST_SOURCES
 
 # The host parts: the DOS-name look-up in a host folder and the locale's
 # character set, with their tests.
-if(UNIX)
+if(WIN32)
+  list(APPEND COMMON_SOURCES
+    dos_names_win32.cpp
+    text_locale_win32.cpp)
+  list(APPEND COMMON_UNIT_TEST_SOURCES
+    dos_names_win32_test.cpp)
+elseif(UNIX)
   list(APPEND COMMON_SOURCES
     dos_names_posix.cpp
     text_locale_posix.cpp)
+  # The code page is checked against the C library's iconv there.
   list(APPEND COMMON_UNIT_TEST_SOURCES
+    cp437_test.cpp
     dos_names_test.cpp
     text_locale_posix_test.cpp)
 endif()

@@ -1,6 +1,6 @@
 # The debug program's source files, listed by hand, one a line, relative to
 # debug/; the host files and the terminal are picked per platform (the
-# *_posix.cpp files). debug/CMakeLists.txt and the fuzz build both include this
+# *_posix.cpp files on Linux, their *_win32.cpp partners on Windows). debug/CMakeLists.txt and the fuzz build both include this
 # file, so they compile the same sources.
 #
 # The parts are each a library of their own, linked only downward:
@@ -58,21 +58,27 @@ set(DEBUG_UNIT_TEST_SOURCES
   isa/roundtrip_test.cpp
   cpu/cpu_hardware_test.cpp
   cpu/cpu_test.cpp
-  dos/dos_test.cpp
-  dos/host_files_test.cpp
   dos/psp_test.cpp
   session/golden_test.cpp
   session/labels_test.cpp
   session/line_reader_test.cpp
   session/realdebug_test.cpp
-  session/session_files_test.cpp
-  session/session_test.cpp
   session/session_text_test.cpp
   call/call_args_test.cpp)
 
 # The host files, the terminal, and the line editor with the two ways of
-# reaching libedit (which only the program links, not its tests).
-if(UNIX)
+# reaching libedit (which only the program links, not its tests); with the
+# tests whose fixtures are the platform's (POSIX links, FIFOs and signals).
+if(WIN32)
+  list(APPEND DEBUG_DOS_SOURCES
+    dos/host_files_win32.cpp)
+  list(APPEND DEBUG_SESSION_SOURCES
+    session/terminal_win32.cpp)
+  set(DEBUG_LINE_EDITOR_SOURCE
+    session/line_editor_win32.cpp)
+  list(APPEND DEBUG_UNIT_TEST_SOURCES
+    dos/host_files_win32_test.cpp)
+elseif(UNIX)
   list(APPEND DEBUG_DOS_SOURCES
     dos/host_files_posix.cpp)
   list(APPEND DEBUG_SESSION_SOURCES
@@ -83,6 +89,11 @@ if(UNIX)
     session/libedit_loaded_posix.cpp)
   set(DEBUG_LIBEDIT_LINKED_SOURCE
     session/libedit_linked_posix.cpp)
+  list(APPEND DEBUG_UNIT_TEST_SOURCES
+    dos/dos_test.cpp
+    dos/host_files_test.cpp
+    session/session_files_test.cpp
+    session/session_test.cpp)
 endif()
 
 foreach(_list DEBUG_ISA_SOURCES DEBUG_CPU_SOURCES DEBUG_DOS_SOURCES DEBUG_SESSION_SOURCES

@@ -101,14 +101,15 @@ TEST(DebugCall, ALoaderFromHexweldGivesWhatItsSourceGives) {
     const auto made = blackbox::run(HEXWELD_BIN, {"prog", "prog"},
                                     {dir.path(), "", {{"LC_ALL", "C.UTF-8"}}, false});
     ASSERT_EQ(made.status, 0) << made.out;
-    // An edited CALL line is no part of the routine.
+    // An edited CALL line is no part of the routine; the name is looked up
+    // without regard to case.
     std::string loader = *blackbox::readFile(dir / "prog.bas");
     const std::string call = "CALL ABSOLUTE(SADD(asm$))";
     loader.replace(loader.find(call), call.size(), "CALL ABSOLUTE(a%, b%, SADD(asm$))");
     blackbox::writeFile(dir / "prog.bas", loader);
     for (const Example& e : kExamplesCalled) {
       if (std::string(e.routine) != std::string(name) + ".asm") continue;
-      std::vector<std::string> fromSource{"prog.asm"}, fromLoader{"prog.bas"};
+      std::vector<std::string> fromSource{"prog.asm"}, fromLoader{"PROG.BAS"};
       fromSource.insert(fromSource.end(), e.args.begin(), e.args.end());
       fromLoader.insert(fromLoader.end(), e.args.begin(), e.args.end());
       const auto source = callDebug(dir.path(), fromSource);
@@ -233,15 +234,32 @@ TEST(DebugCall, OutsideDgroupAndPortsAreListedNotCounted) {
                             "OUT 0061"}));
 }
 
-// A routine that reads keys reads the same ones in both runs.
-TEST(DebugCall, KeysReachBothRuns) {
-  blackbox::TempDir dir;
-  blackbox::writeFile(dir / "r.asm",
-                      "push bp\nmov bp,sp\nmov bx,[bp+6]\nmov ah,1\nint 21\nmov [bx],al\npop bp\n"
-                      "retf 2\n");
-  const auto r = callDebug(dir.path(), {"r.asm", "k%"}, "x");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "x\r\n" + crlf({"k% = 120"}));  // function 01 echoes the key
+// A routine that reads keys reads the same ones in both runs, through the
+// DOS or the BIOS, and what it prints is printed once.
+TEST(DebugCall, KeysReachBothRunsAndPrintingPrintsOnce) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string output;
+  };
+  const std::string store = "push bp\nmov bp,sp\nmov bx,[bp+6]\n";
+  const std::string end = "mov [bx],al\npop bp\nretf 2\n";
+  const Case cases[] = {
+      {"INT 21 function 01 echoes the key", store + "mov ah,1\nint 21\n" + end,
+       "x\r\n" + crlf({"k% = 120"})},
+      {"INT 16 function 00, then INT 10 function 0E prints it",
+       store + "mov ah,0\nint 16\npush ax\nmov ah,e\nint 10\npop ax\n" + end,
+       "x\r\n" + crlf({"k% = 120"})},
+      {"INT 16 function 01 sees the key waiting",
+       store + "mov ah,1\nint 16\nlahf\nmov al,ah\n" + end, crlf({"k% = 2"})},
+  };
+  for (const Case& c : cases) {
+    blackbox::TempDir dir;
+    blackbox::writeFile(dir / "r.asm", c.source);
+    const auto r = callDebug(dir.path(), {"r.asm", "k%"}, "x");
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out, c.output) << c.name;
+  }
 }
 
 // Under a UTF-8 locale a string argument's UTF-8 becomes CP437 and a value's

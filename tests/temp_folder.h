@@ -4,13 +4,12 @@
 // current for a while, and whole-file reads and writes.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,10 +23,24 @@ namespace hexweld::testing {
 class TempFolder {
  public:
   explicit TempFolder(std::string_view prefix = "hexweld-test") {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    namespace fs = std::filesystem;
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    // A name nobody has: the folder is made only where nothing is yet, and
+    // only its owner may enter it.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = std::string(prefix) + "-";
+      for (int i = 0; i < 6; ++i) name += kChars[random() % (sizeof kChars - 1)];
+      fs::path candidate = fs::temp_directory_path() / name;
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) {
+        fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ec);
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
   }
   ~TempFolder() {
     namespace fs = std::filesystem;

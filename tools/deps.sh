@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: tools/deps.sh build|test
+# Usage: tools/deps.sh build|windows|test (test: everything)
 set -euo pipefail
 build=(cmake make g++ libgtest-dev libgmock-dev pkg-config libedit-dev zlib1g-dev)
 test=(binutils nasm libunicorn-dev python3 clang libclang-rt-14-dev util-linux tmux time libc-bin)
+# The Windows programs: the cross compiler (posix threads), zlib and
+# GoogleTest's sources for it, wine to run them, zip and groff for the
+# release archives.
+windows=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip groff)
 want=("${build[@]}")
-[ "${1:-build}" = test ] && want+=("${test[@]}")
+case "${1:-build}" in
+  windows) want+=("${windows[@]}") ;;
+  test) want+=("${test[@]}" "${windows[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

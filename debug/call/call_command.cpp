@@ -30,11 +30,12 @@ std::string where(uint16_t segment, uint16_t offset, uint16_t sadd, size_t size)
 }
 
 // The console of a call run without a session: the keys the first run reads
-// are kept, so the second run reads the same ones; what a run writes is kept
-// to compare, and shown in the first run only.
+// or looks at are kept, so the second run gets the same ones; what a run
+// writes is kept to compare, and shown in the first run only.
 class CallConsole : public ProgramConsole {
  public:
-  CallConsole(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  CallConsole(std::istream& in, std::ostream& out, bool interactive)
+      : in_(in), out_(out), interactive_(interactive) {}
 
   void replay() {
     replaying_ = true;
@@ -48,31 +49,39 @@ class CallConsole : public ProgramConsole {
     if (!replaying_) out_.put(static_cast<char>(c));
   }
   int get() override {
-    if (replaying_) return next_ < keys_.size() ? static_cast<uint8_t>(keys_[next_++]) : kEnded;
-    out_.flush();
-    int c = in_.get();
-    if (c == std::char_traits<char>::eof()) return kEnded;
-    if (c == '\r' && in_.peek() == '\n') in_.get();
-    if (c == '\n') c = '\r';  // Enter is CR to a DOS program
-    keys_ += static_cast<char>(c);
-    ++next_;
-    return c;
+    if (next_ == keys_.size() && !fetch()) return kEnded;
+    return static_cast<uint8_t>(keys_[next_++]);
   }
   int peek() override {
-    if (replaying_) return next_ < keys_.size() ? static_cast<uint8_t>(keys_[next_]) : -1;
-    const int c = in_.peek();
-    if (c == std::char_traits<char>::eof()) return -1;
-    return c == '\n' ? '\r' : c;
+    if (next_ == keys_.size() && !fetch()) return -1;
+    return static_cast<uint8_t>(keys_[next_]);
   }
   bool ready() override {
-    if (replaying_) return next_ < keys_.size();
-    return in_.rdbuf()->in_avail() > 0;
+    if (next_ < keys_.size()) return true;
+    if (replaying_) return false;
+    // Redirected input is ready while it lasts; a terminal when a key was typed.
+    if (!interactive_) return in_.peek() != std::char_traits<char>::eof();
+    return in_.rdbuf()->in_avail() > 0 || inputWaiting();
   }
   bool echoes() const override { return false; }
 
  private:
+  // Takes the next key from the input into keys_; false when it has ended
+  // (and always in the second run, which has only the first run's keys).
+  bool fetch() {
+    if (replaying_) return false;
+    out_.flush();
+    int c = in_.get();
+    if (c == std::char_traits<char>::eof()) return false;
+    if (c == '\r' && in_.peek() == '\n') in_.get();
+    if (c == '\n') c = '\r';  // Enter is CR to a DOS program
+    keys_ += static_cast<char>(c);
+    return true;
+  }
+
   std::istream& in_;
   std::ostream& out_;
+  bool interactive_;
   std::string keys_;
   size_t next_ = 0;
   bool replaying_ = false;
@@ -331,7 +340,7 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
   if (options.trace)
     return traceCall(call, code, offsets[0], options.limit, in, out, interactive, reader, level);
 
-  CallConsole console(in, out);
+  CallConsole console(in, out, interactive);
   const RunResult first = runOnce(call, code, offsets[0], options.limit, level, console, text);
   console.replay();
   const RunResult second = runOnce(call, code, offsets[1], options.limit, level, console, text);

@@ -7,6 +7,7 @@
 
 #include "call/call_args.h"
 #include "common/ascii.h"
+#include "common/dos_names.h"
 #include "common/loader_code.h"
 #include "common/source_lines.h"
 #include "isa/block_assembler.h"
@@ -100,10 +101,30 @@ std::vector<uint8_t> routineFromLoader(std::string_view name, std::string_view b
   return code;
 }
 
-std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding, Level& level) {
-  std::ifstream in(name, std::ios::binary);
+namespace {
+
+// The file a ROUTINE names: as spelled, else the entry of its folder that
+// differs only in letter case, as DOS names are looked up.
+std::filesystem::path routinePath(const std::string& name) {
+  const std::filesystem::path path(name);
   std::error_code error;
-  if (!in || std::filesystem::is_directory(name, error))
+  if (std::filesystem::exists(path, error) || !path.has_filename()) return path;
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  std::vector<std::string> entries;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    entries.push_back(it->path().filename().string());
+  const dosname::Lookup found = dosname::chooseEntry(entries, path.filename().string());
+  return found.found == dosname::Found::kOtherCase ? folder / found.entry : path;
+}
+
+}  // namespace
+
+std::vector<uint8_t> readRoutine(const std::string& name, TextCoding coding, Level& level) {
+  const std::filesystem::path path = routinePath(name);
+  std::ifstream in(path, std::ios::binary);
+  std::error_code error;
+  if (!in || std::filesystem::is_directory(path, error))
     throw CallInputError(name + ": cannot be read");
   std::ostringstream bytes;
   bytes << in.rdbuf();

@@ -16,7 +16,8 @@
 
 namespace dbg {
 
-// By the name's extension: .bas (any case) is a loader, anything else a
+// The file named, or one whose name differs only in letter case. By the
+// name's extension: .bas (any case) is a loader, anything else a
 // source, whose quoted text `coding` takes as debug's session would. Raises
 // CallInputError (the file cannot be read, a line is rejected, a loader
 // holds no asm$ lines). A source is assembled from processor `level` on;

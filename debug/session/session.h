@@ -253,6 +253,10 @@ class Session : private ProgramConsole {
   // a quoted character CP437 lacks stopped the line (`missing`), a line
   // naming it follows.
   void error(int column, char32_t missing = 0);
+  // Where byte `column` of `line` shows: at a terminal under a UTF-8 locale
+  // the terminal shows a UTF-8 character in one column, so the caret counts
+  // characters; elsewhere bytes.
+  int shownColumn(std::string_view line, int column) const;
   // At a terminal, after the error marker of a line typed to "a": the hint
   // that names its fault, as hexweld's report gives it (none from a file or a
   // pipe, whose output stays DEBUG's).

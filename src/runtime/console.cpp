@@ -10,8 +10,7 @@ namespace hexweld {
 namespace {
 
 struct Console {
-  // A terminal turns LF into CR LF itself; a file or pipe gets CR LF written.
-  ConsoleLayout layout{hostOutputIsTerminal() ? "\n" : "\r\n"};
+  ConsoleLayout layout{hostLineEnd()};
   std::string pending;
 };
 

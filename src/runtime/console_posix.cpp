@@ -10,6 +10,9 @@ bool hostOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool hostInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+// A terminal turns LF into CR LF itself; a file or pipe gets CR LF written.
+std::string_view hostLineEnd() { return hostOutputIsTerminal() ? "\n" : "\r\n"; }
+
 void hostWriteOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());

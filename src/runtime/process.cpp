@@ -18,9 +18,8 @@ constexpr std::size_t kMaxCommandLine = 124;
 // The interpreter that a DOS system would use: COMSPEC, else \COMMAND.COM.
 std::optional<std::string> hostInterpreter() {
   if (auto comspec = host::environmentValue("COMSPEC")) {
-    if (comspec->find('/') != std::string::npos) return comspec;
     if (auto found = host::findProgram(*comspec)) return found;
-    return comspec;  // cannot be started: reported as a start failure
+    return comspec;  // a path, or a name that cannot be started (a start failure)
   }
   try {
     std::string command = resolveName("\\COMMAND.COM", false);
@@ -35,7 +34,7 @@ std::optional<std::string> hostInterpreter() {
 CommandEnd runCommand(std::string_view line) {
   if (line.size() > kMaxCommandLine) raiseError(kIllegalFunctionCall);
   if (auto interpreter = hostInterpreter()) {
-    return host::startAndWait(*interpreter, {*interpreter, "/C", std::string(line)}, -1, -1, true);
+    return host::runInterpreter(*interpreter, line);
   }
   return runBuiltinCommand(line);
 }

@@ -105,6 +105,10 @@ CommandEnd startAndWait(const std::string& path, const std::vector<std::string>&
   return signal == SIGXFSZ ? CommandEnd::kFileSizeLimit : CommandEnd::kSignal;
 }
 
+CommandEnd runInterpreter(const std::string& interpreter, std::string_view line) {
+  return startAndWait(interpreter, {interpreter, "/C", std::string(line)}, -1, -1, true);
+}
+
 std::optional<std::string> environmentValue(std::string_view name) {
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
@@ -121,7 +125,7 @@ bool isProgram(const std::string& path) {
 }
 
 std::optional<std::string> findProgram(std::string_view name) {
-  if (name.empty()) return std::nullopt;
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   if (auto pathValue = environmentValue("PATH")) {
     std::string_view rest = *pathValue;
     for (;;) {

@@ -2,14 +2,15 @@
 // everything tidy.
 #pragma once
 
-#include <signal.h>
-
 #include <string>
 #include <string_view>
 
 namespace hexweld {
 
-// Called once at start. Ctrl-C (SIGINT) and a closed output pipe (SIGPIPE)
+// Called once at start. On Windows the console's control events take the
+// signals' places: Ctrl-C and Ctrl-Break as SIGINT, the console closed, the
+// user logging off and the system shutting down as the ending signals.
+// Ctrl-C (SIGINT) and a closed output pipe (SIGPIPE)
 // never stop the program; SIGXFSZ is ignored, so a write past the file-size
 // limit fails like one on a full disk. SIGTERM, SIGHUP and SIGQUIT, unless
 // they were ignored when the program started (as under nohup), end it after
@@ -43,7 +44,8 @@ class EndingSignalsHeld {
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 
  private:
-  sigset_t saved_;
+  // The host's saved state: a signal mask on POSIX.
+  alignas(8) unsigned char saved_[128];
 };
 
 }  // namespace hexweld

@@ -102,10 +102,17 @@ void noteChild(int pid) { gChild = pid; }
 void noteTerminalRestore(void (*restore)()) { gRestore.store(restore); }
 
 EndingSignalsHeld::EndingSignalsHeld() {
+  static_assert(sizeof(sigset_t) <= sizeof saved_);
   sigset_t set = endingSet();
-  sigprocmask(SIG_BLOCK, &set, &saved_);
+  sigset_t saved;
+  sigprocmask(SIG_BLOCK, &set, &saved);
+  std::memcpy(saved_, &saved, sizeof saved);
 }
 
-EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+EndingSignalsHeld::~EndingSignalsHeld() {
+  sigset_t saved;
+  std::memcpy(&saved, saved_, sizeof saved);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
 
 }  // namespace hexweld

@@ -1,0 +1,279 @@
+// The Windows programs under wine, against the Linux programs of the same
+// build: the same command lines and input in two fresh folders must give the
+// same console bytes, exit status and files, whatever the platform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "blackbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using blackbox::RunOptions;
+using blackbox::RunResult;
+using blackbox::TempDir;
+
+// A setting of tools/windows_test.sh; the test fails without it.
+std::string setting(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) {
+    ADD_FAILURE() << name << " is not set: run the Windows tests with tools/windows_test.sh";
+    return std::string();
+  }
+  return value;
+}
+
+std::string wineProgram() {
+  const char* wine = std::getenv("WINE");
+  return wine && *wine ? wine : "/usr/bin/wine";
+}
+
+std::string windowsProgram(const std::string& name) {
+  return setting("HEXWELD_WINDOWS_BIN") + "/" + name;
+}
+
+// Runs a Windows program under wine in `cwd`.
+RunResult runWindows(const std::string& exe, const std::vector<std::string>& args,
+                     const fs::path& cwd, const std::string& input = "") {
+  std::vector<std::string> all{exe};
+  all.insert(all.end(), args.begin(), args.end());
+  RunOptions opt;
+  opt.cwd = cwd;
+  opt.stdinBytes = input;
+  return blackbox::run(wineProgram(), all, opt);
+}
+
+// Runs a Linux program of this build in `cwd`, without COMSPEC: it starts the
+// debugger itself.
+RunResult runLinux(const std::string& program, const std::vector<std::string>& args,
+                   const fs::path& cwd, const std::string& input = "") {
+  RunOptions opt;
+  opt.cwd = cwd;
+  opt.stdinBytes = input;
+  opt.env["COMSPEC"] = std::nullopt;
+  return blackbox::run(program, args, opt);
+}
+
+using Files = std::map<std::string, std::string>;
+
+Files filesIn(const fs::path& dir) {
+  Files files;
+  for (const std::string& name : blackbox::listDir(dir))
+    files[name] = fs::is_directory(dir / name)
+                      ? "<folder>"
+                      : blackbox::readFile(dir / name).value_or("<unreadable>");
+  return files;
+}
+
+// One hexweld run on both platforms, each in a fresh folder holding `files`.
+struct BothRuns {
+  RunResult windows, linux;
+  Files windowsFiles, linuxFiles;
+};
+
+BothRuns hexweldOnBoth(const Files& files, const std::vector<std::string>& args,
+                       const std::string& input = "") {
+  TempDir w("hexweld-win"), l("hexweld-lin");
+  for (const auto& [name, bytes] : files) {
+    blackbox::writeFile(w.path() / name, bytes);
+    blackbox::writeFile(l.path() / name, bytes);
+  }
+  BothRuns r;
+  r.windows = runWindows(windowsProgram("hexweld.exe"), args, w.path(), input);
+  r.linux = runLinux(HEXWELD_BIN, args, l.path(), input);
+  r.windowsFiles = filesIn(w.path());
+  r.linuxFiles = filesIn(l.path());
+  return r;
+}
+
+void expectSame(const BothRuns& r, const std::string& what) {
+  EXPECT_EQ(r.windows.out, r.linux.out) << what;
+  EXPECT_EQ(r.windows.status, r.linux.status) << what;
+  EXPECT_EQ(r.windowsFiles, r.linuxFiles) << what;
+}
+
+std::vector<fs::path> sources(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".asm") found.push_back(e.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+constexpr std::string_view kDone = "Deleting temporary files...\r\nDone!\r\n\r\n";
+
+// Every example and every routine of the tests, converted through wine's
+// cmd.exe (COMSPEC): the same loader, byte for byte, and the same console.
+TEST(WindowsHexweld, ConvertsEveryRoutineAsLinuxDoes) {
+  std::vector<fs::path> all = sources(fs::path(SOURCE_DIR) / "examples");
+  const std::vector<fs::path> routines = sources(fs::path(SOURCE_DIR) / "tests" / "routines");
+  ASSERT_FALSE(all.empty());
+  ASSERT_FALSE(routines.empty());
+  all.insert(all.end(), routines.begin(), routines.end());
+  for (const fs::path& source : all) {
+    const std::string stem = source.stem().string();
+    const BothRuns r = hexweldOnBoth({{stem + ".asm", blackbox::fileBytes(source)}}, {stem, stem});
+    expectSame(r, source.string());
+    EXPECT_TRUE(r.windows.out.ends_with(kDone)) << r.windows.out;
+    EXPECT_EQ(r.windowsFiles.count(stem + ".bas"), 1u) << source;
+  }
+}
+
+// What the driver says before and after a conversion, and the codes it ends
+// with: the usage screen, the version, missing names, rejected lines with
+// their caret and hint, a destination already there.
+TEST(WindowsHexweld, SaysWhatLinuxSays) {
+  struct Case {
+    std::string what;
+    Files files;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const Files prog{{"prog.asm", "mov ax,1\r\nretf\r\n"}};
+  const Case cases[] = {
+      {"usage", {}, {}, ""},
+      {"help", {}, {"/?"}, ""},
+      {"version", {}, {"--version"}, ""},
+      {"destination missing", prog, {"prog"}, ""},
+      {"no source", {}, {"none", "out"}, ""},
+      {"empty source", {{"prog.asm", ""}}, {"prog", "out"}, ""},
+      {"a blank in a name", prog, {"my prog", "out"}, ""},
+      {"a temporary file's name", prog, {"prog", "hey!.tmp"}, ""},
+      {"a rejected line", {{"prog.asm", "push bp\r\ninc [bx]\r\nretf\r\n"}}, {"prog", "out"}, ""},
+      {"a later processor", {{"prog.asm", "pusha\r\n"}}, {"prog", "out"}, ""},
+      {"a long line", {{"prog.asm", "db \"Hello, world!\",0d,0a,\"$\"\r\n"}}, {"prog", "out"}, ""},
+      {"a source of Ctrl-Z", {{"prog.asm", "\x1a"}}, {"prog", "out"}, ""},
+      {"letter case and extensions", {{"Prog.ASM", "nop\r\nretf\r\n"}}, {"PROG", "Out.Bas"}, ""},
+      {"overwrite: yes", {{"prog.asm", "retf\r\n"}, {"out.bas", "old\r\n"}}, {"prog", "out"}, "y"},
+      {"overwrite: no", {{"prog.asm", "retf\r\n"}, {"out.bas", "old\r\n"}}, {"prog", "out"}, "n"},
+      {"overwrite: other keys first",
+       {{"prog.asm", "retf\r\n"}, {"out.bas", "old\r\n"}},
+       {"prog", "out"},
+       "x\r\n 1?Y"},
+      {"input used up at the question",
+       {{"prog.asm", "retf\r\n"}, {"out.bas", "old\r\n"}},
+       {"prog", "out"},
+       "abc"},
+      {"an empty destination is replaced without a question",
+       {{"prog.asm", "retf\r\n"}, {"out.bas", ""}},
+       {"prog", "out"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    const BothRuns r = hexweldOnBoth(c.files, c.args, c.input);
+    expectSame(r, c.what);
+  }
+}
+
+// The question reads the answer from redirected input; the old file stays
+// whole when the answer is no or the input runs out.
+TEST(WindowsHexweld, OverwriteQuestionFromRedirectedInput) {
+  const std::string old = "10 PRINT \"old\"\r\n";
+  const std::string question = "File OUT.BAS exists! Overwrite (Y/N)? ";
+  for (const std::string& input : {std::string("N"), std::string("q")}) {
+    TempDir dir("hexweld-win");
+    blackbox::writeFile(dir.path() / "prog.asm", "retf\r\n");
+    blackbox::writeFile(dir.path() / "out.bas", old);
+    const RunResult r =
+        runWindows(windowsProgram("hexweld.exe"), {"prog", "out"}, dir.path(), input);
+    EXPECT_NE(r.out.find(question), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << input;
+    EXPECT_EQ(blackbox::readFile(dir.path() / "out.bas"), old) << input;
+  }
+  TempDir dir("hexweld-win");
+  blackbox::writeFile(dir.path() / "prog.asm", "retf\r\n");
+  blackbox::writeFile(dir.path() / "out.bas", old);
+  const RunResult r = runWindows(windowsProgram("hexweld.exe"), {"prog", "out"}, dir.path(), "Y");
+  EXPECT_NE(r.out.find(question + "Y\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(blackbox::readFile(dir.path() / "out.bas"), old);
+  EXPECT_EQ(blackbox::listDir(dir.path()), (std::vector<std::string>{"out.bas", "prog.asm"}));
+}
+
+// cmd.exe looks in the current folder first; hexweld names the debugger by
+// the full path of its own search, so a planted one there never runs.
+TEST(WindowsHexweld, ADebuggerPlantedInTheCurrentFolderNeverRuns) {
+  for (const char* planted : {"debug.bat", "debug.cmd", "DEBUG.COM"}) {
+    TempDir dir("hexweld-win");
+    blackbox::writeFile(dir.path() / "prog.asm", "retf\r\n");
+    blackbox::writeFile(dir.path() / planted, "@echo planted> planted.txt\r\n");
+    const RunResult r = runWindows(windowsProgram("hexweld.exe"), {"prog", "out"}, dir.path());
+    EXPECT_EQ(r.status, 0) << planted << r.out;
+    EXPECT_FALSE(fs::exists(dir.path() / "planted.txt")) << planted;
+    EXPECT_TRUE(fs::exists(dir.path() / "out.bas")) << planted;
+  }
+}
+
+// debug.exe: whole sessions read from redirected input give what the Linux
+// debug gives, byte for byte (CR LF once, Ctrl-Z and CR kept as DOS has them).
+TEST(WindowsDebug, SessionsAreTheLinuxSessions) {
+  const fs::path data = fs::path(SOURCE_DIR) / "debug" / "testdata";
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const char* name : {"session", "run"})
+    scripts.emplace_back(name, blackbox::fileBytes(data / (std::string(name) + ".script")));
+  scripts.emplace_back("hello program",
+                       "a 100\nmov ah,9\nmov dx,108\nint 21\nret\n"
+                       "db \"Hello, world!$\"\n\nr cx\n16\nn hello.com\nw\n"
+                       "n hello.com\nl\ng\nq\n");
+  scripts.emplace_back("files outside the folder",
+                       "n ..\\x.com\nw\nn c:x.com\nw\nn \\x.com\nw\nn x.com:s\nw\nq\n");
+  scripts.emplace_back("CR LF and Ctrl-Z",
+                       "a\r\nnop\r\n\r\nu 0 l1\r\ne 10 1a 0d\r\nd 10 l2\r\nq\r\n");
+  // A link planted in the folder that leads out of it, as a Linux user or a
+  // network share would leave one: wine follows it as Windows follows a link.
+  TempDir outside("debug-outside");
+  blackbox::writeFile(outside.path() / "secret", "secret");
+  scripts.emplace_back("a link out of the folder", "n leak\nl\nn leak\nw\nn away\\secret\nl\nq\n");
+  for (const auto& [name, script] : scripts) {
+    TempDir w("debug-win"), l("debug-lin");
+    for (const TempDir* d : {&w, &l}) {
+      fs::create_symlink(outside.path() / "secret", d->path() / "leak");
+      fs::create_directory_symlink(outside.path(), d->path() / "away");
+    }
+    const RunResult win = runWindows(windowsProgram("debug.exe"), {}, w.path(), script);
+    const RunResult lin = runLinux(DEBUG_BIN, {}, l.path(), script);
+    EXPECT_EQ(win.out, lin.out) << name;
+    EXPECT_EQ(filesIn(w.path()), filesIn(l.path())) << name;
+    EXPECT_EQ(blackbox::readFile(outside.path() / "secret"), "secret") << name;
+  }
+  // The golden files hold what the sessions must print.
+  TempDir w("debug-win");
+  EXPECT_EQ(runWindows(windowsProgram("debug.exe"), {}, w.path(), scripts[0].second).out,
+            blackbox::fileBytes(data / "session.expected"));
+}
+
+// The release zip, unpacked into a clean folder, converts a routine with the
+// programs it holds.
+TEST(WindowsRelease, TheUnpackedZipConvertsARoutine) {
+  const std::string zip = setting("HEXWELD_WINDOWS_ZIP");
+  ASSERT_FALSE(zip.empty());
+  TempDir unpacked("hexweld-zip");
+  const RunResult unzip =
+      blackbox::run("/usr/bin/unzip", {"-q", zip, "-d", unpacked.path().string()}, RunOptions{});
+  ASSERT_EQ(unzip.status, 0) << unzip.out;
+  std::vector<fs::path> folders;
+  for (const auto& e : fs::directory_iterator(unpacked.path())) folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u) << "one top folder";
+  const fs::path top = folders.front();
+  for (const char* name :
+       {"hexweld.exe", "debug.exe", "README.txt", "hexweld.txt", "debug.txt", "examples/sum.asm"})
+    EXPECT_TRUE(fs::exists(top / name)) << name;
+  TempDir work("hexweld-win");
+  fs::copy_file(top / "examples" / "sum.asm", work.path() / "sum.asm");
+  const RunResult r = runWindows((top / "hexweld.exe").string(), {"sum", "sum"}, work.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.ends_with(kDone)) << r.out;
+  TempDir linux("hexweld-lin");
+  fs::copy_file(top / "examples" / "sum.asm", linux.path() / "sum.asm");
+  ASSERT_EQ(runLinux(HEXWELD_BIN, {"sum", "sum"}, linux.path()).status, 0);
+  EXPECT_EQ(blackbox::readFile(work.path() / "sum.bas"),
+            blackbox::readFile(linux.path() / "sum.bas"));
+}
+
+}  // namespace
