@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -219,7 +220,7 @@ TEST(WindowsHexweld, ADebuggerPlantedInTheCurrentFolderNeverRuns) {
 class HeldRun {
  public:
   HeldRun(const std::string& exe, const std::vector<std::string>& args, const fs::path& cwd,
-          const fs::path& output) {
+          const fs::path& output, const std::string& winePath = "") {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
@@ -232,6 +233,8 @@ class HeldRun {
       dup2(out, 1);
       dup2(out, 2);
       if (chdir(cwd.c_str()) != 0) _exit(126);
+      // Folders wine puts at the end of the Windows programs' PATH.
+      if (!winePath.empty()) setenv("WINEPATH", winePath.c_str(), 1);
       const std::string wine = wineProgram();
       std::vector<char*> argv{const_cast<char*>(wine.c_str()), const_cast<char*>(exe.c_str())};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -253,6 +256,8 @@ class HeldRun {
     if (write(input_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
       throw std::runtime_error("write failed");
   }
+  // Ends the run at once, as a kill or a crash would: no clean-up of its own.
+  void kill() { ::kill(pid_, SIGKILL); }
   int wait() {
     if (input_ >= 0) close(input_);
     input_ = -1;
@@ -300,6 +305,37 @@ TEST(WindowsHexweld, ASecondRunInTheFolderWaitsForTheFirst) {
             (std::vector<std::string>{"other.bas", "out.bas", "prog.asm"}));
   EXPECT_EQ(blackbox::readFile(dir.path() / "out.bas"),
             blackbox::readFile(dir.path() / "other.bas"));
+}
+
+std::uintmax_t sizeOf(const fs::path& file) {
+  std::error_code ec;
+  const std::uintmax_t n = fs::file_size(file, ec);
+  return ec ? 0 : n;
+}
+
+// The debugger runs in a job that ends with hexweld: when hexweld is killed
+// while the debugger runs, the debugger (here a batch file that never ends,
+// found along PATH) and the interpreter running it end too.
+TEST(WindowsHexweld, NoDebuggerOutlivesAKilledRun) {
+  TempDir tools("hexweld-tools"), dir("hexweld-win"), logs("hexweld-logs");
+  blackbox::writeFile(tools.path() / "debug.bat",
+                      "@echo off\r\n:beat\r\necho x>>beat.txt\r\ngoto beat\r\n");
+  blackbox::writeFile(dir.path() / "prog.asm", "retf\r\n");
+  std::string toolsDir = "Z:" + tools.path().string();
+  std::replace(toolsDir.begin(), toolsDir.end(), '/', '\\');
+  HeldRun run(windowsProgram("hexweld.exe"), {"prog", "out"}, dir.path(), logs.path() / "run",
+              toolsDir);
+  const fs::path beat = dir.path() / "beat.txt";
+  ASSERT_TRUE(showsWithin30s(beat, "x")) << blackbox::readFile(logs.path() / "run").value_or("");
+  const std::uintmax_t before = sizeOf(beat);
+  usleep(500 * 1000);
+  ASSERT_GT(sizeOf(beat), before) << "the batch file runs";
+  run.kill();
+  run.wait();
+  usleep(1000 * 1000);  // what was under way ends
+  const std::uintmax_t after = sizeOf(beat);
+  usleep(1000 * 1000);
+  EXPECT_EQ(sizeOf(beat), after) << "the debugger outlived hexweld";
 }
 
 // Names as DOS took them on Windows: a drive letter, "\" between folders.
