@@ -91,15 +91,9 @@ inline void placeListingsThroughComspec(const std::string& placed, std::string_v
   setenv("COMSPEC", script.c_str(), 1);
 }
 
-// The set-up of a target that runs hexweld's phases over listings it places:
-// its own scratch folder, stdout silenced, and `placed` handed over as
-// `listing` whenever the phase under test runs the debugger.
-inline void startListingTarget(int* argc, char*** argv, const std::string& placed,
-                               std::string_view listing) {
-  enterScratchFolder(argc, argv);
-  silenceStdout();
-  placeListingsThroughComspec(placed, listing);
-}
+// What the stand-in debugger run of a target that places listings (see
+// listing_target.cpp) puts in place as the listing.
+inline const std::string kPlacedListing = "placed-listing.txt";
 
 inline std::string fileBytes(const std::string& name) {
   std::optional<std::string> bytes = hexweld::testing::readFile(name);

@@ -36,8 +36,7 @@
 
 namespace {
 
-// What the stand-in debugger run puts in place as the listing.
-const std::string kPlacedListing = "placed-listing.txt";
+using fuzz::kPlacedListing;
 
 constexpr char kCtrlZ = 26;
 
@@ -139,11 +138,6 @@ std::string modelPiece(const std::string& line) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::startListingTarget(argc, argv, kPlacedListing, hexweld::kListingFile);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

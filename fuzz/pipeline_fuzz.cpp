@@ -37,8 +37,7 @@
 
 namespace {
 
-// What the stand-in debugger run puts in place as the listing.
-const std::string kPlacedListing = "placed-listing.txt";
+using fuzz::kPlacedListing;
 
 // What hexweld made of the run: a hex string for the loader, or a refusal.
 struct Outcome {
@@ -82,11 +81,6 @@ Outcome convert(hexweld::Script& script) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::startListingTarget(argc, argv, kPlacedListing, hexweld::kListingFile);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The source check lets no empty source through.

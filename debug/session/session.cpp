@@ -110,6 +110,15 @@ void Session::writeLine(std::string_view text) {
   endLine();
 }
 
+int Session::shownColumn(std::string_view line, int column) const {
+  if (!interactive_ || coding_ != TextCoding::kUtf8) return column;
+  int shown = 0;
+  for (int i = 0; i < column && i < static_cast<int>(line.size()); ++i) {
+    if ((static_cast<uint8_t>(line[i]) & 0xC0) != 0x80) ++shown;  // not a continuation byte
+  }
+  return shown + std::max(0, column - static_cast<int>(line.size()));
+}
+
 void Session::error(int column, char32_t missing) {
   buffer_.append(static_cast<size_t>(column), ' ');
   writeLine("^ Error");
@@ -269,7 +278,7 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
     AssembleResult result = assembler.assemble(source, at.offset, late);
     if (const std::optional<Level> level = levelOfLine(source)) nameLevel(*level);
     if (!result.ok) {
-      error(kPromptWidth + result.errorColumn, result.missing);
+      error(kPromptWidth + shownColumn(source, result.errorColumn), result.missing);
       if (result.missing == 0) hint(source, at.offset, result.errorColumn);
     } else if (!result.empty) {
       storeItem(at, result.bytes, result.kind);
@@ -300,7 +309,7 @@ void Session::reportLate(uint16_t segment, std::vector<BlockLine>& late) {
     writeLine(undefined ? ":" : " does not fit:");
     writePrompt(lineAt);
     writeLine(line.text);
-    error(kPromptWidth + line.result.errorColumn);
+    error(kPromptWidth + shownColumn(line.text, line.result.errorColumn));
   }
   late.clear();
 }
@@ -420,7 +429,7 @@ Session::Next Session::enter(std::string_view line, int pos) {
   }
   if (failedAt < 0 && offset + bytes.size() > 0x10000) failedAt = args.pos();
   if (failedAt >= 0) {
-    error(kCommandPromptWidth + failedAt, missing);
+    error(kCommandPromptWidth + shownColumn(line, failedAt), missing);
     return Next::kGoOn;
   }
   commandWrote(at, static_cast<int>(bytes.size()));
@@ -440,7 +449,8 @@ bool Session::rangeAndList(std::string_view line, int pos, Address& at, uint16_t
   }
   const int failedAt = args.byteList(bytes, coding_);
   if (failedAt >= 0 || bytes.empty()) {
-    error(kCommandPromptWidth + (failedAt >= 0 ? failedAt : args.pos()), args.missing());
+    error(kCommandPromptWidth + shownColumn(line, failedAt >= 0 ? failedAt : args.pos()),
+          args.missing());
     return false;
   }
   return true;

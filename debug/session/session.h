@@ -193,7 +193,15 @@ class Session : private ProgramConsole {
   int get() override;
   int peek() override;
   bool ready() override;
-  bool echoes() const override { return interactive_; }
+  // At a terminal with a line reader the program's keys come unechoed as
+  // they are typed (see takeTypedKeys); without one, the terminal echoes.
+  bool echoes() const override { return interactive_ && !reader_; }
+  // While a program runs at a terminal: the keys typed so far go into the
+  // keyboard buffer, where the program's calls find them. Ctrl-C is the key
+  // 03 there, unless one is still unread or the last key read was Ctrl-C:
+  // then the run stops (breakTyped_), so that no loop traps the user.
+  void takeTypedKeys();
+  void typedCtrlC();
 
   // Lists one item at `at` and returns its length; with `annotate`, the
   // memory operand's address and contents follow, as "r" shows them.
@@ -253,6 +261,10 @@ class Session : private ProgramConsole {
   // a quoted character CP437 lacks stopped the line (`missing`), a line
   // naming it follows.
   void error(int column, char32_t missing = 0);
+  // Where byte `column` of `line` shows: at a terminal under a UTF-8 locale
+  // the terminal shows a UTF-8 character in one column, so the caret counts
+  // characters; elsewhere bytes.
+  int shownColumn(std::string_view line, int column) const;
   // At a terminal, after the error marker of a line typed to "a": the hint
   // that names its fault, as hexweld's report gives it (none from a file or a
   // pipe, whose output stays DEBUG's).
@@ -273,6 +285,11 @@ class Session : private ProgramConsole {
   // The last line read from the stream ended in CR LF: a DOS program reading
   // keys after it gets the LF first, as DOS leaves it unread after the CR.
   bool pendingLineFeed_ = false;
+  // The keyboard buffer of a run at a terminal, and the state of Ctrl-C in it.
+  std::string typedAhead_;
+  int unreadCtrlC_ = 0;
+  bool lastKeyCtrlC_ = false;
+  bool breakTyped_ = false;
   // Scratch space for one line of output, reused.
   std::string line_;
   Memory memory_;

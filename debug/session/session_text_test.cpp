@@ -33,6 +33,18 @@ TEST(SessionTextTest, AssemblyStoresCp437AndNamesACharacterItLacks) {
                 "                Caf...\r\n-");
 }
 
+// At a terminal each UTF-8 character shows in one column: the caret counts
+// characters there; in redirected output it counts bytes, as before.
+TEST(SessionTextTest, AtATerminalTheCaretCountsCharacters) {
+  const std::string script = "a0\ndb '\xC3\xA9\xE2\x82\xAC'\n\ne 0 '\xC3\xA9\xE2\x95\x94' zz\nq\n";
+  EXPECT_EQ(runScript(script, true, kUtf8), "-0B3C:0000                ^ Error\r\n" + kEuroMessage +
+                                                "\r\n0B3C:0000 -          ^ Error\r\n-");
+  EXPECT_EQ(
+      runScript(script, false, kUtf8),
+      crlf({"-a0", "0B3C:0000 db '\xC3\xA9\xE2\x82\xAC'", "                ^ Error", kEuroMessage,
+            "0B3C:0000 ", "-e 0 '\xC3\xA9\xE2\x95\x94' zz", "             ^ Error", "-q"}));
+}
+
 TEST(SessionTextTest, ListsOfEFAndSTakeUtf8AsCp437) {
   EXPECT_EQ(runScript("e 100 '\xC3\xA9' 41 \"\xE2\x95\x90\"\nd100 l3\n"
                       "f 200 l4 '\xE2\x96\x91'\nd200 l4\n"
