@@ -38,22 +38,29 @@ const char* const kLines[] = {
     "sub sp,8",         "ret",       "lea si,[bx+4]", "adc cl,dh",  "cbw",
 };
 
-std::string makeScript(int lines) {
+// The end of a script: with `list`, the listing of the lines, then "q".
+std::string scriptEnd(int lines, bool list) {
+  std::string end = "\n";
+  if (list) {
+    end += "u0\n";
+    for (int i = 31; i < lines; i += 31) end += "u\n";
+  }
+  return end + "q\n";
+}
+
+std::string makeScript(int lines, bool list = true) {
   std::string script = "a0\n";
   for (int i = 0; i < lines; ++i) {
     script += kLines[i % (sizeof kLines / sizeof kLines[0])];
     script += '\n';
   }
-  script += "\nu0\n";
-  for (int i = 31; i < lines; i += 31) script += "u\n";
-  script += "q\n";
-  return script;
+  return script + scriptEnd(lines, list);
 }
 
 // The same shape written with labels: every 8th line defines one, and the
 // lines jump forward and back to them, load their offsets and their distance,
 // so the block takes a few passes before its sizes settle.
-std::string makeLabelScript(int lines) {
+std::string makeLabelScript(int lines, bool list = true) {
   std::string script = "a0\n";
   for (int i = 0; i < lines; ++i) {
     const int label = i / 8;
@@ -76,11 +83,39 @@ std::string makeLabelScript(int lines) {
     }
     script += '\n';
   }
-  script.append("l").append(std::to_string(lines / 8 + 1)).append(":\n");
-  script += "\nu0\n";
-  for (int i = 31; i < lines; i += 31) script += "u\n";
-  script += "q\n";
-  return script;
+  // The label the last lines jump to and load.
+  script.append("l").append(std::to_string((lines - 1) / 8 + 1)).append(":\n");
+  return script + scriptEnd(lines, list);
+}
+
+// Words that each wait for a label defined after all of them: at a terminal
+// every label is defined while all the words wait.
+std::string makeForwardWords(int words) {
+  std::string script = "a0\n";
+  for (int i = 0; i < words; ++i) script += "dw w" + std::to_string(i) + "\n";
+  for (int i = 0; i < words; ++i) script += "w" + std::to_string(i) + ":\n";
+  return script + scriptEnd(words, false);
+}
+
+// A chain of `links` labels in front of `words` forward words: each link's
+// ADD takes a byte or a word as the next link's distance does, and the
+// distances sit at the edge, so the sizes settle one link per pass.
+std::string makeChainedBlock(int links, int words) {
+  std::string script = "a0\n";
+  const std::string zeros = [] {
+    std::string z = "db 0";
+    for (int i = 1; i < 124; ++i) z += ",0";
+    return z;
+  }();
+  for (int k = 0; k < links; ++k) {
+    const std::string n = std::to_string(k);
+    script += "add bx,t" + n + "-s" + n + "\ns" + n + ":\n";
+    if (k > 0) script += "t" + std::to_string(k - 1) + ":\n";
+    script += k + 1 < links ? zeros + "\n" : zeros + ",0,0,0,0\nt" + n + ":\n";
+  }
+  for (int i = 0; i < words; ++i) script += "dw w" + std::to_string(i) + "\n";
+  for (int i = 0; i < words; ++i) script += "w" + std::to_string(i) + ":\n";
+  return script + scriptEnd(links + words, false);
 }
 
 // Counts what is written and keeps nothing, so that the sink does not grow.
@@ -111,12 +146,13 @@ double median(std::vector<double> v) {
 }
 
 // One run in this process: the time in milliseconds and the bytes written.
-double runOnce(const std::string& script, size_t& written) {
+// `typed`: as at a terminal, each line assembled as it comes.
+double runOnce(const std::string& script, size_t& written, bool typed = false) {
   std::istringstream in(script);
   CountingBuf buf;
   std::ostream out(&buf);
   auto start = std::chrono::steady_clock::now();
-  dbg::Session session(in, out);
+  dbg::Session session(in, out, typed);
   session.run();
   auto end = std::chrono::steady_clock::now();
   written = buf.count;
@@ -179,5 +215,35 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("20,000 lines assembled and listed in %.2f ms (target: under 10 ms)\n", target);
+
+  // Assembly alone: a block held whole against the same lines assembled one
+  // at a time, as at a terminal.
+  auto medianOf = [&](const std::string& script, bool typed) {
+    std::vector<double> times;
+    size_t written = 0;
+    for (int i = 0; i < kRuns; ++i) times.push_back(runOnce(script, written, typed));
+    return median(times);
+  };
+  constexpr int kBlock = 20000;
+  const double typedPlain = medianOf(makeScript(kBlock, false), true);
+  const double heldPlain = medianOf(makeScript(kBlock, false), false);
+  const double heldLabels = medianOf(makeLabelScript(kBlock, false), false);
+  const double typedLabels = medianOf(makeLabelScript(kBlock, false), true);
+  std::printf("\nassembly alone, %d lines, median ms\n", kBlock);
+  std::printf("%-44s %9s %9s\n", "", "ms", "ratio");
+  std::printf("%-44s %9.2f %9.2f\n", "line at a time, no labels", typedPlain, 1.0);
+  std::printf("%-44s %9.2f %9.2f   (target <= 1.0)\n", "held block, no labels", heldPlain,
+              heldPlain / typedPlain);
+  std::printf("%-44s %9.2f %9.2f   (target <= 2.0)\n", "held block, a label every 8 lines",
+              heldLabels, heldLabels / typedPlain);
+  std::printf("%-44s %9.2f %9.2f\n", "line at a time, a label every 8 lines", typedLabels,
+              typedLabels / typedPlain);
+  // Shapes whose cost once grew with the square of the lines.
+  std::printf("\nlabels in quantity, median ms\n");
+  const std::string words = makeForwardWords(32000);
+  std::printf("%-44s %9.2f\n", "32,000 forward words, line at a time", medianOf(words, true));
+  std::printf("%-44s %9.2f\n", "32,000 forward words, held", medianOf(words, false));
+  std::printf("%-44s %9.2f\n", "70 chained labels + 30,000 forward words, held",
+              medianOf(makeChainedBlock(70, 30000), false));
   return 0;
 }

@@ -12,19 +12,22 @@ std::optional<std::string_view> keptLine(std::string_view line) {
 std::vector<KeptLine> keptLines(std::string_view bytes) {
   std::vector<KeptLine> kept;
   std::size_t at = 0;
-  const auto atEnd = [&] { return at == bytes.size() || bytes[at] == kCtrlZ; };
+  const auto atEnd = [&] { return at == bytes.size() || lineByte(bytes[at]) == LineByte::kEnd; };
   long number = 0;
+  std::string line;
   while (!atEnd()) {
-    std::string line;
+    line.clear();
     while (!atEnd()) {
-      const char c = bytes[at];
-      if (c == '\r' || c == '\n') {
+      const std::size_t n = textRun(bytes.substr(at), true);
+      line.append(bytes.substr(at, n));
+      at += n;
+      if (atEnd()) break;
+      const LineByte b = lineByte(bytes[at++]);
+      if (b == LineByte::kDropped) continue;
+      if (b == LineByte::kCarriageReturn && at < bytes.size() &&
+          lineByte(bytes[at]) == LineByte::kLineFeed)
         ++at;
-        if (c == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
-        break;
-      }
-      ++at;
-      if (c != '\0') line += c;
+      break;  // a CR or an LF
     }
     if (++number == 1 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
     if (std::optional<std::string_view> text = keptLine(line))

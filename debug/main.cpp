@@ -95,8 +95,13 @@ int main(int argc, char** argv) {
   dbg::Session session(std::cin, std::cout, interactive);
   session.setLevel(level);
   // Under a UTF-8 locale quoted text is UTF-8, written as its CP437 bytes.
-  const bool utf8 = textlocale::isUtf8();
-  session.setTextCoding(utf8 ? dbg::TextCoding::kUtf8 : dbg::TextCoding::kBytes);
+  // The locale is asked only where it matters: at a terminal, and for a
+  // redirected script only once a line holds a byte past ASCII.
+  const bool terminalOut = dbg::stdoutIsTerminal();
+  const bool utf8 = (interactive || terminalOut) && textlocale::isUtf8();
+  session.setTextCoding(!interactive ? dbg::TextCoding::kLocale
+                        : utf8       ? dbg::TextCoding::kUtf8
+                                     : dbg::TextCoding::kBytes);
   // At a terminal the lines are edited; redirected input is read as it comes.
   std::unique_ptr<dbg::LineReader> editor;
   if (interactive) editor = dbg::terminalLineReader();
@@ -106,7 +111,7 @@ int main(int argc, char** argv) {
   dbg::Dos dos(session.console(), files);
   // A program's console text is CP437: at a UTF-8 terminal it is shown, and
   // typed, as UTF-8; redirected input and output pass as bytes.
-  dos.setConsoleText({utf8 && dbg::stdoutIsTerminal(), utf8 && interactive});
+  dos.setConsoleText({utf8 && terminalOut, utf8 && interactive});
   session.attach(dos);
   if (next < argc) {
     std::string tail;

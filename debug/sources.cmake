@@ -49,6 +49,7 @@ set(DEBUG_MAIN_SOURCE main.cpp)
 # The unit tests, beside the code of each part; one test binary links them all.
 set(DEBUG_UNIT_TEST_SOURCES
   isa/assembler_test.cpp
+  isa/block_assembler_test.cpp
   isa/decoder_test.cpp
   isa/formatter_test.cpp
   isa/levels_test.cpp

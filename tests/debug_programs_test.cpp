@@ -145,15 +145,79 @@ TEST(DebugProgramOnTerminal, ReadsALineTypedAtTheTerminal) {
   ASSERT_NE(t.readUntil("-").find('-'), std::string::npos);
   ASSERT_TRUE(t.waitForNoEcho());
   t.type("g\r");
-  // The editor hands the terminal back (it echoes again) before the program reads.
-  ASSERT_TRUE(t.waitForEcho());
+  // The program takes its keys as they are typed, its DOS echoing them.
+  ASSERT_TRUE(t.waitForKeysAsTyped());
   t.type("hi\r");
   std::string out = t.readUntil("Program terminated normally");
-  // The terminal ends each line the session ends with CR LF as CR CR LF.
-  EXPECT_NE(out.find("hi\r\nhi\r\r\r\nProgram terminated normally"), std::string::npos) << out;
+  // DOS echoes the line and its Enter as CR, as with redirected input; the
+  // terminal ends each line the session ends with CR LF as CR CR LF.
+  EXPECT_NE(out.find("hi\rhi\r\r\r\nProgram terminated normally"), std::string::npos) << out;
   ASSERT_TRUE(t.waitForNoEcho());
   t.type("q\r");
   EXPECT_EQ(t.wait(), 0);
 }
+
+// Ctrl-C typed while a program runs at a terminal: at the calls that check
+// for a break (INT 21 01, 08, 0A) it stops the program with the registers
+// shown; at 06, 07 and INT 16 00 it is the key 03 the program reads; a second
+// Ctrl-C with no other key read in between stops the program anyway, so that
+// no loop, reading keys or not, traps the user.
+struct CtrlCCase {
+  const char* name;
+  std::string com;
+  std::string keys;
+  bool stops;  // else the program reads the 03 and ends normally
+};
+
+class CtrlCAtTheTerminal : public ::testing::TestWithParam<CtrlCCase> {};
+
+TEST_P(CtrlCAtTheTerminal, StopsAtABreakCallAndIsAKeyElsewhere) {
+  const CtrlCCase& c = GetParam();
+  blackbox::TempDir dir;
+  blackbox::writeFile(dir.path() / "p.com", c.com);
+  blackbox::Terminal t(DEBUG_BIN, dir.path(), {"P.COM"});
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminals here";
+  ASSERT_NE(t.readUntil("-").find('-'), std::string::npos);
+  ASSERT_TRUE(t.waitForNoEcho());
+  t.type("g\r");
+  ASSERT_TRUE(t.waitForKeysAsTyped());
+  t.type(c.keys);
+  const std::string out = t.readUntil(c.stops ? "AX=" : "Program terminated normally");
+  const std::string run = out.substr(out.rfind("-g"));
+  if (c.stops) {
+    EXPECT_NE(run.find("^C\r\r\nAX="), std::string::npos) << run;
+    EXPECT_EQ(run.find("^C"), run.rfind("^C")) << run;
+  } else {
+    EXPECT_NE(run.find("Program terminated normally"), std::string::npos) << run;
+    EXPECT_EQ(run.find("AX="), std::string::npos) << run;
+  }
+  ASSERT_TRUE(t.waitForNoEcho());
+  t.type("q\r");
+  EXPECT_EQ(t.wait(), 0);
+}
+
+std::string lineBuffer(std::string com) {
+  com.resize(0x100, '\0');
+  return com + std::string("\x0A\x00", 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CtrlCAtTheTerminal,
+    ::testing::Values(
+        CtrlCCase{"Int21Function01", "\xB4\x01\xCD\x21\xCD\x20", "\x03", true},
+        CtrlCCase{"Int21Function08", "\xB4\x08\xCD\x21\xCD\x20", "\x03", true},
+        CtrlCCase{"Int21Function0A",
+                  lineBuffer(std::string("\xB4\x0A\xBA\x00\x02\xCD\x21\xCD\x20", 9)), "\x03", true},
+        CtrlCCase{"Int21Function07", "\xB4\x07\xCD\x21\x88\xC2\xB4\x02\xCD\x21\xCD\x20", "\x03",
+                  false},
+        // 06 polled until a key waits.
+        CtrlCCase{"Int21Function06",
+                  "\xB4\x06\xB2\xFF\xCD\x21\x74\xF8\x88\xC2\xB4\x02\xCD\x21\xCD\x20", "\x03",
+                  false},
+        CtrlCCase{"Int16Function00", std::string("\xB4\x00\xCD\x16\xCD\x20", 6), "\x03", false},
+        // A loop that reads every key, and one that reads none.
+        CtrlCCase{"KeyLoop", "\xB4\x07\xCD\x21\xEB\xFA", "\x03\x03", true},
+        CtrlCCase{"BusyLoop", "\xEB\xFE", "\x03\x03", true}),
+    [](const ::testing::TestParamInfo<CtrlCCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

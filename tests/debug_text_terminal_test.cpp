@@ -42,8 +42,8 @@ std::string runAtTerminal(const TempDir& dir, const std::string& locale, const s
   EXPECT_TRUE(t.waitForNoEcho());
   t.type("g\r");
   t.readUntil("|");
-  // The program reads its key with the terminal's own line editing on.
-  EXPECT_TRUE(t.waitForEcho());
+  // The program takes its key as it is typed.
+  EXPECT_TRUE(t.waitForKeysAsTyped());
   t.type(key + "\r");
   const std::string out = t.readUntil("Program terminated normally");
   t.type("q\r");

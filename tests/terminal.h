@@ -105,6 +105,18 @@ class Terminal {
   // True once the terminal no longer echoes input: the program polls the
   // keyboard. Keys typed before that are the terminal's to echo.
   bool waitForNoEcho() { return waitForEcho(false); }
+  // True once the program takes each key as it is typed: the terminal neither
+  // waits for a line nor turns Ctrl-C into a signal (a line editor keeps the
+  // signal), so keys typed now reach the program.
+  bool waitForKeysAsTyped() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      termios tio{};
+      if (tcgetattr(master_, &tio) == 0 && (tio.c_lflag & (ICANON | ISIG)) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
   // True once the terminal echoes input (`on`) or no longer does.
   bool waitForEcho(bool on = true) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

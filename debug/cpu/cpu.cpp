@@ -49,6 +49,17 @@ Instruction Cpu::decodeAtIp() const {
   return none;
 }
 
+// A row of no instruction whose operation is to raise #UD, for the bytes the
+// 80286 refuses.
+const OpcodeEntry& Cpu::invalidOpcodeRow() {
+  static const OpcodeEntry row = [] {
+    OpcodeEntry r{"(UD)", Form::kNone, Form::kNone, 0, kNoModrm, 0};
+    r.op = Op::kInvalid;
+    return r;
+  }();
+  return row;
+}
+
 void Cpu::push(uint16_t value) {
   regs_.r[kRegSP] = static_cast<uint16_t>(regs_.r[kRegSP] - 2);
   memory_.write16(regs_.s[kSregSS], regs_.r[kRegSP], value);
@@ -99,7 +110,15 @@ StopReason Cpu::execute(const Instruction& inst) {
   const uint16_t start = regs_.ip;
   const auto next = static_cast<uint16_t>(start + inst.length);
   StopReason reason = StopReason::kStepped;
-  if (inst.kind != ItemKind::kInstruction) {
+  // A real-mode 80286 has no FLAGS bits 12-15: they read as zero.
+  if (level_ != Level::k8086) regs_.flags &= 0x0FFF;
+  if (inst.kind != ItemKind::kInstruction && level_ != Level::k8086) {
+    // An encoding the 80286 does not have, or with an operand it refuses (a
+    // register where only memory goes, a segment register 4-7): #UD.
+    Instruction none;
+    none.entry = &invalidOpcodeRow();
+    reason = Executor(*this, none, start, next).run();
+  } else if (inst.kind != ItemKind::kInstruction) {
     // Bytes the processor's decoding does not take (a register where only
     // memory goes) run as nothing.
     regs_.ip = next;
@@ -140,7 +159,8 @@ Executor::Executor(Cpu& cpu, const Instruction& inst, uint16_t start, uint16_t n
       inst_(inst),
       op_(inst.entry->op),
       start_(start),
-      next_(next) {
+      next_(next),
+      at286_(cpu.level_ != Level::k8086) {
   for (int i = 0; i < inst.prefixCount; ++i) {
     const uint8_t b = inst.prefixes[static_cast<size_t>(i)];
     if (isSegmentPrefix(b)) segOverride_ = (b >> 3) & 3;
@@ -150,6 +170,23 @@ Executor::Executor(Cpu& cpu, const Instruction& inst, uint16_t start, uint16_t n
 
 StopReason Executor::run() {
   r_.ip = next_;
+  if (!at286_) return dispatch();
+  if (inst_.length > kMaxInstructionLength) return raise(kFaultGeneral);
+  const Registers before = r_;
+  try {
+    return dispatch();
+  } catch (const Fault& fault) {
+    // A fault leaves the registers as they were, but a string instruction's,
+    // which the chip leaves part-way (see string()).
+    const bool partWay = op_ == Op::kMovs || op_ == Op::kCmps || op_ == Op::kStos ||
+                         op_ == Op::kLods || op_ == Op::kScas || op_ == Op::kIns ||
+                         op_ == Op::kOuts;
+    if (!partWay) r_ = before;
+    return raise(fault.number);
+  }
+}
+
+StopReason Executor::dispatch() {
   if (op_ >= Op::kAdd && op_ <= Op::kCwd) return arithmetic();
   if (op_ >= Op::kJcc && op_ <= Op::kIret) return transfer();
   return other();

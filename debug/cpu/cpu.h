@@ -222,6 +222,7 @@ class Cpu {
  private:
   friend class Executor;
   StopReason execute(const Instruction& inst);
+  static const OpcodeEntry& invalidOpcodeRow();
 
   Registers regs_;
   Memory& memory_;

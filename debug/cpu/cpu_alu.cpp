@@ -170,7 +170,10 @@ void Executor::multiply(Op op, bool word) {
       product = static_cast<uint32_t>(int32_t{static_cast<int16_t>(r_.r[kRegAX])} *
                                       static_cast<int16_t>(s));
     }
-    if (op == Op::kImul && rep_) product = static_cast<uint32_t>(-static_cast<int32_t>(product));
+    // A repeat prefix before the 8086's IMUL negates the product.
+    if (op == Op::kImul && rep_ && !at286_) {
+      product = static_cast<uint32_t>(-static_cast<int32_t>(product));
+    }
     r_.r[kRegAX] = static_cast<uint16_t>(product);
     r_.r[kRegDX] = static_cast<uint16_t>(product >> 16);
     high = op == Op::kMul ? r_.r[kRegDX] != 0
@@ -183,7 +186,9 @@ void Executor::multiply(Op op, bool word) {
       product = static_cast<uint32_t>(int32_t{static_cast<int8_t>(r_.reg8(0))} *
                                       static_cast<int8_t>(s & 0xFF));
     }
-    if (op == Op::kImul && rep_) product = static_cast<uint32_t>(-static_cast<int32_t>(product));
+    if (op == Op::kImul && rep_ && !at286_) {
+      product = static_cast<uint32_t>(-static_cast<int32_t>(product));
+    }
     r_.r[kRegAX] = static_cast<uint16_t>(product);
     high = op == Op::kMul ? (r_.r[kRegAX] >> 8) != 0
                           : static_cast<int16_t>(r_.r[kRegAX]) !=
@@ -228,7 +233,10 @@ bool Executor::divide(Op op, bool word) {
   }
   uint32_t q = dividend / divisor;
   const uint32_t rem = dividend % divisor;
-  if (op == Op::kIdiv && q > (mask >> 1)) {
+  // The 80286 takes the most negative quotient (-128, -32768); the 8086
+  // fails on it.
+  const uint32_t largest = (mask >> 1) + (at286_ && negativeQuotient ? 1 : 0);
+  if (op == Op::kIdiv && q > largest) {
     // A quotient out of the signed range fails after the division, with the
     // flags of its last step: the subtraction that gave the last quotient bit.
     const uint32_t partial = (q & 1) ? rem + divisor : rem;
@@ -239,7 +247,7 @@ bool Executor::divide(Op op, bool word) {
     return false;
   }
   // A repeat prefix before IDIV inverts the sign of the quotient.
-  if (rep_ && op == Op::kIdiv) negativeQuotient = !negativeQuotient;
+  if (rep_ && op == Op::kIdiv && !at286_) negativeQuotient = !negativeQuotient;
   if (negativeQuotient) q = 0u - q;
   const uint32_t remainder = negativeDividend ? 0u - rem : rem;
   if (word) {
@@ -265,10 +273,14 @@ void Executor::decimal(Op op) {
       bool newCf = false, newAf = false;
       const bool add = op == Op::kDaa;
       if ((al & 0x0F) > 9 || af) {
+        // On the 80286 DAS's borrow from AL - 6 sets CF too.
+        if (!add && at286_ && al < 6) newCf = true;
         al = static_cast<uint8_t>(add ? al + 6 : al - 6);
         newAf = true;
       }
-      if (old > (af ? 0x9F : 0x99) || cf) {
+      // The 8086 compares with 9F after a carry from the low digit, the
+      // 80286 always with 99.
+      if (old > (af && !at286_ ? 0x9F : 0x99) || cf) {
         al = static_cast<uint8_t>(add ? al + 0x60 : al - 0x60);
         newCf = true;
       }
@@ -281,7 +293,16 @@ void Executor::decimal(Op op) {
     case Op::kAaa:
     case Op::kAas: {
       const bool adjust = (al & 0x0F) > 9 || af;
-      if (adjust) {
+      if (adjust && at286_) {
+        // The 80286 adds 0106 to AX (subtracts 6, then 1 from AH): AL's
+        // carry or borrow reaches AH.
+        if (op == Op::kAaa) {
+          r_.r[kRegAX] = static_cast<uint16_t>(r_.r[kRegAX] + 0x106);
+        } else {
+          r_.r[kRegAX] = static_cast<uint16_t>(r_.r[kRegAX] - 6);
+          r_.setReg8(4, static_cast<uint8_t>(r_.reg8(4) - 1));
+        }
+      } else if (adjust) {
         // AL and AH change apart: AL's carry or borrow never reaches AH.
         const int sign = op == Op::kAaa ? 1 : -1;
         r_.setReg8(0, static_cast<uint8_t>(al + 6 * sign));
@@ -336,7 +357,9 @@ StopReason Executor::arithmetic() {
     case Op::kSar:
     case Op::kSetmo:
     case Op::kSetmoc: {
-      const auto count = static_cast<uint8_t>(read(b, false));
+      auto count = static_cast<uint8_t>(read(b, false));
+      // The 80286 shifts by the count's low five bits.
+      if (at286_) count &= 0x1F;
       const AluResult res = shift(op_, w, read(a, w), count, r_.flags);
       write(a, w, res.value);
       r_.flags = res.flags;
@@ -346,10 +369,24 @@ StopReason Executor::arithmetic() {
     case Op::kImul:
       multiply(op_, w);
       break;
+    case Op::kImulImm: {
+      // IMUL r16,r/m16,imm: the low word of the signed product; CF and OF
+      // say whether it lost the high word.
+      const int32_t product = int32_t{static_cast<int16_t>(read(b, true))} *
+                              static_cast<int16_t>(inst_.operands[2].value);
+      write(a, true, static_cast<uint16_t>(product));
+      const bool lost = product != static_cast<int16_t>(product);
+      uint16_t f = static_cast<uint16_t>((r_.flags & ~(kFlagSF | kFlagZF | kFlagPF)) |
+                                         szpFlags(true, static_cast<uint16_t>(product)));
+      f = set(f, kFlagCF, lost);
+      r_.flags = set(f, kFlagOF, lost);
+      break;
+    }
     case Op::kDiv:
     case Op::kIdiv:
-      // A divide error is INT 0, with the address after the instruction pushed.
-      if (!divide(op_, w)) return interrupt(0);
+      // A divide error is INT 0, with the address after the instruction
+      // pushed; the 80286 pushes the instruction's own.
+      if (!divide(op_, w)) return at286_ ? raise(0) : interrupt(0);
       break;
     case Op::kDaa:
     case Op::kDas:
@@ -363,7 +400,7 @@ StopReason Executor::arithmetic() {
         // As DIV, the 8086 first compares the (zero) high half with the
         // divisor, and fails with the flags of 0 - 0.
         r_.flags = alu(Op::kSub, false, 0, 0, r_.flags).flags;
-        return interrupt(0);
+        return at286_ ? raise(0) : interrupt(0);
       }
       const uint8_t al = r_.reg8(0);
       r_.setReg8(4, static_cast<uint8_t>(al / base));

@@ -4,6 +4,20 @@
 
 namespace dbg {
 
+StopReason Executor::raise(uint8_t number) {
+  InterruptAction action = InterruptAction::kVector;
+  r_.ip = start_;
+  if (cpu_.interruptHook_) action = cpu_.interruptHook_(cpu_, number);
+  if (action == InterruptAction::kStop) {
+    r_.ip = start_;
+    cpu_.stoppedInterrupt_ = number;
+    return StopReason::kInterrupt;
+  }
+  r_.ip = action == InterruptAction::kVector ? start_ : next_;
+  if (action == InterruptAction::kVector) cpu_.enterInterrupt(number);
+  return StopReason::kStepped;
+}
+
 StopReason Executor::interrupt(uint8_t number) {
   InterruptAction action = InterruptAction::kVector;
   if (cpu_.interruptHook_) {
@@ -84,8 +98,8 @@ StopReason Executor::transfer() {
         far = true;
       } else if (a.type == OperandType::kMemory && a.size == 4) {
         const uint16_t seg = segmentOf(a), off = effectiveAddress(a);
-        offset = m_.read16(seg, off);
-        segment = m_.read16(seg, static_cast<uint16_t>(off + 2));
+        offset = readFarOffset(seg, off);
+        segment = readFarSegment(seg, off);
         far = true;
       } else if (a.type == OperandType::kImmediate) {
         offset = a.value;
@@ -93,8 +107,8 @@ StopReason Executor::transfer() {
         offset = read(a, w);
       }
       if (op_ == Op::kCall) {
-        if (far) cpu_.push(r_.s[kSregCS]);
-        cpu_.push(next_);
+        if (far) push(r_.s[kSregCS]);
+        push(next_);
       }
       r_.ip = offset;
       r_.s[kSregCS] = segment;
@@ -102,8 +116,8 @@ StopReason Executor::transfer() {
     }
     case Op::kRet:
     case Op::kRetf: {
-      r_.ip = cpu_.pop();
-      if (op_ == Op::kRetf) r_.s[kSregCS] = cpu_.pop();
+      r_.ip = pop();
+      if (op_ == Op::kRetf) r_.s[kSregCS] = pop();
       if (inst_.operandCount) r_.r[kRegSP] = static_cast<uint16_t>(r_.r[kRegSP] + a.value);
       break;
     }
@@ -113,9 +127,9 @@ StopReason Executor::transfer() {
       if (r_.flag(kFlagOF)) return interrupt(4);
       break;
     case Op::kIret:
-      r_.ip = cpu_.pop();
-      r_.s[kSregCS] = cpu_.pop();
-      r_.flags = static_cast<uint16_t>((cpu_.pop() & kFlagsUsed) | kFlagsFixedOnes);
+      r_.ip = pop();
+      r_.s[kSregCS] = pop();
+      r_.flags = static_cast<uint16_t>((pop() & kFlagsUsed) | fixedOnes());
       break;
     default:
       break;

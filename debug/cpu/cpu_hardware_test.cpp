@@ -1,8 +1,10 @@
-// The engine against tests captured from a real 8086 (testdata/sst, see its
-// LICENSE): each test runs one instruction from a known state and lists the
-// registers and memory the chip left. Every test of an opcode the vectors'
-// metadata calls normal must pass; of the undocumented, alias, undefined and
-// coprocessor opcodes at least 99%. Failures are listed by opcode.
+// The engine against tests captured from a real 8086 (testdata/sst) and a
+// real 80286 in real mode (testdata/sst286, the engine at level 286; see
+// their LICENSEs): each test runs one instruction from a known state and
+// lists the registers and memory the chip left. Every test of an opcode the
+// vectors' metadata calls normal must pass; of the undocumented, alias,
+// undefined and coprocessor opcodes at least 99%. Failures are listed by
+// opcode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +16,9 @@
 #include <vector>
 
 #include "cpu/cpu.h"
-#include "isa/decoder.h"
-#include "hex_text.h"
 #include "cpu/test_json.h"
+#include "hex_text.h"
+#include "isa/decoder.h"
 
 namespace dbg {
 namespace {
@@ -25,7 +27,13 @@ namespace fs = std::filesystem;
 using hextext::hex4;
 using testjson::Value;
 
-const fs::path kDir = fs::path(DEBUG_TESTDATA_DIR) / "sst";
+// A sample of one chip's tests and the level the engine runs them at.
+struct Sample {
+  fs::path dir;
+  Level level;
+};
+const Sample k8086{fs::path(DEBUG_TESTDATA_DIR) / "sst", Level::k8086};
+const Sample k286{fs::path(DEBUG_TESTDATA_DIR) / "sst286", Level::k286};
 
 struct HardwareTest {
   std::string name;
@@ -37,6 +45,10 @@ struct HardwareTest {
   Registers final;
   std::vector<std::pair<uint32_t, uint8_t>> initialRam;
   std::vector<std::pair<uint32_t, uint8_t>> finalRam;
+  // A test that raised or ran an interrupt: the interrupt, and where the
+  // FLAGS word it pushed is (its undefined flags masked too); else -1.
+  int exception = -1;
+  uint32_t flagAddress = 0;
 };
 
 struct OpcodeFile {
@@ -76,11 +88,12 @@ std::vector<std::pair<uint32_t, uint8_t>> readRam(const Value& ram) {
   return out;
 }
 
-std::vector<OpcodeFile> loadAll() {
-  const Value meta = testjson::parse(testjson::readGzipFile((kDir / "metadata.json").string()));
+std::vector<OpcodeFile> loadAll(const Sample& sample) {
+  const Value meta =
+      testjson::parse(testjson::readGzipFile((sample.dir / "metadata.json").string()));
   const Value& opcodes = meta.at("opcodes");
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(kDir)) {
+  for (const auto& entry : fs::directory_iterator(sample.dir)) {
     if (entry.path().string().ends_with(".json.gz")) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
@@ -108,10 +121,26 @@ std::vector<OpcodeFile> loadAll() {
         test.flagsMask = static_cast<uint16_t>(mask->integer());
       }
       readRegs(t.at("initial").at("regs"), test.initial);
+      if (sample.level != Level::k8086) {
+        // A real-mode 80286 holds no FLAGS bits 12-15; the rig's random
+        // ones never reach the chip. Its tests end when the chip fetches
+        // the HALT after the instruction (or at a jump's target): the
+        // engine stands at that HALT, one before the final IP, except for
+        // HLT itself.
+        test.initial.flags &= 0x0FFF;
+      }
       test.final = test.initial;
       readRegs(t.at("final").at("regs"), test.final);
+      if (sample.level != Level::k8086 && !file.key.starts_with("F4")) --test.final.ip;
       test.initialRam = readRam(t.at("initial").at("ram"));
       test.finalRam = readRam(t.at("final").at("ram"));
+      if (const Value* e = t.find("exception")) {
+        // The pushed FLAGS word is at the final SS:SP+4 (the metadata's
+        // address is rounded down to even).
+        test.exception = static_cast<int>(e->at("number").integer());
+        test.flagAddress = (uint32_t{test.final.s[kSregSS]} << 4) +
+                           static_cast<uint16_t>(test.final.r[kRegSP] + 4);
+      }
       file.tests.push_back(std::move(test));
     }
     out.push_back(std::move(file));
@@ -119,16 +148,21 @@ std::vector<OpcodeFile> loadAll() {
   return out;
 }
 
-const std::vector<OpcodeFile>& allFiles() {
-  static const std::vector<OpcodeFile> files = loadAll();
+const std::vector<OpcodeFile>& allFiles(const Sample& sample = k8086) {
+  if (sample.level == Level::k8086) {
+    static const std::vector<OpcodeFile> files = loadAll(sample);
+    return files;
+  }
+  static const std::vector<OpcodeFile> files = loadAll(sample);
   return files;
 }
 
 // Runs one test; empty when the engine did what the chip did, else what differs.
-std::string runTest(Memory& memory, const HardwareTest& test) {
+std::string runTest(Memory& memory, const HardwareTest& test, Level level) {
   const uint16_t flagsMask = test.flagsMask;
   for (const auto& [address, value] : test.initialRam) memory.write8(address, value);
   Cpu cpu(memory);
+  cpu.setLevel(level);
   cpu.regs() = test.initial;
   cpu.stepWhole();
   std::string diff;
@@ -150,7 +184,11 @@ std::string runTest(Memory& memory, const HardwareTest& test) {
     diff += " flags=" + hex4(got.flags) + " want " + hex4(test.final.flags);
   }
   for (const auto& [address, value] : test.finalRam) {
-    if (memory.read8(address) != value) {
+    // The pushed FLAGS word's undefined flags are as undefined as FLAGS'.
+    uint8_t mask = 0xFF;
+    if (test.exception >= 0 && address == test.flagAddress) mask = flagsMask & 0xFF;
+    if (test.exception >= 0 && address == test.flagAddress + 1) mask = flagsMask >> 8;
+    if ((memory.read8(address) & mask) != (value & mask)) {
       diff += " [" + std::to_string(address) + "]=" + hex4(memory.read8(address)) + " want " +
               hex4(value);
     }
@@ -167,15 +205,16 @@ struct Tally {
   std::map<std::string, std::string> failures;  // opcode key: count and first failure
 };
 
-std::map<std::string, Tally> runAll() {
+std::map<std::string, Tally> runAll(const Sample& sample) {
   Memory memory;
+  memory.setLevel(sample.level);
   std::map<std::string, Tally> byStatus;
   // Per opcode key: failures, tests, the first failure.
   std::map<std::string, std::tuple<int, int, std::string>> byKey;
-  for (const OpcodeFile& file : allFiles()) {
+  for (const OpcodeFile& file : allFiles(sample)) {
     for (const HardwareTest& test : file.tests) {
       Tally& tally = byStatus[test.status == "normal" ? "normal" : "other"];
-      const std::string diff = runTest(memory, test);
+      const std::string diff = runTest(memory, test, sample.level);
       auto& [failed, total, first] = byKey[test.key];
       ++total;
       ++tally.total;
@@ -191,8 +230,12 @@ std::map<std::string, Tally> runAll() {
   return byStatus;
 }
 
-const std::map<std::string, Tally>& results() {
-  static const std::map<std::string, Tally> r = runAll();
+const std::map<std::string, Tally>& results(const Sample& sample = k8086) {
+  if (sample.level == Level::k8086) {
+    static const std::map<std::string, Tally> r = runAll(sample);
+    return r;
+  }
+  static const std::map<std::string, Tally> r = runAll(sample);
   return r;
 }
 
@@ -221,30 +264,36 @@ TEST(CpuHardware, UndocumentedAliasUndefinedAndCoprocessorOpcodesPass99Percent) 
 }
 
 // The disassembler lists each documented instruction of the vectors as one
-// item of the instruction's length (prefixes it splits off included).
-TEST(CpuHardware, TheListingTakesEachDocumentedInstructionWhole) {
+// item of the instruction's length (prefixes it splits off included): on the
+// 80286 at level 286, leaving out the encodings the chip refuses (#UD).
+std::string listingFailures(const Sample& sample) {
   Memory memory;
+  memory.setLevel(sample.level);
   std::string failures;
-  for (const OpcodeFile& file : allFiles()) {
+  for (const OpcodeFile& file : allFiles(sample)) {
     for (const HardwareTest& test : file.tests) {
-      if (test.status != "normal") continue;
+      if (test.status != "normal" || test.exception == 6) continue;
       const uint16_t cs = test.initial.s[kSregCS];
       // Instructions that run past FFFF are named from other bytes; leave them out.
       if (test.initial.ip + test.bytes.size() > 0x10000) continue;
       for (size_t i = 0; i < test.bytes.size(); ++i) {
         memory.write8(cs, static_cast<uint16_t>(test.initial.ip + i), test.bytes[i]);
       }
+      // The bytes are the instruction and the HALT after it.
+      const int expected =
+          static_cast<int>(test.bytes.size()) - (sample.level == Level::k8086 ? 0 : 1);
       int length = 0;
       for (;;) {
         const auto at = static_cast<uint16_t>(test.initial.ip + length);
-        Instruction item = decode(CodeBytes::inMemory(memory.bytes(), cs, at), at);
+        Instruction item = decode(CodeBytes::inMemory(memory.bytes(), cs, at), at,
+                                  Decoding::kListing, sample.level);
         length += item.length;
         if (item.kind != ItemKind::kPrefixes) {
           if (item.kind != ItemKind::kInstruction) length = -1;
           break;
         }
       }
-      if (length != static_cast<int>(test.bytes.size())) {
+      if (length != expected) {
         failures += file.key + " " + test.name + ": " + std::to_string(length) + "\n";
       }
       for (size_t i = 0; i < test.bytes.size(); ++i) {
@@ -252,7 +301,33 @@ TEST(CpuHardware, TheListingTakesEachDocumentedInstructionWhole) {
       }
     }
   }
-  EXPECT_EQ(failures, "");
+  return failures;
+}
+
+TEST(CpuHardware, TheListingTakesEachDocumentedInstructionWhole) {
+  EXPECT_EQ(listingFailures(k8086), "");
+}
+
+TEST(CpuHardware286, TheSampleIsComplete) {
+  // Every file of the sample loaded, each with its hundred tests.
+  EXPECT_EQ(allFiles(k286).size(), 325u);
+  for (const OpcodeFile& file : allFiles(k286)) EXPECT_EQ(file.tests.size(), 100u) << file.key;
+}
+
+TEST(CpuHardware286, EveryTestOfADocumentedOpcodePasses) {
+  const Tally& tally = results(k286).at("normal");
+  std::printf("80286 normal: %s", report(tally).c_str());
+  EXPECT_EQ(tally.passed, tally.total) << report(tally);
+}
+
+TEST(CpuHardware286, UndocumentedAliasUndefinedAndCoprocessorOpcodesPass99Percent) {
+  const Tally& tally = results(k286).at("other");
+  std::printf("80286 alias, undocumented, undefined, fpu: %s", report(tally).c_str());
+  EXPECT_GE(tally.passed * 100, tally.total * 99) << report(tally);
+}
+
+TEST(CpuHardware286, TheListingTakesEachDocumentedInstructionWhole) {
+  EXPECT_EQ(listingFailures(k286), "");
 }
 
 }  // namespace

@@ -76,15 +76,38 @@ uint16_t Executor::dataSegment() const {
 }
 
 uint16_t Executor::readMem(uint16_t segment, uint16_t offset, bool word) const {
-  return word ? m_.read16(segment, offset) : m_.read8(segment, offset);
+  if (!word) return m_.read8(segment, offset);
+  checkOffset(offset, 2);
+  return m_.read16(segment, offset);
 }
 
 void Executor::writeMem(uint16_t segment, uint16_t offset, bool word, uint16_t value) {
   if (word) {
+    checkOffset(offset, 2);
     m_.write16(segment, offset, value);
   } else {
     m_.write8(segment, offset, static_cast<uint8_t>(value));
   }
+}
+
+uint16_t Executor::readFarOffset(uint16_t segment, uint16_t offset) const {
+  checkOffset(offset, 4);
+  return m_.read16(segment, offset);
+}
+
+uint16_t Executor::readFarSegment(uint16_t segment, uint16_t offset) const {
+  return m_.read16(segment, static_cast<uint16_t>(offset + 2));
+}
+
+void Executor::push(uint16_t value) {
+  // The 80286 refuses the word at FFFF before SP moves.
+  checkOffset(static_cast<uint16_t>(r_.r[kRegSP] - 2), 2);
+  cpu_.push(value);
+}
+
+uint16_t Executor::pop() {
+  checkOffset(r_.r[kRegSP], 2);
+  return cpu_.pop();
 }
 
 uint16_t Executor::read(const Operand& op, bool word) const {

@@ -393,6 +393,48 @@ TEST(CpuTest, RepeatedStringReadsItsBytesAgainAfterAnInterruption) {
   EXPECT_EQ(t.r().r[kRegCX], 0x0F);
 }
 
+// ENTER by Intel's algorithm, on vectors worked out by hand: BP pushed; for
+// a nesting level L above 0, the L-1 frame pointers below the old BP and the
+// new frame's own pushed; BP the new frame; SP down by the size. LEAVE undoes
+// it. SS:0200 down holds the enclosing frames' pointers AAAA, BBBB, CCCC.
+TEST(CpuTest, EnterBuildsTheFrameIntelDescribesAndLeaveUndoesIt) {
+  struct Case {
+    std::vector<uint8_t> code;
+    uint16_t sp, bp;
+    std::vector<uint16_t> stack;  // the words from SP up to 0100
+  };
+  const Case kCases[] = {
+      {{0xC8, 0x08, 0x00, 0x00}, 0x00F6, 0x00FE, {0, 0, 0, 0, 0x0200}},
+      {{0xC8, 0x04, 0x00, 0x01}, 0x00F8, 0x00FE, {0, 0, 0x00FE, 0x0200}},
+      {{0xC8, 0x00, 0x00, 0x02}, 0x00FA, 0x00FE, {0x00FE, 0xAAAA, 0x0200}},
+      {{0xC8, 0x02, 0x00, 0x04}, 0x00F4, 0x00FE, {0, 0x00FE, 0xCCCC, 0xBBBB, 0xAAAA, 0x0200}},
+      // The level counts modulo 32: 21 is 1.
+      {{0xC8, 0x00, 0x00, 0x21}, 0x00FC, 0x00FE, {0x00FE, 0x0200}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.code));
+    Machine m;
+    m.cpu.setLevel(Level::k286);
+    m.code(c.code);
+    m.code({0xC9}, static_cast<uint16_t>(0x0100 + c.code.size()));  // LEAVE
+    m.r().r[kRegBP] = 0x0200;
+    m.memory.write16(kSs, 0x01FE, 0xAAAA);
+    m.memory.write16(kSs, 0x01FC, 0xBBBB);
+    m.memory.write16(kSs, 0x01FA, 0xCCCC);
+    EXPECT_EQ(m.cpu.step(), StopReason::kStepped);
+    EXPECT_EQ(m.r().r[kRegSP], c.sp);
+    EXPECT_EQ(m.r().r[kRegBP], c.bp);
+    std::vector<uint16_t> stack;
+    for (uint16_t at = c.sp; at < 0x0100; at = static_cast<uint16_t>(at + 2)) {
+      stack.push_back(m.memory.read16(kSs, at));
+    }
+    EXPECT_EQ(stack, c.stack);
+    EXPECT_EQ(m.cpu.step(), StopReason::kStepped);
+    EXPECT_EQ(m.r().r[kRegSP], 0x0100);
+    EXPECT_EQ(m.r().r[kRegBP], 0x0200);
+  }
+}
+
 TEST(CpuTest, HltStopsPastItself) {
   Machine m;
   m.code({0xF4});

@@ -39,7 +39,7 @@ InterruptAction Dos::keyboard(Cpu& cpu) {
   const uint8_t function = regAH(r);
   if (function == 0x00) {
     uint8_t key;
-    if (!readKey(key)) return inputEnded(0x16, function);
+    if (!readKey(key, false)) return inputEnded(0x16, function);
     r.r[kRegAX] = static_cast<uint16_t>(scanCode(key) << 8 | key);
     return InterruptAction::kHandled;
   }

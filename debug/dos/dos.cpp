@@ -122,7 +122,7 @@ InterruptAction Dos::inputEnded(uint8_t number, uint8_t function) {
   return InterruptAction::kStop;
 }
 
-bool Dos::readKey(uint8_t& key) {
+bool Dos::readKey(uint8_t& key, bool checksBreak) {
   if (heldKey_) {
     key = *heldKey_;
     heldKey_.reset();
@@ -130,10 +130,14 @@ bool Dos::readKey(uint8_t& key) {
   }
   for (;;) {
     const int c = console_.get();
-    if (c == ProgramConsole::kInterrupted) {
-      // Ctrl-C: the run stops here (a terminal has shown the ^C itself).
+    if (c == ProgramConsole::kInterrupted || (c == ProgramConsole::kCtrlC && checksBreak)) {
+      // Ctrl-C: the run stops here.
       interrupted_ = true;
       return false;
+    }
+    if (c == ProgramConsole::kCtrlC) {
+      key = 0x03;
+      return true;
     }
     if (c < 0) return false;
     if (!text_.utf8Keys || c < 0x80) {
@@ -199,7 +203,7 @@ bool Dos::readLine(Memory& memory, uint16_t segment, uint16_t offset) {
   std::string line;
   for (;;) {
     uint8_t c;
-    if (!readKey(c)) return false;
+    if (!readKey(c, true)) return false;
     if (c == 0x0D) break;
     if (c == 0x08 || c == 0x7F) {
       if (!line.empty()) {
@@ -236,7 +240,7 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
     case 0x00:
       return end(kTerminatedText);
     case 0x01:  // key with echo
-      if (!readKey(key)) return inputEnded(0x21, function);
+      if (!readKey(key, true)) return inputEnded(0x21, function);
       echo(key);
       setAL(r, key);
       break;
@@ -248,7 +252,7 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
       if ((dx & 0xFF) != 0xFF) {
         show(static_cast<uint8_t>(dx), Controls::kBios);
         setAL(r, static_cast<uint8_t>(dx));
-      } else if (keyWaiting() && readKey(key)) {
+      } else if (keyWaiting() && readKey(key, false)) {
         setAL(r, key);
         r.setFlag(kFlagZF, false);
       } else {
@@ -256,9 +260,9 @@ InterruptAction Dos::dosFunction(Cpu& cpu) {
         r.setFlag(kFlagZF, true);
       }
       break;
-    case 0x07:  // key without echo
+    case 0x07:  // key without echo; 08 checks for a break
     case 0x08:
-      if (!readKey(key)) return inputEnded(0x21, function);
+      if (!readKey(key, function == 0x08)) return inputEnded(0x21, function);
       setAL(r, key);
       break;
     case 0x09:

@@ -30,9 +30,12 @@ class ProgramConsole {
   virtual ~ProgramConsole() = default;
   virtual void put(uint8_t c) = 0;
   // The next key (Enter is 0D), waiting for it; kEnded when the input has
-  // ended, kInterrupted when Ctrl-C stopped the wait.
+  // ended, kInterrupted when Ctrl-C stopped the wait, kCtrlC for Ctrl-C typed
+  // as a key: the calls that check for a break (INT 21 01, 08, 0A and reads
+  // of the console) stop there, the others take it as the key 03.
   static constexpr int kEnded = -1;
   static constexpr int kInterrupted = -2;
+  static constexpr int kCtrlC = -3;
   virtual int get() = 0;
   // The next key without taking it, or -1; only called when ready().
   virtual int peek() = 0;
@@ -112,7 +115,7 @@ class Dos {
   InterruptAction inputEnded(uint8_t number, uint8_t function);
 
   // A key for a console call; false when the input has ended.
-  bool readKey(uint8_t& key);
+  bool readKey(uint8_t& key, bool checksBreak);
   // The CP437 byte of a typed UTF-8 character that starts with `lead`, its
   // other bytes taken from the console; nothing for one CP437 lacks.
   std::optional<uint8_t> keyFromUtf8(int lead);

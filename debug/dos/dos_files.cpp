@@ -113,7 +113,7 @@ InterruptAction Dos::fileFunction(Cpu& cpu, uint8_t function) {
             std::string line;
             for (;;) {
               uint8_t c;
-              if (!readKey(c)) {
+              if (!readKey(c, true)) {
                 if (interrupted_) return inputEnded(0x21, function);
                 pendingInput_ = line;
                 break;

@@ -1,7 +1,10 @@
 #include "isa/block_assembler.h"
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace dbg {
 namespace {
@@ -13,26 +16,70 @@ AssembleResult rejected(int column) {
   return r;
 }
 
-using Values = std::map<std::string, uint16_t, std::less<>>;
+// The block's own names: each label it defines or uses has a number, so
+// that a pass keeps their values in a vector.
+class BlockNames {
+ public:
+  int idOf(std::string_view name) {
+    auto it = ids_.find(name);
+    if (it != ids_.end()) return it->second;
+    const int id = static_cast<int>(names_.size());
+    names_.emplace_back(name);
+    ids_.emplace(names_.back(), id);
+    return id;
+  }
+  const std::string& name(int id) const { return names_[static_cast<size_t>(id)]; }
+  size_t size() const { return names_.size(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, int, Hash, std::equal_to<>> ids_;
+  std::vector<std::string> names_;
+};
+
+// The values of the block's names in one pass, by number; kUndefined for a
+// name no line has defined (yet).
+using Values = std::vector<int32_t>;
+constexpr int32_t kUndefined = -1;
+
+int32_t valueOf(const Values& values, int id) {
+  return static_cast<size_t>(id) < values.size() ? values[static_cast<size_t>(id)] : kUndefined;
+}
+
+void setValue(Values& values, int id, int32_t value) {
+  if (static_cast<size_t>(id) >= values.size())
+    values.resize(static_cast<size_t>(id) + 1, kUndefined);
+  values[static_cast<size_t>(id)] = value;
+}
 
 // Passes before every label-dependent line takes its long form. After that,
 // sizes depend on no value, so the passes end once the rejected lines stop
 // changing. A block that has not settled after kMaxPasses (only contrived
 // ones: labels defined twice whose first definition is rejected late) is
 // assembled line by line instead, which always gives consistent bytes.
-constexpr int kPassesBeforeLongForms = 32;
-constexpr int kMaxPasses = kPassesBeforeLongForms + 16;
+constexpr int kPassesBeforeLongForms = 64;
+constexpr int kMaxRestarts = 8;
+constexpr int kMaxPasses = (kMaxRestarts + 1) * kPassesBeforeLongForms + 16;
 
 // Names during one pass over a block: the session's labels, those defined
-// earlier in this pass, and those the previous pass found further on; in the
-// first pass a label not met yet stands in at the line's own address.
+// earlier in this pass, and those the previous pass found further on, moved
+// as far as the line itself has moved (so a distance forward is never taken
+// for more than it is); in the first pass of a settling a label not met yet
+// stands in at the line's own address.
 class PassNames : public NameResolver {
  public:
-  PassNames(const LabelTable& session, const Values& current, const Values* previous)
-      : session_(session), current_(current), previous_(previous) {}
+  PassNames(const LabelTable& session, BlockNames& block, const Values& current,
+            const Values* previous)
+      : session_(session), block_(block), current_(current), previous_(previous) {}
 
-  void startLine(uint16_t address, bool longForm, std::vector<std::string>* uses) {
+  // `shift`: how far the line has moved since the previous pass, by which
+  // the labels further on have moved at least.
+  void startLine(uint16_t address, bool longForm, std::vector<int>* uses, uint16_t shift = 0) {
     address_ = address;
+    shift_ = shift;
     longForm_ = longForm;
     usedStandIn_ = false;
     uses_ = uses;
@@ -42,14 +89,15 @@ class PassNames : public NameResolver {
 
   NameValue resolve(std::string_view name) override {
     if (const uint16_t* v = session_.find(name)) return {true, *v, longForm_, false};
-    uses_->emplace_back(name);
-    if (auto it = current_.find(name); it != current_.end()) {
-      return {true, it->second, longForm_, false};
+    const int id = block_.idOf(name);
+    uses_->push_back(id);
+    if (const int32_t v = valueOf(current_, id); v != kUndefined) {
+      return {true, static_cast<uint16_t>(v), longForm_, false};
     }
     if (previous_) {
-      auto it = previous_->find(name);
-      if (it == previous_->end()) return {};
-      return {true, it->second, longForm_, false};
+      const int32_t v = valueOf(*previous_, id);
+      if (v == kUndefined) return {};
+      return {true, static_cast<uint16_t>(v + shift_), longForm_, false};
     }
     usedStandIn_ = true;
     return {true, address_, longForm_, true};
@@ -57,21 +105,48 @@ class PassNames : public NameResolver {
 
  private:
   const LabelTable& session_;
+  BlockNames& block_;
   const Values& current_;
   const Values* previous_;
   uint16_t address_ = 0;
+  uint16_t shift_ = 0;
   bool longForm_ = false;
   bool usedStandIn_ = false;
-  std::vector<std::string>* uses_ = nullptr;
+  std::vector<int>* uses_ = nullptr;
+};
+
+// How a line's item can change from pass to pass, as the first pass shows.
+enum class Change : uint8_t {
+  kNone,   // its bytes depend on no label of the block and not on its place
+  kBytes,  // its bytes depend on labels, its length does not
+  kSize,   // its length may change: a jump to a label, a field that may be
+           // short or long, a label defined twice
 };
 
 // What the passes remember of a line.
 struct LineState {
   int length = 0;
+  uint16_t address = 0;           // where it stood in the last pass
   bool longForm = false;          // its labels take their long forms from now on
   bool rejected = false;          // rejected for good: it stays so in later passes
-  std::vector<std::string> uses;  // the block's labels it used in the last pass
+  Change change = Change::kNone;  // what later passes must assemble it for
+  int label = -1;                 // the number of the label it defines, if any
+  Level level = Level::k8086;     // the processor level it is assembled at
+  std::vector<int> uses;          // the block's names it used in the last pass
 };
+
+// Whether an item's bytes depend on where it stands: a jump, call or loop to
+// a relative target (its displacement counts from the item's end).
+bool isRelative(const AssembleResult& r) {
+  if (r.kind != ItemKind::kInstruction) return false;
+  for (uint8_t b : r.bytes) {
+    if (b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0xF0 || b == 0xF2 || b == 0xF3)
+      continue;  // a prefix
+    return (b >= 0x70 && b <= 0x7F) || (b >= 0xE0 && b <= 0xE3) || b == 0xE8 || b == 0xE9 ||
+           b == 0xEB;
+  }
+  return false;
+}
 
 // The labels of `defined` that the next pass will not define: those of lines
 // that use a label no line defines any more (a rejected line defines
@@ -79,27 +154,45 @@ struct LineState {
 // rather than one link per pass.
 void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<LineState>& state,
                          Values& defined) {
-  std::map<std::string, std::vector<size_t>, std::less<>> usedBy;
+  std::vector<std::vector<size_t>> usedBy;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].result.ok) continue;
-    for (const std::string& name : state[i].uses) usedBy[name].push_back(i);
+    for (int id : state[i].uses) {
+      if (static_cast<size_t>(id) >= usedBy.size()) usedBy.resize(static_cast<size_t>(id) + 1);
+      usedBy[static_cast<size_t>(id)].push_back(i);
+    }
   }
-  std::deque<std::string> missing;
-  for (const auto& entry : usedBy) {
-    if (!defined.count(entry.first)) missing.push_back(entry.first);
+  std::deque<int> missing;
+  for (size_t id = 0; id < usedBy.size(); ++id) {
+    if (!usedBy[id].empty() && valueOf(defined, static_cast<int>(id)) == kUndefined)
+      missing.push_back(static_cast<int>(id));
   }
   std::vector<bool> dropped(lines.size());
   while (!missing.empty()) {
-    auto users = usedBy.find(missing.front());
+    const size_t id = static_cast<size_t>(missing.front());
     missing.pop_front();
-    if (users == usedBy.end()) continue;
-    for (size_t i : users->second) {
+    if (id >= usedBy.size()) continue;
+    for (size_t i : usedBy[id]) {
       if (dropped[i]) continue;
       dropped[i] = true;
-      const std::string& label = lines[i].result.label;
-      if (!label.empty() && defined.erase(label)) missing.push_back(label);
+      const int label = state[i].label;
+      if (label >= 0 && valueOf(defined, label) != kUndefined) {
+        setValue(defined, label, kUndefined);
+        missing.push_back(label);
+      }
     }
   }
+}
+
+// True when a line that is taken uses a name no line defines in `defined`.
+bool anyUndefinedUse(const std::vector<BlockLine>& lines, const std::vector<LineState>& state,
+                     const Values& defined) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].result.ok) continue;
+    for (int id : state[i].uses)
+      if (valueOf(defined, id) == kUndefined) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -136,13 +229,32 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
 
 uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable& labels,
                        std::optional<uint16_t> segment, TextCoding coding, Level startLevel) {
+  // Every jump to a label of the block starts short; a pass lengthens those
+  // that do not reach and no line ever gets shorter, so the passes end, and
+  // as a distance only grows while lines grow, no jump that ends long could
+  // have been short. Only lines whose length may change are assembled in the
+  // passes that settle the sizes (the others keep their lengths and move);
+  // once nothing changes, one complete pass assembles every line whose bytes
+  // depend on labels, with the values found. A line rejected after the first
+  // pass (out of reach, or needing a label a rejected line defined) takes its
+  // room away, so that distances may shrink: once settled, the sizes are
+  // settled again from short forms, with labels further on standing in
+  // again and the rejected lines left out.
   std::vector<LineState> state(lines.size());
+  BlockNames blockNames;
   Values previous;
   uint16_t end = start;
+  int settlingFrom = 1;  // the pass the current settling started with
+  int restarts = 0;
+  bool rejectedLate = false;  // a line was rejected after the settling began
+  bool complete = true;       // this pass assembles every line that depends on labels
   for (int pass = 1;; ++pass) {
-    const bool allLong = pass > kPassesBeforeLongForms;
-    Values current;
-    PassNames names(labels, current, pass == 1 ? nullptr : &previous);
+    const bool allLong = pass - settlingFrom >= kPassesBeforeLongForms;
+    Values current(blockNames.size(), kUndefined);
+    // The first pass of a settling has no values for labels further on: they
+    // stand in at the line's own address.
+    const bool fresh = pass == settlingFrom;
+    PassNames names(labels, blockNames, current, fresh ? nullptr : &previous);
     bool changed = false;
     bool standIns = false;
     uint16_t address = start;
@@ -150,30 +262,59 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
     for (size_t i = 0; i < lines.size(); ++i) {
       BlockLine& line = lines[i];
       LineState& st = state[i];
-      if (const std::optional<Level> named = levelOfLine(line.text)) level = *named;
+      // The level a line is assembled at follows the lines before it only.
+      if (pass == 1) {
+        if (const std::optional<Level> named = levelOfLine(line.text)) level = *named;
+        st.level = level;
+      }
       line.address = address;
+      const uint16_t shift = fresh ? 0 : static_cast<uint16_t>(address - st.address);
+      st.address = address;
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
+      if (pass > 1 && (st.change == Change::kNone || (st.change == Change::kBytes && !complete))) {
+        // Its length is what it was; its label moves with it.
+        if (line.result.ok && st.label >= 0) setValue(current, st.label, address);
+        address = static_cast<uint16_t>(address + st.length);
+        continue;
+      }
       if (allLong) st.longForm = true;
-      names.startLine(address, st.longForm, &st.uses);
-      AssembleResult r = assembleLine(line.text, address, segment, &names, coding, level);
+      names.startLine(address, st.longForm, &st.uses, shift);
+      AssembleResult r = assembleLine(line.text, address, segment, &names, coding, st.level);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
-      if (r.ok && pass > 1 && !st.longForm && r.length() < st.length) {
+      if (r.ok && !fresh && !st.longForm && r.length() < st.length) {
         st.longForm = true;
-        names.startLine(address, true, &st.uses);
-        r = assembleLine(line.text, address, segment, &names, coding, level);
+        names.startLine(address, true, &st.uses, shift);
+        r = assembleLine(line.text, address, segment, &names, coding, st.level);
       }
-      standIns |= names.usedStandIn();
-      if (r.ok && !r.label.empty() && (labels.find(r.label) || current.count(r.label))) {
+      const bool standIn = names.usedStandIn();
+      standIns |= standIn;
+      bool twice = false;
+      if (!r.label.empty() && st.label < 0) st.label = blockNames.idOf(r.label);
+      if (r.ok && !r.label.empty() &&
+          (labels.find(r.label) || valueOf(current, st.label) != kUndefined)) {
         // Defined twice: an error under the name, decided anew each pass, as
         // the first definition may be rejected later.
         r = rejected(r.labelColumn);
-      } else if (!r.ok && !(pass == 1 && names.usedStandIn())) {
+        twice = true;
+      } else if (!r.ok && !(fresh && standIn)) {
         // Out of reach, too wide, undefined: for good, so that the passes
         // end. A line that failed on a stand-in value is tried again.
         st.rejected = true;
+        rejectedLate |= !fresh && st.length > 0;
       }
-      if (r.ok && !r.label.empty()) current.emplace(r.label, address);
+      if (pass == 1 && !st.rejected) {
+        if (twice || !r.ok || isRelative(r)) {
+          st.change = Change::kSize;
+        } else if (!st.uses.empty()) {
+          // Its long form as long as this one: no value changes its length.
+          names.startLine(address, true, &st.uses);
+          const AssembleResult longer =
+              assembleLine(line.text, address, segment, &names, coding, st.level);
+          st.change = longer.ok && longer.length() == r.length() ? Change::kBytes : Change::kSize;
+        }
+      }
+      if (r.ok && !r.label.empty()) setValue(current, st.label, address);
       const int length = r.ok ? r.length() : 0;
       changed |= length != st.length;
       st.length = length;
@@ -181,16 +322,37 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       address = static_cast<uint16_t>(address + length);
     }
     end = address;
-    dropUndefinedChains(lines, state, current);
+    if (anyUndefinedUse(lines, state, current)) dropUndefinedChains(lines, state, current);
+    current.resize(blockNames.size(), kUndefined);
+    previous.resize(blockNames.size(), kUndefined);
     changed |= current != previous;
     previous = std::move(current);
-    const bool settled = pass == 1 ? !standIns : !changed;
+    const bool settled = complete && (fresh ? !standIns : !changed);
+    if (settled && rejectedLate && restarts < kMaxRestarts) {
+      // Settled with room taken away: settled again from short forms, the
+      // rejected lines staying rejected.
+      ++restarts;
+      rejectedLate = false;
+      settlingFrom = pass + 1;
+      for (LineState& st : state) {
+        st.longForm = false;
+        if (st.change == Change::kSize) st.length = 0;
+      }
+      complete = false;
+      continue;
+    }
     if (settled) break;
+    // Once the sizes have settled, a complete pass; after it, if anything
+    // changed, the sizes are settled again.
+    complete = pass > 1 && !changed && !complete;
     if (pass == kMaxPasses) {
       return assembleLineByLine(lines, start, labels, segment, coding, startLevel);
     }
   }
-  for (const auto& [name, value] : previous) labels.define(name, value);
+  for (size_t id = 0; id < previous.size(); ++id) {
+    if (previous[id] != kUndefined)
+      labels.define(blockNames.name(static_cast<int>(id)), static_cast<uint16_t>(previous[id]));
+  }
   return end;
 }
 
@@ -245,21 +407,24 @@ AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address
     if (!labels_.define(r.label, address)) return rejected(r.labelColumn);
   }
   if (!names.waitingFor.empty()) {
-    waiting_.push_back({text, address, r.length(), level_, std::move(names.waitingFor)});
+    const size_t index = waiting_.size();
+    for (const std::string& name : names.waitingFor) waitingFor_[name].push_back(index);
+    const size_t missing = names.waitingFor.size();
+    waiting_.push_back({text, address, r.length(), level_, std::move(names.waitingFor), missing});
   }
   if (!r.label.empty()) settle(r.label, late);
   return r;
 }
 
 void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& late) {
-  for (size_t i = 0; i < waiting_.size();) {
+  auto users = waitingFor_.find(defined);
+  if (users == waitingFor_.end()) return;
+  const std::vector<size_t> lines = std::move(users->second);
+  waitingFor_.erase(users);
+  for (size_t i : lines) {
+    ++revisits_;
     Waiting& w = waiting_[i];
-    bool ready = true;
-    for (const std::string& name : w.names) ready &= labels_.find(name) != nullptr;
-    if (!ready) {
-      ++i;
-      continue;
-    }
+    if (--w.missing > 0) continue;
     LateNames names(labels_, w.names);
     AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
     if (r.ok && r.length() != w.length) r = rejected(0);
@@ -267,13 +432,14 @@ void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& l
       r.labelFault = LabelFault::kDoesNotFit;
       r.faultLabel = defined;
     }
-    late.push_back({w.text, w.address, std::move(r)});
-    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+    late.push_back({std::move(w.text), w.address, std::move(r)});
+    w.settled = true;
   }
 }
 
 void LineAssembler::finish(std::vector<BlockLine>& late) {
   for (const Waiting& w : waiting_) {
+    if (w.settled) continue;
     LateNames names(labels_, w.names);
     AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
     if (!r.ok) {
@@ -283,6 +449,7 @@ void LineAssembler::finish(std::vector<BlockLine>& late) {
     late.push_back({w.text, w.address, std::move(r)});
   }
   waiting_.clear();
+  waitingFor_.clear();
 }
 
 }  // namespace dbg

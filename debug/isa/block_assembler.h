@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -62,6 +63,11 @@ class LineAssembler {
   // into `late` with the label it still misses, and forgotten.
   void finish(std::vector<BlockLine>& late);
 
+  // How many times a line waiting for labels has been looked at again since
+  // the assembler was made: once for each label it waits for, when that
+  // label is defined, so the count stays in proportion to the lines.
+  long revisits() const { return revisits_; }
+
  private:
   struct Waiting {
     std::string text;
@@ -69,6 +75,8 @@ class LineAssembler {
     int length;
     Level level;                               // the processor level it was assembled at
     std::set<std::string, std::less<>> names;  // labels not defined when it was assembled
+    size_t missing;                            // how many of them are still undefined
+    bool settled = false;                      // filled in and reported
   };
   // Re-assembles the lines that waited for `defined` and need no other label.
   void settle(const std::string& defined, std::vector<BlockLine>& late);
@@ -76,8 +84,10 @@ class LineAssembler {
   LabelTable& labels_;
   std::optional<uint16_t> segment_;
   TextCoding coding_;
-  Level level_;  // from a line .8086, .186 or .286 on, the level it names
-  std::vector<Waiting> waiting_;
+  Level level_;                   // from a line .8086, .186 or .286 on, the level it names
+  std::vector<Waiting> waiting_;  // in the order assembled
+  std::map<std::string, std::vector<size_t>, std::less<>> waitingFor_;  // label: lines in waiting_
+  long revisits_ = 0;
 };
 
 }  // namespace dbg

@@ -23,6 +23,8 @@ enum class Op : uint8_t {
   kCmc, kClc, kStc, kCli, kSti, kCld, kStd, kWait, kNop, kEsc,
   // The 80186's additions
   kPusha, kPopa, kBound, kIns, kOuts, kEnter, kLeave,
+  // Bytes the 80286 refuses (#UD): the engine's own, no row of the table has it
+  kInvalid,
 };
 // clang-format on
 

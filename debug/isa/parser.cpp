@@ -6,9 +6,24 @@
 
 #include "common/ascii.h"
 #include "common/cp437.h"
+#include "common/text_locale.h"
 #include "isa/labels.h"
 
 namespace dbg {
+
+bool quotedTextAsUtf8(std::string_view text, TextCoding coding) {
+  if (coding == TextCoding::kBytes) return false;
+  if (coding == TextCoding::kLocale) {
+    // ASCII is the same either way: only a byte past it needs the locale.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
+      return false;
+    }
+    static const bool localeIsUtf8 = textlocale::isUtf8();
+    if (!localeIsUtf8) return false;
+  }
+  return cp437::quotedTextIsUtf8(text);
+}
+
 namespace {
 
 bool isWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -35,7 +50,7 @@ class LineParser {
         upper_(scratch()),
         names_(names),
         level_(level),
-        utf8_(coding == TextCoding::kUtf8 && cp437::quotedTextIsUtf8(line)) {
+        utf8_(quotedTextAsUtf8(line, coding)) {
     upper_.clear();
     bool quoted = false;
     char quote = 0;

@@ -15,8 +15,13 @@ namespace dbg {
 // How quoted text (DB and DW strings, character immediates) is taken: as the
 // bytes it holds, or as UTF-8 for the CP437 bytes of its characters (under a
 // UTF-8 locale). Even then a line whose quoted bytes are not all valid UTF-8
-// (saved in CP437) is taken as it stands.
-enum class TextCoding : uint8_t { kBytes, kUtf8 };
+// (saved in CP437) is taken as it stands. kLocale is kUtf8 under a UTF-8
+// locale and kBytes under any other; the locale is asked only for a line that
+// holds a byte past ASCII, the only kind of line that the two take apart.
+enum class TextCoding : uint8_t { kBytes, kUtf8, kLocale };
+
+// Whether the quoted text in `text` is taken as UTF-8 under `coding`.
+bool quotedTextAsUtf8(std::string_view text, TextCoding coding);
 
 struct ParseResult {
   bool ok = false;

@@ -12,7 +12,7 @@
 namespace dbg {
 namespace {
 
-constexpr char kCtrlC = 0x03;
+constexpr char kCtrlCKey = 0x03;
 constexpr char kRubout = 0x7F;
 // Bytes shown on one line before a new one starts with the address.
 constexpr uint16_t kBytesPerLine = 8;
@@ -125,7 +125,7 @@ void Session::enterBytes(Address at) {
       break;
     }
     const char c = static_cast<char>(key);
-    if (c == kCtrlC) {
+    if (c == kCtrlCKey) {
       // The command ends; the bytes changed so far stay changed.
       out.put("^C");
       show();

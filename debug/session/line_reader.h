@@ -29,6 +29,8 @@ class LineReader {
   // end of input. By default, from the terminal on standard input.
   virtual void keyMode(bool on) { setKeysAsTyped(on); }
   virtual int nextKey() { return readTerminalKey(); }
+  // True when nextKey() has a key to give without waiting.
+  virtual bool keyWaiting() { return inputWaiting(); }
 };
 
 // A line editor on standard input and output, which must be a terminal:

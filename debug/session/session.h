@@ -193,7 +193,15 @@ class Session : private ProgramConsole {
   int get() override;
   int peek() override;
   bool ready() override;
-  bool echoes() const override { return interactive_; }
+  // At a terminal with a line reader the program's keys come unechoed as
+  // they are typed (see takeTypedKeys); without one, the terminal echoes.
+  bool echoes() const override { return interactive_ && !reader_; }
+  // While a program runs at a terminal: the keys typed so far go into the
+  // keyboard buffer, where the program's calls find them. Ctrl-C is the key
+  // 03 there, unless one is still unread or the last key read was Ctrl-C:
+  // then the run stops (breakTyped_), so that no loop traps the user.
+  void takeTypedKeys();
+  void typedCtrlC();
 
   // Lists one item at `at` and returns its length; with `annotate`, the
   // memory operand's address and contents follow, as "r" shows them.
@@ -277,6 +285,11 @@ class Session : private ProgramConsole {
   // The last line read from the stream ended in CR LF: a DOS program reading
   // keys after it gets the LF first, as DOS leaves it unread after the CR.
   bool pendingLineFeed_ = false;
+  // The keyboard buffer of a run at a terminal, and the state of Ctrl-C in it.
+  std::string typedAhead_;
+  int unreadCtrlC_ = 0;
+  bool lastKeyCtrlC_ = false;
+  bool breakTyped_ = false;
   // Scratch space for one line of output, reused.
   std::string line_;
   Memory memory_;

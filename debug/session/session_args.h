@@ -136,7 +136,7 @@ class ArgReader {
   // text taken as `coding` says); returns -1, or the column of the first
   // character it cannot take (a character CP437 lacks: then missing() names it).
   int byteList(std::vector<uint8_t>& bytes, TextCoding coding = TextCoding::kBytes) {
-    const bool utf8 = coding == TextCoding::kUtf8 && cp437::quotedTextIsUtf8(line_.substr(pos_));
+    const bool utf8 = quotedTextAsUtf8(line_.substr(pos_), coding);
     while (!atEnd()) {
       const char c = peek();
       if (c == '\'' || c == '"') {

@@ -6,6 +6,7 @@
 #include "dos/host_files.h"
 #include "dos/psp.h"
 #include "isa/hex_text.h"
+#include "session/line_reader.h"
 #include "session/session.h"
 #include "session/session_args.h"
 #include "session/terminal.h"
@@ -203,10 +204,51 @@ void Session::put(uint8_t c) {
   }
 }
 
+void Session::typedCtrlC() {
+  if (unreadCtrlC_ > 0 || lastKeyCtrlC_) {
+    breakTyped_ = true;
+    return;
+  }
+  typedAhead_ += '\x03';
+  ++unreadCtrlC_;
+}
+
+void Session::takeTypedKeys() {
+  while (!breakTyped_ && reader_->keyWaiting()) {
+    const int c = reader_->nextKey();
+    if (c < 0) return;
+    if (c == 0x03) {
+      typedCtrlC();
+    } else {
+      typedAhead_ += static_cast<char>(c);
+    }
+  }
+}
+
 int Session::get() {
   if (interactive_) {
     flush();
     out_.flush();
+  }
+  if (reader_) {
+    takeTypedKeys();
+    int c;
+    if (breakTyped_) {
+      breakTyped_ = false;
+      return kInterrupted;
+    }
+    if (!typedAhead_.empty()) {
+      c = static_cast<unsigned char>(typedAhead_[0]);
+      typedAhead_.erase(0, 1);
+      if (c == 0x03) --unreadCtrlC_;
+    } else {
+      c = reader_->nextKey();
+      if (c < 0) return kEnded;
+      if (c == 0x03 && lastKeyCtrlC_) return kInterrupted;
+    }
+    lastKeyCtrlC_ = c == 0x03;
+    if (c == 0x03) return kCtrlC;
+    return c == '\n' ? '\r' : c;
   }
   const int c = in_.get();
   if (c == std::char_traits<char>::eof()) {
@@ -225,12 +267,21 @@ int Session::get() {
 }
 
 int Session::peek() {
+  if (reader_) {
+    if (typedAhead_.empty()) return -1;
+    const int c = static_cast<unsigned char>(typedAhead_[0]);
+    return c == '\n' ? '\r' : c;
+  }
   const int c = in_.peek();
   if (c == std::char_traits<char>::eof()) return -1;
   return c == '\n' ? '\r' : c;
 }
 
 bool Session::ready() {
+  if (reader_) {
+    takeTypedKeys();
+    return !typedAhead_.empty();
+  }
   if (!interactive_) return in_.peek() != std::char_traits<char>::eof();
   return in_.rdbuf()->in_avail() > 0 || inputWaiting();
 }

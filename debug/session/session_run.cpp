@@ -6,6 +6,7 @@
 #include "cpu/cpu.h"
 #include "dos/psp.h"
 #include "isa/decoder.h"
+#include "session/line_reader.h"
 #include "session/session.h"
 #include "session/session_args.h"
 #include "session/terminal.h"
@@ -306,6 +307,22 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
   // breakpoint interrupt, the next instruction is read from memory again.
   cpu_.fetchAfresh();
   watchInterruptKey(true);
+  // At a terminal the program's keys come as they are typed, into the
+  // keyboard buffer; what is left there when the run stops is dropped.
+  struct KeyMode {
+    Session& session;
+    explicit KeyMode(Session& s) : session(s) {
+      if (session.reader_) session.reader_->keyMode(true);
+    }
+    ~KeyMode() {
+      if (!session.reader_) return;
+      session.reader_->keyMode(false);
+      session.typedAhead_.clear();
+      session.unreadCtrlC_ = 0;
+      session.lastKeyCtrlC_ = false;
+      session.breakTyped_ = false;
+    }
+  } keyMode(*this);
   RunEnd end = RunEnd::kStepped;
   const Registers& regs = cpu_.regs();
   for (uint64_t n = 0;; ++n) {
@@ -323,7 +340,8 @@ Session::RunEnd Session::runProgram(const std::vector<Address>& breakpoints, uin
       end = RunEnd::kLimit;
       break;
     }
-    if (n % kKeyCheckInterval == kKeyCheckInterval - 1 && interruptKeyPressed()) {
+    if (n % kKeyCheckInterval == kKeyCheckInterval - 1 && reader_) takeTypedKeys();
+    if (breakTyped_ || (n % kKeyCheckInterval == kKeyCheckInterval - 1 && interruptKeyPressed())) {
       end = RunEnd::kCtrlC;
       break;
     }
@@ -387,8 +405,9 @@ bool Session::reportEnd(RunEnd end) {
       line_ += "Stopped after " + std::to_string(stepLimit_) + " instructions";
       break;
     case RunEnd::kCtrlC:
-      // A terminal has echoed the ^C itself.
-      if (!interactive_) line_ += "^C";
+      // A terminal has echoed the ^C itself, unless it gives the keys as
+      // they are typed.
+      if (!echoes()) line_ += "^C";
       break;
     default:
       return true;

@@ -33,8 +33,10 @@ ExitStatus runConversion(const std::string& destName) {
   if (!countReport.empty()) return kExitFailure;
   const KeptText text = ScriptLines(script.lineCount);
   const ReportLine print = [](std::string_view line) { printLine(line); };
-  if (rejectionReport(echo.rejections, script.sourceLines, text, print, localeTextView(),
-                      script.labels, echo.promptOffsets) ||
+  // The locale's way of showing text is asked only for a report to show.
+  if ((!echo.rejections.empty() &&
+       rejectionReport(echo.rejections, script.sourceLines, text, print, localeTextView(),
+                       script.labels, echo.promptOffsets)) ||
       longItemReport(echo.promptOffsets, script.sourceLines, text, print)) {
     closeChannel(kScriptChannel);
     return kExitFailure;

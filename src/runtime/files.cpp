@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/source_lines.h"
 #include "runtime/errors.h"
 #include "runtime/file_host.h"
 #include "runtime/names.h"
@@ -19,7 +20,6 @@ constexpr std::size_t kWriteBuffer = 512;
 // Input is read in large blocks: a read returns what it has before any
 // failure, so an error still comes with the line it stands in.
 constexpr std::size_t kReadBuffer = 65536;
-constexpr char kCtrlZ = 26;
 
 struct Channel {
   bool open = false;
@@ -99,7 +99,7 @@ int peekByte(Channel& c) {
 
 bool inputAtEnd(Channel& c) {
   int next = peekByte(c);
-  return next == -1 || next == kCtrlZ;
+  return next == -1 || next == source::kCtrlZ;
 }
 
 }  // namespace
@@ -168,28 +168,27 @@ void readLineEndingAt(int ch, bool lineFeedEnds, std::string& line) {
   if (c.output || inputAtEnd(c)) raiseError(kInputPastEndOfFile);
   line.clear();
   for (;;) {
-    int b = peekByte(c);
-    if (b == -1 || b == kCtrlZ) break;  // Ctrl-Z stays: it ends the file too
-    if (b == '\r') {
+    const int b = peekByte(c);
+    if (b == -1) break;
+    const source::LineByte kind = source::lineByte(static_cast<char>(b));
+    if (kind == source::LineByte::kEnd) break;  // Ctrl-Z stays: it ends the file too
+    if (kind == source::LineByte::kCarriageReturn) {
       ++c.readPos;
       if (peekByte(c) == '\n') ++c.readPos;
       break;
     }
-    if (b == '\n' && lineFeedEnds) {
+    if (kind == source::LineByte::kLineFeed && lineFeedEnds) {
       ++c.readPos;
       break;
     }
-    if (b == 0) {
+    if (kind == source::LineByte::kDropped) {
       ++c.readPos;
       continue;
     }
     // Take the run of ordinary characters in the buffer at once.
     const char* start = c.readBuffer.get() + c.readPos;
-    const char* end = c.readBuffer.get() + c.readLength;
-    const char* p = start;
-    while (p < end && *p != '\r' && *p != '\0' && *p != kCtrlZ && !(lineFeedEnds && *p == '\n'))
-      ++p;
-    const std::size_t n = static_cast<std::size_t>(p - start);
+    const std::size_t n =
+        source::textRun(std::string_view(start, c.readLength - c.readPos), lineFeedEnds);
     if (line.size() + n > kMaxString) raiseError(kIllegalFunctionCall);
     line.append(start, n);
     c.readPos += n;
