@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/cp437.h"
 #include "fuzz_support.h"
 #include "isa/assembler.h"
 #include "isa/decoder.h"
@@ -79,6 +80,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data) + 2, size - 2);
   FuzzNames names(false);
   dbg::AssembleResult r = dbg::assembleLine(line, address, std::nullopt, &names);
+  {
+    // The same line with its quoted text taken as UTF-8 for CP437: where no
+    // quoted byte is above 7F, or the quoted bytes are not UTF-8, nothing
+    // changes; a character written as UTF-8 never gives more bytes.
+    FuzzNames utf8Names(false);
+    const dbg::AssembleResult u =
+        dbg::assembleLine(line, address, std::nullopt, &utf8Names, dbg::TextCoding::kUtf8);
+    fuzz::check(u.ok || static_cast<std::size_t>(u.errorColumn) <= line.size(),
+                "the error column lies outside the line", line);
+    fuzz::check(u.missing == 0 || !u.ok, "a line with a missing character assembled", line);
+    bool high = false;
+    char quote = 0;
+    for (char c : line) {
+      if (quote) {
+        if (c == quote) quote = 0;
+        high |= static_cast<unsigned char>(c) >= 0x80;
+      } else if (c == ';') {
+        break;
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+      }
+    }
+    if (!high || !cp437::quotedTextIsUtf8(line)) {
+      fuzz::check(u.ok == r.ok && u.bytes == r.bytes && (u.ok || u.errorColumn == r.errorColumn),
+                  "UTF-8 changed a line whose quoted text it does not convert", line);
+    } else if (u.ok && r.ok && r.kind != dbg::ItemKind::kInstruction) {
+      fuzz::check(u.length() <= r.length(), "UTF-8 text gave more bytes than its bytes", line);
+    }
+  }
   if (!r.ok) {
     fuzz::check(r.errorColumn >= 0 && static_cast<std::size_t>(r.errorColumn) <= line.size(),
                 "the error column lies outside the line", line);
