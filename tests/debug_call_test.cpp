@@ -53,6 +53,8 @@ const Example kExamplesCalled[] = {
       "abc"
       "\xE2\x95\x91\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x9D\""}},
     {"frame.asm", {"box$=\"12345\""}, {"box$ = \"12345\""}},  // narrower than two: kept
+    {"pixel.asm", {"x%=10", "y%=100", "offset%"}, {"x% = 10", "y% = 100", "offset% = 32010"}},
+    {"pixel.asm", {"x%=319", "y%=199", "offset%=7"}, {"x% = 319", "y% = 199", "offset% = -1537"}},
 };
 
 TEST(DebugCall, EveryExampleGivesWhatItsCommentSays) {

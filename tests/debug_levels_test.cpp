@@ -36,4 +36,27 @@ TEST(DebugLevels, HexweldsLoaderOfA186RoutineHoldsIts186Bytes) {
   EXPECT_NE(loader.find("asm$ = \"683412C1E004CB"), std::string::npos) << loader;
 }
 
+// The loader of examples/pixel.asm carries no .186 line: it runs as the 80186
+// runs it under --cpu 186, and as the 8086 runs its bytes without (C8, ENTER,
+// is the 8086's RETF there).
+TEST(DebugLevels, CallRunsALoaderAtTheLevelCpuNames) {
+  blackbox::TempDir dir;
+  fs::copy_file(fs::path(SOURCE_DIR) / "examples" / "pixel.asm", dir / "pixel.asm");
+  const auto made = blackbox::run(HEXWELD_BIN, {"pixel", "pixel"}, {dir.path(), "", {}, false});
+  ASSERT_EQ(made.status, 0) << made.out;
+  std::string loader = *blackbox::readFile(dir / "pixel.bas");
+  const std::string call = "CALL ABSOLUTE(SADD(asm$))";
+  loader.replace(loader.find(call), call.size(), "CALL ABSOLUTE(x%, y%, offset%, SADD(asm$))");
+  blackbox::writeFile(dir / "pixel.bas", loader);
+  const std::vector<std::string> args = {"--call", "pixel.bas", "x%=10", "y%=100", "offset%"};
+  std::vector<std::string> at186 = {"--cpu", "186"};
+  at186.insert(at186.end(), args.begin(), args.end());
+  const auto r186 = blackbox::run(DEBUG_BIN, at186, {dir.path(), "", {}, false});
+  EXPECT_EQ(r186.status, 0) << r186.out;
+  EXPECT_EQ(r186.out, crlf({"x% = 10", "y% = 100", "offset% = 32010"}));
+  const auto r8086 = blackbox::run(DEBUG_BIN, args, {dir.path(), "", {}, false});
+  EXPECT_EQ(r8086.status, 1) << r8086.out;
+  EXPECT_EQ(r8086.out.find("offset% = 32010"), std::string::npos) << r8086.out;
+}
+
 }  // namespace

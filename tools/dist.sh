@@ -3,7 +3,8 @@
 #   hexweld-VERSION-windows-x86_64.zip     hexweld.exe, debug.exe, README.txt,
 #                                          the examples, the manuals as text
 #   hexweld-VERSION-linux-x86_64.tar.gz    hexweld, debug, README.md, man pages
-# Text files in the zip have CR LF line ends, as Windows editors expect.
+# Text files in the zip are UTF-8 with CR LF line ends, as Windows editors
+# expect.
 # Usage: tools/dist.sh LINUX_BUILD WINDOWS_BUILD OUTPUT_FOLDER
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +18,7 @@ version=$(sed -n 's/^project(hexweld VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMa
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$1" >"$2"; }
-manual() { GROFF_NO_SGR=1 groff -man -Tascii -P-cbou "$1" | sed -e 's/\r$//' -e 's/$/\r/' >"$2"; }
+manual() { GROFF_NO_SGR=1 groff -man -Tutf8 -P-cbou "$1" | sed -e 's/\r$//' -e 's/$/\r/' >"$2"; }
 
 win=hexweld-$version-windows-x86_64
 mkdir -p "$work/$win/examples"

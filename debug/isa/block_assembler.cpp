@@ -304,7 +304,9 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         rejectedLate |= !fresh && st.length > 0;
       }
       if (pass == 1 && !st.rejected) {
-        if (twice || !r.ok || isRelative(r)) {
+        // A jump to a number moves its target with it; one to a label (a
+        // conditional jump or a call keeps its length) is probed as below.
+        if (twice || !r.ok || (isRelative(r) && st.uses.empty())) {
           st.change = Change::kSize;
         } else if (!st.uses.empty()) {
           // Its long form as long as this one: no value changes its length.

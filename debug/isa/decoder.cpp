@@ -186,8 +186,9 @@ int decodeBody(const CodeBytes& bytes, uint16_t address, Decoding decoding, Leve
   inst.mnemonic = row->mnemonic;
   inst.operandCount = operandCount(*row);
   int tail = length - BodyReader::tailBytes(*row);
+  // The operands the row has; the others stay empty, as `inst` came.
   const Form forms[3] = {row->op1, row->op2, row->op3};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < inst.operandCount; ++i) {
     const FormInfo& form = formInfo(forms[i]);
     inst.operands[i] = body.operand(form, tail);
     // ESC's register operand is named as DEBUG names it: a byte register

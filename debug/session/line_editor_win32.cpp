@@ -21,6 +21,12 @@ BOOL WINAPI onInterrupt(DWORD event) {
   return TRUE;
 }
 
+// True when a Ctrl-C event arrives within a tenth of a second.
+bool interruptArrives() {
+  for (int i = 0; i < 10 && !interrupted; ++i) Sleep(10);
+  return interrupted != 0;
+}
+
 constexpr DWORD kLineMode = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
 
 class ConsoleReader : public LineReader {
@@ -51,6 +57,13 @@ class ConsoleReader : public LineReader {
       const BOOL read = ReadConsoleA(in_, buffer, sizeof buffer, &n, nullptr);
       if (interrupted) break;
       if (!read || n == 0) {
+        // Ctrl-C ends the read with nothing, and its event comes on a thread
+        // of its own, maybe a moment later: only a read that no Ctrl-C ended
+        // is the end of the input.
+        if (GetLastError() == ERROR_OPERATION_ABORTED || interruptArrives()) {
+          InterlockedExchange(&interrupted, 1);
+          break;
+        }
         ended = true;
         break;
       }

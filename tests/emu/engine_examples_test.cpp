@@ -58,6 +58,8 @@ struct Assembled {
   std::vector<uint8_t> code;
   std::vector<std::string> lines;
   std::vector<uint16_t> retfs;
+  // The highest processor level a line .186 or .286 names: the engine's.
+  dbg::Level level = dbg::Level::k8086;
 };
 
 Assembled assemble(const std::string& source) {
@@ -89,6 +91,9 @@ Assembled assemble(const std::string& source) {
     if (word == "retf") out.retfs.push_back(b.address);
     out.code.insert(out.code.end(), r.bytes.begin(), r.bytes.end());
     out.lines.push_back(b.text);
+    if (const std::optional<dbg::Level> level = dbg::levelOfLine(b.text)) {
+      out.level = std::max(out.level, *level);
+    }
   }
   return out;
 }
@@ -147,7 +152,7 @@ void collect(Outcome& out, const dbg::Cpu& cpu) {
   out.memory.assign(bytes.begin(), bytes.end());
 }
 
-Outcome runOnEngine(const std::vector<uint8_t>& code, const RunSetup& setup) {
+Outcome runOnEngine(const std::vector<uint8_t>& code, const RunSetup& setup, dbg::Level level) {
   dbg::Memory memory;
   Outcome out;
   out.codeSeg = setup.frame.codeSeg;
@@ -156,6 +161,9 @@ Outcome runOnEngine(const std::vector<uint8_t>& code, const RunSetup& setup) {
   const auto bytes = memory.bytes();
   out.initialMemory.assign(bytes.begin(), bytes.end());
   dbg::Cpu cpu(memory);
+  cpu.setLevel(level);
+  // The fixtures lay out one megabyte and look at no more.
+  memory.setLevel(dbg::Level::k8086);
   dbg::Registers& r = cpu.regs();
   setEntry(r, setup, sp);
 
@@ -230,6 +238,9 @@ Outcome runUnderGo(const Assembled& routine, const RunSetup& setup, std::string&
     out.portWrites.push_back({port, value, word});
   });
   session.run();
+  // A routine's line .186 has the session run at that level; the fixtures
+  // lay out one megabyte and look at no more.
+  session.memory().setLevel(dbg::Level::k8086);
   transcript = text.str();
   const dbg::Registers& r = session.cpu().regs();
   out.returned = r.s[dbg::kSregCS] == kReturnSeg && r.ip == kReturnOff;
@@ -268,7 +279,7 @@ class EngineRoutine : public testing::TestWithParam<std::string> {};
 TEST_P(EngineRoutine, RunsToItsReturnAndLeavesWhatTheFixtureExpects) {
   const Routine routine = load(GetParam(), kSadd);
   ASSERT_FALSE(routine.assembled.code.empty());
-  const Outcome out = runOnEngine(routine.assembled.code, routine.setup);
+  const Outcome out = runOnEngine(routine.assembled.code, routine.setup, routine.assembled.level);
   EXPECT_TRUE(out.returned) << out.stop;
   EXPECT_EQ(lines(routine.check(out)), "");
 }

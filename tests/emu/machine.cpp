@@ -35,6 +35,7 @@ struct RunState {
   std::string stop;
   std::map<uint16_t, uint8_t> ports;
   std::vector<PortWrite>* writes;
+  bool allow186;
 };
 
 uint32_t onIn(uc_engine*, uint32_t port, int size, void* user) {
@@ -61,7 +62,8 @@ void onInterrupt(uc_engine* uc, uint32_t number, void* user) {
 }
 
 // The emulated processor is a later x86: stop at an instruction that the 8086
-// does not have (or takes for another one), so routines stay 8086 code.
+// does not have (or takes for another one), so routines stay 8086 code; a
+// routine for the 80186 may use the 80186's.
 void onInstruction(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
   uint8_t bytes[16] = {};
   if (size > sizeof bytes) size = sizeof bytes;
@@ -74,6 +76,9 @@ void onInstruction(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
   uint8_t op = bytes[k];
   bool later = op == 0x0F || (op >= 0x60 && op <= 0x6F) || op == 0xC0 || op == 0xC1 || op == 0xC8 ||
                op == 0xC9 || op == 0xD6 || op == 0xF1;
+  const bool of186 = (op >= 0x60 && op <= 0x62) || (op >= 0x68 && op <= 0x6F) || op == 0xC0 ||
+                     op == 0xC1 || op == 0xC8 || op == 0xC9;
+  if (static_cast<RunState*>(user)->allow186 && of186) later = false;
   if (!later) return;
   char buf[64];
   std::snprintf(buf, sizeof buf, "not an 8086 instruction at %04X:%04X: opcode %02X",
@@ -146,7 +151,7 @@ Outcome runRoutine(const std::vector<uint8_t>& code, const RunSetup& setup) {
     check(uc_reg_write(uc.get(), r.id, &value), r.name);
   }
 
-  RunState state{"", setup.ports, &out.portWrites};
+  RunState state{"", setup.ports, &out.portWrites, setup.allow186};
   uc_hook hook;
   check(uc_hook_add(uc.get(), &hook, UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), &state, 1,
                     0),

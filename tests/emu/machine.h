@@ -72,6 +72,8 @@ struct RunSetup {
   // What IN reads from a port that the routine has not written: this value,
   // else FF. A port that was written reads back its last value.
   std::map<uint16_t, uint8_t> ports;
+  // A routine written for the 80186 (a line .186) may use its instructions.
+  bool allow186 = false;
 };
 
 struct Outcome {

@@ -33,11 +33,15 @@ std::vector<std::string> exampleNames() { return asmNames(kExamples); }
 
 std::vector<uint8_t> bytesOf(const std::string& hex) { return digitsToBytes(hex); }
 
+// A routine written for the 80186: its source has a line .186.
+bool for186(const std::string& source) { return source.find("\n.186\r") != std::string::npos; }
+
 // Runs `code` as CALL ABSOLUTE runs it at each offset; returns the problems.
-std::string runAsBasic(const QbFixture& f, const std::vector<uint8_t>& code) {
+std::string runAsBasic(const QbFixture& f, const std::vector<uint8_t>& code, bool allow186) {
   std::string problems;
   for (uint16_t sadd : kOffsets) {
     QbCall call = layoutQbCall(f, sadd);
+    call.setup.allow186 = allow186;
     Outcome out = runRoutine(code, call.setup);
     for (const std::string& p : checkQbOutcome(f, call, out, code.size()))
       problems += "at SADD " + std::to_string(sadd) + ": " + p + "\n";
@@ -60,7 +64,7 @@ TEST_P(BasicExample, LoaderWrittenByHexweldRunsAsCallAbsoluteRunsIt) {
   const std::string digits = loaderDigits(loader);
   ASSERT_TRUE(allHexDigits(digits)) << digits;
   // The whole of asm$, the bytes after the routine included.
-  EXPECT_EQ(runAsBasic(f, bytesOf(digits)), "");
+  EXPECT_EQ(runAsBasic(f, bytesOf(digits), for186(source())), "");
   // The same as nasm's bytes of the twin, wherever the code lands.
   const std::vector<uint8_t> twin =
       nasmAssemble(blackbox::fileBytes(kExamples / "nasm" / (GetParam() + ".nasm")));
@@ -68,6 +72,7 @@ TEST_P(BasicExample, LoaderWrittenByHexweldRunsAsCallAbsoluteRunsIt) {
   const std::vector<uint8_t> code = bytesOf(digits);
   for (uint16_t sadd : kOffsets) {
     QbCall call = layoutQbCall(f, sadd);
+    call.setup.allow186 = for186(source());
     EXPECT_EQ(lines(compareOutcomes(runRoutine(code, call.setup), runRoutine(twin, call.setup),
                                     std::max(code.size(), twin.size()))),
               "");
@@ -78,7 +83,7 @@ TEST_P(BasicExample, TwinAssembledByNasmRunsAsCallAbsoluteRunsIt) {
   const std::vector<uint8_t> twin =
       nasmAssemble(blackbox::fileBytes(kExamples / "nasm" / (GetParam() + ".nasm")));
   ASSERT_FALSE(twin.empty());
-  EXPECT_EQ(runAsBasic(fixture(), twin), "");
+  EXPECT_EQ(runAsBasic(fixture(), twin, for186(source())), "");
 }
 
 // The header names the edited CALL line, with the fixture's arguments, and no
@@ -163,7 +168,7 @@ TEST(BasicCallHarness, CatchesRoutinesThatBreakTheRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string report = runAsBasic(f, bytesOf(c.hex));
+    const std::string report = runAsBasic(f, bytesOf(c.hex), false);
     if (c.problem.empty())
       EXPECT_EQ(report, "");
     else

@@ -1,9 +1,13 @@
 // The Windows programs under wine, against the Linux programs of the same
 // build: the same command lines and input in two fresh folders must give the
 // same console bytes, exit status and files, whatever the platform.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -208,6 +212,145 @@ TEST(WindowsHexweld, ADebuggerPlantedInTheCurrentFolderNeverRuns) {
     EXPECT_FALSE(fs::exists(dir.path() / "planted.txt")) << planted;
     EXPECT_TRUE(fs::exists(dir.path() / "out.bas")) << planted;
   }
+}
+
+// A run under wine whose standard input is a pipe the test writes to, its
+// output going to a file: it waits at the overwrite question until the test
+// answers, holding its folder.
+class HeldRun {
+ public:
+  HeldRun(const std::string& exe, const std::vector<std::string>& args, const fs::path& cwd,
+          const fs::path& output, const std::string& winePath = "") {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      dup2(fds[0], 0);
+      close(fds[0]);
+      close(fds[1]);
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      // Folders wine puts at the end of the Windows programs' PATH.
+      if (!winePath.empty()) setenv("WINEPATH", winePath.c_str(), 1);
+      const std::string wine = wineProgram();
+      std::vector<char*> argv{const_cast<char*>(wine.c_str()), const_cast<char*>(exe.c_str())};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(wine.c_str(), argv.data());
+      _exit(127);
+    }
+    close(fds[0]);
+    input_ = fds[1];
+  }
+  ~HeldRun() {
+    if (input_ >= 0) close(input_);
+    if (pid_ > 0) wait();
+  }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+  void type(const std::string& keys) {
+    if (write(input_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      throw std::runtime_error("write failed");
+  }
+  // Ends the run at once, as a kill or a crash would: no clean-up of its own.
+  void kill() { ::kill(pid_, SIGKILL); }
+  int wait() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+// Waits up to 30 s for `file` to hold `text`.
+bool showsWithin30s(const fs::path& file, const std::string& text) {
+  for (int i = 0; i < 600; ++i) {
+    if (blackbox::readFile(file).value_or("").find(text) != std::string::npos) return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+// One run at a time in a folder: a second one waits, says so, and goes on
+// once the first has ended, with the folder as the first left it.
+TEST(WindowsHexweld, ASecondRunInTheFolderWaitsForTheFirst) {
+  TempDir dir("hexweld-win"), logs("hexweld-logs");
+  blackbox::writeFile(dir.path() / "prog.asm", "retf\r\n");
+  blackbox::writeFile(dir.path() / "out.bas", "old\r\n");
+  const std::string exe = windowsProgram("hexweld.exe");
+  HeldRun first(exe, {"prog", "out"}, dir.path(), logs.path() / "first");
+  ASSERT_TRUE(showsWithin30s(logs.path() / "first", "Overwrite (Y/N)? "));
+  HeldRun second(exe, {"prog", "other"}, dir.path(), logs.path() / "second");
+  EXPECT_TRUE(showsWithin30s(logs.path() / "second",
+                             "Waiting for another HEXWELD run in this folder to end...\r\n"));
+  // The second has not started its own conversion while it waits.
+  EXPECT_EQ(blackbox::readFile(logs.path() / "second").value_or("").find("Creating"),
+            std::string::npos);
+  first.type("y");
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_TRUE(blackbox::readFile(logs.path() / "second").value_or("").ends_with(kDone));
+  EXPECT_EQ(blackbox::listDir(dir.path()),
+            (std::vector<std::string>{"other.bas", "out.bas", "prog.asm"}));
+  EXPECT_EQ(blackbox::readFile(dir.path() / "out.bas"),
+            blackbox::readFile(dir.path() / "other.bas"));
+}
+
+std::uintmax_t sizeOf(const fs::path& file) {
+  std::error_code ec;
+  const std::uintmax_t n = fs::file_size(file, ec);
+  return ec ? 0 : n;
+}
+
+// The debugger runs in a job that ends with hexweld: when hexweld is killed
+// while the debugger runs, the debugger (here a batch file that never ends,
+// found along PATH) and the interpreter running it end too.
+TEST(WindowsHexweld, NoDebuggerOutlivesAKilledRun) {
+  TempDir tools("hexweld-tools"), dir("hexweld-win"), logs("hexweld-logs");
+  blackbox::writeFile(tools.path() / "debug.bat",
+                      "@echo off\r\n:beat\r\necho x>>beat.txt\r\ngoto beat\r\n");
+  blackbox::writeFile(dir.path() / "prog.asm", "retf\r\n");
+  std::string toolsDir = "Z:" + tools.path().string();
+  std::replace(toolsDir.begin(), toolsDir.end(), '/', '\\');
+  HeldRun run(windowsProgram("hexweld.exe"), {"prog", "out"}, dir.path(), logs.path() / "run",
+              toolsDir);
+  const fs::path beat = dir.path() / "beat.txt";
+  ASSERT_TRUE(showsWithin30s(beat, "x")) << blackbox::readFile(logs.path() / "run").value_or("");
+  const std::uintmax_t before = sizeOf(beat);
+  usleep(500 * 1000);
+  ASSERT_GT(sizeOf(beat), before) << "the batch file runs";
+  run.kill();
+  run.wait();
+  usleep(1000 * 1000);  // what was under way ends
+  const std::uintmax_t after = sizeOf(beat);
+  usleep(1000 * 1000);
+  EXPECT_EQ(sizeOf(beat), after) << "the debugger outlived hexweld";
+}
+
+// Names as DOS took them on Windows: a drive letter, "\" between folders.
+TEST(WindowsHexweld, NamesWithADriveLetterAndBackslashes) {
+  TempDir dir("hexweld-win");
+  fs::create_directory(dir.path() / "src");
+  blackbox::writeFile(dir.path() / "src" / "prog.asm", "nop\r\nretf\r\n");
+  // Wine shows the Linux file system as drive Z:.
+  std::string windowsDir = "Z:" + dir.path().string();
+  std::replace(windowsDir.begin(), windowsDir.end(), '/', '\\');
+  const RunResult r = runWindows(windowsProgram("hexweld.exe"),
+                                 {windowsDir + "\\SRC\\PROG", "src\\out"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.ends_with(kDone)) << r.out;
+  EXPECT_TRUE(fs::exists(dir.path() / "src" / "out.bas"));
 }
 
 // debug.exe: whole sessions read from redirected input give what the Linux
