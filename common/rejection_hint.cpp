@@ -520,7 +520,18 @@ std::optional<std::string> addressHint(const Line& line) {
   return depth > 0 ? check() : std::nullopt;
 }
 
-// Two registers of different sizes, or a number larger than its byte register.
+// The size a memory operand's size word gives it (1 or 2), or 0: "byte ptr
+// [bx]" and "word [si]" have one, "[bx]" and "dword ptr [bx]" none of these.
+int memorySizeOf(std::string_view op) {
+  if (op.find('[') == std::string_view::npos) return 0;
+  const std::string_view word = op.substr(0, op.find_first_of(" \t["));
+  if (isOneOf(word, {"byte", "by", "byteptr"})) return 1;
+  if (isOneOf(word, {"word", "wo", "wordptr"})) return 2;
+  return 0;
+}
+
+// Two operands of different sizes (registers, or a register and memory of a
+// given size), or a number larger than its byte register.
 std::optional<std::string> operandSizeHint(const Line& line) {
   if (!isOneOf(line.mnemonic,
                {"mov", "xchg", "add", "adc", "sub", "sbb", "cmp", "and", "or", "xor", "test"}) ||
@@ -532,6 +543,13 @@ std::optional<std::string> operandSizeHint(const Line& line) {
     const bool aByte = isByteRegister(a);
     return "Hint: the operand sizes differ: " + upperText(aByte ? a : b) + " is a byte register, " +
            upperText(aByte ? b : a) + " a word register";
+  }
+  for (const auto& [memory, reg] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const int size = memorySizeOf(*memory);
+    if (size == 0 || !isRegister(*reg) || isByteRegister(*reg) == (size == 1)) continue;
+    return "Hint: the operand sizes differ: " + upperText(*memory) +
+           (size == 1 ? " is a byte, " : " is a word, ") + upperText(*reg) +
+           (size == 1 ? " a word register" : " a byte register");
   }
   const std::optional<unsigned long> value = hexValueOf(b);
   if (isByteRegister(a) && value && *value > 0xFF && !fitsAsDecimal(b, 0xFF))
