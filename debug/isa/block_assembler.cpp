@@ -201,9 +201,10 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
                             std::optional<uint16_t> segment, TextCoding coding, Level level) {
   LineAssembler assembler(labels, segment, coding, level);
   std::map<uint16_t, size_t> lineAt;  // the line whose item starts at an address
-  std::vector<BlockLine> late;
+  std::vector<LateLine> late;
   auto fillIn = [&] {
-    for (BlockLine& l : late) {
+    for (LateLine& reported : late) {
+      BlockLine& l = reported.line;
       auto it = lineAt.find(l.address);
       if (it == lineAt.end()) continue;
       AssembleResult& r = lines[it->second].result;
@@ -400,7 +401,7 @@ class LateNames : public NameResolver {
 }  // namespace
 
 AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address,
-                                       std::vector<BlockLine>& late) {
+                                       std::vector<LateLine>& late) {
   if (const std::optional<Level> named = levelOfLine(text)) level_ = *named;
   TypedNames names(labels_);
   AssembleResult r = assembleLine(text, address, segment_, &names, coding_, level_);
@@ -418,7 +419,7 @@ AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address
   return r;
 }
 
-void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& late) {
+void LineAssembler::settle(const std::string& defined, std::vector<LateLine>& late) {
   auto users = waitingFor_.find(defined);
   if (users == waitingFor_.end()) return;
   const std::vector<size_t> lines = std::move(users->second);
@@ -430,25 +431,18 @@ void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& l
     LateNames names(labels_, w.names);
     AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
     if (r.ok && r.length() != w.length) r = rejected(0);
-    if (!r.ok) {
-      r.labelFault = LabelFault::kDoesNotFit;
-      r.faultLabel = defined;
-    }
-    late.push_back({std::move(w.text), w.address, std::move(r)});
+    const bool fits = r.ok;
+    late.push_back({{std::move(w.text), w.address, std::move(r)}, fits ? "" : defined, false});
     w.settled = true;
   }
 }
 
-void LineAssembler::finish(std::vector<BlockLine>& late) {
+void LineAssembler::finish(std::vector<LateLine>& late) {
   for (const Waiting& w : waiting_) {
     if (w.settled) continue;
     LateNames names(labels_, w.names);
     AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
-    if (!r.ok) {
-      r.labelFault = LabelFault::kUndefined;
-      r.faultLabel = std::move(names.firstUndefined);
-    }
-    late.push_back({w.text, w.address, std::move(r)});
+    late.push_back({{w.text, w.address, std::move(r)}, std::move(names.firstUndefined), true});
   }
   waiting_.clear();
   waitingFor_.clear();
