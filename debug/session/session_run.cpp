@@ -60,6 +60,8 @@ bool proceedsOver(const Instruction& inst) {
     case Op::kStos:
     case Op::kLods:
     case Op::kScas:
+    case Op::kIns:
+    case Op::kOuts:
       for (int i = 0; i < inst.prefixCount; ++i) {
         const uint8_t b = inst.prefixes[static_cast<size_t>(i)];
         if (isRepeatPrefix(b)) return true;
