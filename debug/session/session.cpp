@@ -321,7 +321,7 @@ bool Session::assembleAsItComes(std::string_view source, Address& at, std::strin
 
 Session::BlockEnd Session::assembleTyped(Address& at) {
   LineAssembler assembler(labels_, at.segment, coding_, assembleLevel_);
-  std::vector<BlockLine> late;
+  std::vector<LateLine> late;
   std::string source;
   BlockEnd end = BlockEnd::kEndLine;
   for (;;) {
@@ -351,18 +351,18 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
 // Lines whose labels were defined after them: their bytes are stored; a line
 // a label does not fit, or whose label stayed undefined, is shown again with
 // the error marker under the place.
-void Session::reportLate(uint16_t segment, std::vector<BlockLine>& late) {
-  for (const BlockLine& line : late) {
+void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
+  for (const LateLine& reported : late) {
+    const BlockLine& line = reported.line;
     const Address lineAt{segment, line.address};
     const AssembleResult& result = line.result;
     if (result.ok) {
       storeItem(lineAt, result.bytes, result.kind);
       continue;
     }
-    const bool undefined = result.labelFault == LabelFault::kUndefined;
-    write(undefined ? "Undefined label " : "Label ");
-    write(result.faultLabel);
-    writeLine(undefined ? ":" : " does not fit:");
+    write(reported.undefined ? "Undefined label " : "Label ");
+    write(reported.label);
+    writeLine(reported.undefined ? ":" : " does not fit:");
     writePrompt(lineAt);
     writeLine(line.text);
     error(kPromptWidth + shownColumn(line.text, line.result.errorColumn));

@@ -39,6 +39,7 @@ inline constexpr size_t kMaxHeldText = 4 << 20;
 class ArgReader;
 class LineReader;
 struct BlockLine;
+struct LateLine;
 
 // Watches a run instruction by instruction (debug --call --trace): told just
 // before each instruction the program runs and just after it. When it
@@ -139,7 +140,7 @@ class Session : private ProgramConsole {
   // The lines of an assembly block as they come.
   BlockEnd assembleTyped(Address& at);
   // Stores the lines assembled late and shows those rejected late.
-  void reportLate(uint16_t segment, std::vector<BlockLine>& late);
+  void reportLate(uint16_t segment, std::vector<LateLine>& late);
   void writePrompt(Address at);
   // Stores an assembled item at `at`.
   void storeItem(Address at, const std::vector<uint8_t>& bytes, ItemKind kind);
