@@ -100,12 +100,14 @@ demo: $(BUILD)/CMakeCache.txt
 	@sed -n 's/^; *\(CALL ABSOLUTE(.*)\)\r*$$/     \1/p' examples/$(DEMO).asm
 
 # Benchmarks (not tests): debug's command loop, hexweld end to end against nasm,
-# hexweld's peak memory on sources of 100 MB and 1 GB, and what 500 kill -9s
-# leave beside the destination.
+# the same at the sizes of real routines (1 to 7,000 lines) with debug alone
+# and the floor of a program start, hexweld's peak memory on sources of 100 MB
+# and 1 GB, and what 500 kill -9s leave beside the destination.
 bench: test-deps build
 	$(BUILD)/bin/debug_bench $(BUILD)/bin/debug
 	$(BUILD)/bin/cpu_bench
 	python3 bench/hexweld_bench.py $(BUILD)
+	python3 bench/routine_size_bench.py $(BUILD)
 	python3 bench/memory_bench.py $(BUILD)
 	python3 bench/kill_runs.py $(BUILD)
 

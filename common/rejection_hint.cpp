@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -33,17 +32,16 @@ struct Line {
   std::vector<std::string> ops;  // the operands, split at commas, trimmed
 };
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) { return ascii::lower(c); }
 
 std::string upperText(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = ascii::upper(c);
   return out;
 }
 
 bool isWordChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '?' || c == '@' ||
-         c == '$';
+  return ascii::isLetter(c) || ascii::isDigit(c) || c == '_' || c == '?' || c == '@' || c == '$';
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
@@ -54,15 +52,11 @@ bool isLabelChar(char c) {
 }
 
 bool isHexDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-  });
+  return !s.empty() && std::all_of(s.begin(), s.end(), ascii::isHexDigit);
 }
 
 bool isDecimalDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-  });
+  return !s.empty() && std::all_of(s.begin(), s.end(), ascii::isDigit);
 }
 
 bool isOneOf(std::string_view word, std::initializer_list<std::string_view> set) {
@@ -250,9 +244,7 @@ Line parse(std::string_view text) {
   return line;
 }
 
-bool startsWithDigit(std::string_view w) {
-  return !w.empty() && std::isdigit(static_cast<unsigned char>(w.front())) != 0;
-}
+bool startsWithDigit(std::string_view w) { return !w.empty() && ascii::isDigit(w.front()); }
 
 // A word that reads as a number, or a mistyped one: all hexadecimal digits
 // (no register name is), or starting with a digit.
@@ -476,7 +468,7 @@ std::optional<std::string> operandFormHint(const Line& line) {
   }
   if ((line.mnemonic == "push" || line.mnemonic == "pop") && ops.size() == 1 &&
       isByteRegister(ops[0])) {
-    const std::string word = std::string(1, static_cast<char>(std::toupper(ops[0][0]))) + "X";
+    const std::string word = std::string(1, ascii::upper(ops[0][0])) + "X";
     return "Hint: " + m + " takes a word, and " + upperText(ops[0]) + " is a byte register: " + m +
            " " + word;
   }
@@ -520,7 +512,18 @@ std::optional<std::string> addressHint(const Line& line) {
   return depth > 0 ? check() : std::nullopt;
 }
 
-// Two registers of different sizes, or a number larger than its byte register.
+// The size a memory operand's size word gives it (1 or 2), or 0: "byte ptr
+// [bx]" and "word [si]" have one, "[bx]" and "dword ptr [bx]" none of these.
+int memorySizeOf(std::string_view op) {
+  if (op.find('[') == std::string_view::npos) return 0;
+  const std::string_view word = op.substr(0, op.find_first_of(" \t["));
+  if (isOneOf(word, {"byte", "by", "byteptr"})) return 1;
+  if (isOneOf(word, {"word", "wo", "wordptr"})) return 2;
+  return 0;
+}
+
+// Two operands of different sizes (registers, or a register and memory of a
+// given size), or a number larger than its byte register.
 std::optional<std::string> operandSizeHint(const Line& line) {
   if (!isOneOf(line.mnemonic,
                {"mov", "xchg", "add", "adc", "sub", "sbb", "cmp", "and", "or", "xor", "test"}) ||
@@ -532,6 +535,13 @@ std::optional<std::string> operandSizeHint(const Line& line) {
     const bool aByte = isByteRegister(a);
     return "Hint: the operand sizes differ: " + upperText(aByte ? a : b) + " is a byte register, " +
            upperText(aByte ? b : a) + " a word register";
+  }
+  for (const auto& [memory, reg] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const int size = memorySizeOf(*memory);
+    if (size == 0 || !isRegister(*reg) || isByteRegister(*reg) == (size == 1)) continue;
+    return "Hint: the operand sizes differ: " + upperText(*memory) +
+           (size == 1 ? " is a byte, " : " is a word, ") + upperText(*reg) +
+           (size == 1 ? " a word register" : " a byte register");
   }
   const std::optional<unsigned long> value = hexValueOf(b);
   if (isByteRegister(a) && value && *value > 0xFF && !fitsAsDecimal(b, 0xFF))

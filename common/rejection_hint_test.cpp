@@ -175,6 +175,13 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
       {"mov ds,al",
        {7, 0},
        "Hint: the operand sizes differ: AL is a byte register, DS a word register"},
+      {"mov byte ptr [bx],ax",
+       {17, 0},
+       "Hint: the operand sizes differ: BYTE PTR [BX] is a byte, AX a word register"},
+      {"add cl,word ptr [si+2]",
+       {7, 0},
+       "Hint: the operand sizes differ: WORD PTR [SI+2] is a word, CL a byte register"},
+      {"mov word ptr [bx],ax x", {21, 0}, std::nullopt},  // the same size
       {"mov al,300", {7, 0}, "Hint: AL holds 00-FF: 300 does not fit"},
       {"add ch,1ff", {7, 0}, "Hint: CH holds 00-FF: 1FF does not fit"},
       {"cmp bl,100h", {7, 0}, "Hint: BL holds 00-FF: 100H does not fit"},

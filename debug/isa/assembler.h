@@ -14,11 +14,6 @@
 
 namespace dbg {
 
-// Why a line assembled with labels was refused, beyond the column of its
-// error: a label it uses that does not fit where the line stands, or one that
-// was never defined.
-enum class LabelFault : uint8_t { kNone, kDoesNotFit, kUndefined };
-
 // What one source line gave: its item's bytes, nothing (blanks, a comment, a
 // label alone), or its error. Every way of assembling a line gives this.
 struct AssembleResult {
@@ -32,10 +27,6 @@ struct AssembleResult {
   // name starts. The caller defines it at `address` when the line is ok.
   std::string label;
   int labelColumn = 0;
-  // For an error about a label used (set by the assemblers with labels): the
-  // label, and whether it does not fit or was never defined.
-  LabelFault labelFault = LabelFault::kNone;
-  std::string faultLabel;
 
   int length() const { return static_cast<int>(bytes.size()); }
 };

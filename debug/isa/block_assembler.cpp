@@ -40,6 +40,12 @@ class BlockNames {
   std::vector<std::string> names_;
 };
 
+// A name of the block a line used, and the value it was given.
+struct Use {
+  int id;
+  uint16_t value;
+};
+
 // The values of the block's names in one pass, by number; kUndefined for a
 // name no line has defined (yet).
 using Values = std::vector<int32_t>;
@@ -77,7 +83,7 @@ class PassNames : public NameResolver {
 
   // `shift`: how far the line has moved since the previous pass, by which
   // the labels further on have moved at least.
-  void startLine(uint16_t address, bool longForm, std::vector<int>* uses, uint16_t shift = 0) {
+  void startLine(uint16_t address, bool longForm, std::vector<Use>* uses, uint16_t shift = 0) {
     address_ = address;
     shift_ = shift;
     longForm_ = longForm;
@@ -90,17 +96,18 @@ class PassNames : public NameResolver {
   NameValue resolve(std::string_view name) override {
     if (const uint16_t* v = session_.find(name)) return {true, *v, longForm_, false};
     const int id = block_.idOf(name);
-    uses_->push_back(id);
+    NameValue given;
     if (const int32_t v = valueOf(current_, id); v != kUndefined) {
-      return {true, static_cast<uint16_t>(v), longForm_, false};
-    }
-    if (previous_) {
+      given = {true, static_cast<uint16_t>(v), longForm_, false};
+    } else if (previous_) {
       const int32_t v = valueOf(*previous_, id);
-      if (v == kUndefined) return {};
-      return {true, static_cast<uint16_t>(v + shift_), longForm_, false};
+      if (v != kUndefined) given = {true, static_cast<uint16_t>(v + shift_), longForm_, false};
+    } else {
+      usedStandIn_ = true;
+      given = {true, address_, longForm_, true};
     }
-    usedStandIn_ = true;
-    return {true, address_, longForm_, true};
+    uses_->push_back({id, given.value});
+    return given;
   }
 
  private:
@@ -112,7 +119,7 @@ class PassNames : public NameResolver {
   uint16_t shift_ = 0;
   bool longForm_ = false;
   bool usedStandIn_ = false;
-  std::vector<int>* uses_ = nullptr;
+  std::vector<Use>* uses_ = nullptr;
 };
 
 // How a line's item can change from pass to pass, as the first pass shows.
@@ -131,8 +138,14 @@ struct LineState {
   bool rejected = false;          // rejected for good: it stays so in later passes
   Change change = Change::kNone;  // what later passes must assemble it for
   int label = -1;                 // the number of the label it defines, if any
-  Level level = Level::k8086;     // the processor level it is assembled at
-  std::vector<int> uses;          // the block's names it used in the last pass
+  // What it was last assembled from, besides its text: its place, its forms,
+  // whether a label stood in, and (in `uses`) the values of its names.
+  uint16_t assembledAt = 0;
+  bool assembledLong = false;
+  bool assembledWithStandIn = true;
+  bool definedTwice = false;   // a label an earlier line defines too
+  Level level = Level::k8086;  // the processor level it is assembled at
+  std::vector<Use> uses;       // the block's names it used in the last pass
 };
 
 // Whether an item's bytes depend on where it stands: a jump, call or loop to
@@ -157,9 +170,10 @@ void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<
   std::vector<std::vector<size_t>> usedBy;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].result.ok) continue;
-    for (int id : state[i].uses) {
-      if (static_cast<size_t>(id) >= usedBy.size()) usedBy.resize(static_cast<size_t>(id) + 1);
-      usedBy[static_cast<size_t>(id)].push_back(i);
+    for (const Use& use : state[i].uses) {
+      const size_t id = static_cast<size_t>(use.id);
+      if (id >= usedBy.size()) usedBy.resize(id + 1);
+      usedBy[id].push_back(i);
     }
   }
   std::deque<int> missing;
@@ -189,10 +203,31 @@ bool anyUndefinedUse(const std::vector<BlockLine>& lines, const std::vector<Line
                      const Values& defined) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].result.ok) continue;
-    for (int id : state[i].uses)
-      if (valueOf(defined, id) == kUndefined) return true;
+    for (const Use& use : state[i].uses)
+      if (valueOf(defined, use.id) == kUndefined) return true;
   }
   return false;
+}
+
+// True when a line would be assembled from what it was last time: the same
+// place and forms, no stand-in, and each of its names the value it had, as
+// this pass gives it (defined earlier in the pass, else the last pass's value
+// moved by `shift`). Its result is then the one it has.
+bool sameAsLastTime(const LineState& st, uint16_t address, const Values& current,
+                    const Values* previous, uint16_t shift) {
+  if (st.assembledWithStandIn || st.definedTwice || st.assembledAt != address ||
+      st.assembledLong != st.longForm || !previous)
+    return false;
+  for (const Use& use : st.uses) {
+    int32_t now = valueOf(current, use.id);
+    if (now == kUndefined) {
+      now = valueOf(*previous, use.id);
+      if (now == kUndefined) return false;
+      now = static_cast<uint16_t>(now + shift);
+    }
+    if (static_cast<uint16_t>(now) != use.value) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -201,9 +236,10 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
                             std::optional<uint16_t> segment, TextCoding coding, Level level) {
   LineAssembler assembler(labels, segment, coding, level);
   std::map<uint16_t, size_t> lineAt;  // the line whose item starts at an address
-  std::vector<BlockLine> late;
+  std::vector<LateLine> late;
   auto fillIn = [&] {
-    for (BlockLine& l : late) {
+    for (LateLine& reported : late) {
+      BlockLine& l = reported.line;
       auto it = lineAt.find(l.address);
       if (it == lineAt.end()) continue;
       AssembleResult& r = lines[it->second].result;
@@ -278,6 +314,11 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         continue;
       }
       if (allLong) st.longForm = true;
+      if (!fresh && sameAsLastTime(st, address, current, &previous, shift)) {
+        if (line.result.ok && st.label >= 0) setValue(current, st.label, address);
+        address = static_cast<uint16_t>(address + st.length);
+        continue;
+      }
       names.startLine(address, st.longForm, &st.uses, shift);
       AssembleResult r = assembleLine(line.text, address, segment, &names, coding, st.level);
       // Sizes only grow from pass to pass: a line that would come out
@@ -289,6 +330,9 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       }
       const bool standIn = names.usedStandIn();
       standIns |= standIn;
+      st.assembledAt = address;
+      st.assembledLong = st.longForm;
+      st.assembledWithStandIn = standIn;
       bool twice = false;
       if (!r.label.empty() && st.label < 0) st.label = blockNames.idOf(r.label);
       if (r.ok && !r.label.empty() &&
@@ -297,6 +341,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         // the first definition may be rejected later.
         r = rejected(r.labelColumn);
         twice = true;
+        st.definedTwice = true;
       } else if (!r.ok && !(fresh && standIn)) {
         // Out of reach, too wide, undefined: for good, so that the passes
         // end. A line that failed on a stand-in value is tried again.
@@ -304,11 +349,14 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         rejectedLate |= !fresh && st.length > 0;
       }
       if (pass == 1 && !st.rejected) {
-        if (twice || !r.ok || isRelative(r)) {
+        // A jump to a number moves its target with it; one to a label (a
+        // conditional jump or a call keeps its length) is probed as below.
+        if (twice || !r.ok || (isRelative(r) && st.uses.empty())) {
           st.change = Change::kSize;
         } else if (!st.uses.empty()) {
           // Its long form as long as this one: no value changes its length.
-          names.startLine(address, true, &st.uses);
+          std::vector<Use> probed;
+          names.startLine(address, true, &probed);
           const AssembleResult longer =
               assembleLine(line.text, address, segment, &names, coding, st.level);
           st.change = longer.ok && longer.length() == r.length() ? Change::kBytes : Change::kSize;
@@ -398,7 +446,7 @@ class LateNames : public NameResolver {
 }  // namespace
 
 AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address,
-                                       std::vector<BlockLine>& late) {
+                                       std::vector<LateLine>& late) {
   if (const std::optional<Level> named = levelOfLine(text)) level_ = *named;
   TypedNames names(labels_);
   AssembleResult r = assembleLine(text, address, segment_, &names, coding_, level_);
@@ -416,7 +464,7 @@ AssembleResult LineAssembler::assemble(const std::string& text, uint16_t address
   return r;
 }
 
-void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& late) {
+void LineAssembler::settle(const std::string& defined, std::vector<LateLine>& late) {
   auto users = waitingFor_.find(defined);
   if (users == waitingFor_.end()) return;
   const std::vector<size_t> lines = std::move(users->second);
@@ -428,25 +476,18 @@ void LineAssembler::settle(const std::string& defined, std::vector<BlockLine>& l
     LateNames names(labels_, w.names);
     AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
     if (r.ok && r.length() != w.length) r = rejected(0);
-    if (!r.ok) {
-      r.labelFault = LabelFault::kDoesNotFit;
-      r.faultLabel = defined;
-    }
-    late.push_back({std::move(w.text), w.address, std::move(r)});
+    const bool fits = r.ok;
+    late.push_back({{std::move(w.text), w.address, std::move(r)}, fits ? "" : defined, false});
     w.settled = true;
   }
 }
 
-void LineAssembler::finish(std::vector<BlockLine>& late) {
+void LineAssembler::finish(std::vector<LateLine>& late) {
   for (const Waiting& w : waiting_) {
     if (w.settled) continue;
     LateNames names(labels_, w.names);
     AssembleResult r = assembleLine(w.text, w.address, segment_, &names, coding_, w.level);
-    if (!r.ok) {
-      r.labelFault = LabelFault::kUndefined;
-      r.faultLabel = std::move(names.firstUndefined);
-    }
-    late.push_back({w.text, w.address, std::move(r)});
+    late.push_back({{w.text, w.address, std::move(r)}, std::move(names.firstUndefined), true});
   }
   waiting_.clear();
   waitingFor_.clear();

@@ -46,6 +46,16 @@ uint16_t assembleLineByLine(std::vector<BlockLine>& lines, uint16_t start, Label
                             std::optional<uint16_t> segment = std::nullopt,
                             TextCoding coding = TextCoding::kBytes, Level level = Level::k8086);
 
+// A line reported after it was assembled: its bytes changed when a label it
+// waited for was defined, or that label does not fit, or it was never defined.
+struct LateLine {
+  BlockLine line;  // its text, its address and what it gives now
+  // For a line that gives an error: the label it is about, and whether that
+  // label was never defined (else it does not fit).
+  std::string label;
+  bool undefined = false;
+};
+
 // Line-by-line assembly with labels into one session's table.
 class LineAssembler {
  public:
@@ -55,13 +65,13 @@ class LineAssembler {
 
   // Assembles `text` at `address`; a label the line defines is defined. Lines
   // assembled before that waited for this label are re-assembled into `late`:
-  // their new bytes (of the length they had), or an error whose labelFault
-  // says which label does not fit.
-  AssembleResult assemble(const std::string& text, uint16_t address, std::vector<BlockLine>& late);
+  // their new bytes (of the length they had), or an error about the label
+  // that does not fit.
+  AssembleResult assemble(const std::string& text, uint16_t address, std::vector<LateLine>& late);
 
   // The end of the block: every line still waiting for a label is reported
   // into `late` with the label it still misses, and forgotten.
-  void finish(std::vector<BlockLine>& late);
+  void finish(std::vector<LateLine>& late);
 
   // How many times a line waiting for labels has been looked at again since
   // the assembler was made: once for each label it waits for, when that
@@ -79,7 +89,7 @@ class LineAssembler {
     bool settled = false;                      // filled in and reported
   };
   // Re-assembles the lines that waited for `defined` and need no other label.
-  void settle(const std::string& defined, std::vector<BlockLine>& late);
+  void settle(const std::string& defined, std::vector<LateLine>& late);
 
   LabelTable& labels_;
   std::optional<uint16_t> segment_;

@@ -52,7 +52,7 @@ TEST(LineAssemblerTest, RevisitsEachWaitingLineOncePerLabelItWaitsFor) {
     SCOPED_TRACE(shape.what);
     LabelTable labels;
     LineAssembler assembler(labels);
-    std::vector<BlockLine> late;
+    std::vector<LateLine> late;
     uint16_t address = 0;
     for (const std::string& text : shape.lines) {
       const AssembleResult r = assembler.assemble(text, address, late);
@@ -63,7 +63,8 @@ TEST(LineAssemblerTest, RevisitsEachWaitingLineOncePerLabelItWaitsFor) {
     EXPECT_EQ(assembler.revisits(), shape.labelsWaitedFor);
     // Every word was filled in, with its label's value, and none is left.
     long words = 0;
-    for (const BlockLine& line : late) {
+    for (const LateLine& reported : late) {
+      const BlockLine& line = reported.line;
       ASSERT_TRUE(line.result.ok) << line.text;
       ASSERT_EQ(line.result.length(), 2) << line.text;
       ++words;
@@ -75,7 +76,7 @@ TEST(LineAssemblerTest, RevisitsEachWaitingLineOncePerLabelItWaitsFor) {
 TEST(LineAssemblerTest, AFilledInWordHoldsItsLabelsValue) {
   LabelTable labels;
   LineAssembler assembler(labels);
-  std::vector<BlockLine> late;
+  std::vector<LateLine> late;
   const char* const lines[] = {"dw two-one", "dw two", "one: nop", "dw one", "two: nop"};
   uint16_t address = 0x100;
   for (const char* text : lines) {
@@ -84,11 +85,11 @@ TEST(LineAssemblerTest, AFilledInWordHoldsItsLabelsValue) {
   assembler.finish(late);
   // two-one waits for both and is filled in when two is defined, before dw two.
   ASSERT_EQ(late.size(), 2u);
-  EXPECT_EQ(late[0].text, "dw two-one");
-  EXPECT_EQ(late[0].address, 0x100);
-  EXPECT_EQ(late[0].result.bytes, (std::vector<uint8_t>{0x03, 0x00}));
-  EXPECT_EQ(late[1].text, "dw two");
-  EXPECT_EQ(late[1].result.bytes, (std::vector<uint8_t>{0x07, 0x01}));
+  EXPECT_EQ(late[0].line.text, "dw two-one");
+  EXPECT_EQ(late[0].line.address, 0x100);
+  EXPECT_EQ(late[0].line.result.bytes, (std::vector<uint8_t>{0x03, 0x00}));
+  EXPECT_EQ(late[1].line.text, "dw two");
+  EXPECT_EQ(late[1].line.result.bytes, (std::vector<uint8_t>{0x07, 0x01}));
 }
 
 // A held block starts every jump to one of its labels short and lengthens

@@ -50,8 +50,10 @@ class EnterOutput {
 }  // namespace
 
 int Session::readEnterKey() {
-  flush();
-  out_.flush();
+  if (interactive_) {
+    flush();
+    out_.flush();
+  }
   if (reader_) {
     const int key = reader_->nextKey();
     return key == '\n' ? '\r' : key;

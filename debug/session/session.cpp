@@ -100,7 +100,7 @@ void Session::echo(std::string_view line) {
 
 void Session::write(std::string_view text) {
   buffer_ += text;
-  if (buffer_.size() >= (1 << 16)) flush();
+  if (buffer_.size() >= (1 << 16) && !holdingOutput_) flush();
 }
 
 void Session::endLine() { write("\r\n"); }
@@ -200,6 +200,22 @@ bool endsAssembly(std::string_view source) {
   return source.find_first_not_of(' ') == std::string::npos;
 }
 
+// Names for a line of a block taken as it comes: the labels defined so far;
+// a line that names any other must wait for the rest of the block.
+class DefinedNames : public NameResolver {
+ public:
+  explicit DefinedNames(const LabelTable& labels) : labels_(labels) {}
+  NameValue resolve(std::string_view name) override {
+    if (const uint16_t* v = labels_.find(name)) return {true, *v, false, false};
+    namesOthers = true;
+    return {};
+  }
+  bool namesOthers = false;
+
+ private:
+  const LabelTable& labels_;
+};
+
 }  // namespace
 
 void Session::setLevel(Level level) {
@@ -219,8 +235,14 @@ void Session::nameLevel(Level level) {
 }
 
 Session::BlockEnd Session::assembleHeld(Address& at) {
+  // Up to the first line that names a label not defined yet (or a processor
+  // level), each line is assembled as it comes: nothing further on can change
+  // its bytes, so it is stored at once and not held, and what it shows is
+  // kept to be shown after the block is read, where the whole block shows
+  // it. From that line on the block is held and assembled whole.
+  std::string shown;
   std::vector<BlockLine> lines;
-  lines.reserve(256);
+  size_t count = 0;
   size_t held = 0;
   std::string source;
   BlockEnd end = BlockEnd::kEndLine;
@@ -231,13 +253,21 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
     }
     if (endsAssembly(source)) break;
     held += source.size();
-    lines.push_back({std::move(source), 0, {}});
-    if (lines.size() >= kMaxHeldLines || held >= kMaxHeldText) {
+    ++count;
+    if (lines.empty() && !levelOfLine(source) && assembleAsItComes(source, at, shown)) {
+      // Taken.
+    } else {
+      lines.push_back({std::move(source), 0, {}});
+    }
+    if (count >= kMaxHeldLines || held >= kMaxHeldText) {
       end = BlockEnd::kTooLong;
       break;
     }
   }
-  at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_, assembleLevel_);
+  write(shown);
+  if (!lines.empty()) {
+    at.offset = assembleBlock(lines, at.offset, labels_, at.segment, coding_, assembleLevel_);
+  }
   for (const BlockLine& line : lines) {
     if (const std::optional<Level> level = levelOfLine(line.text)) nameLevel(*level);
   }
@@ -263,9 +293,35 @@ Session::BlockEnd Session::assembleHeld(Address& at) {
   return end;
 }
 
+bool Session::assembleAsItComes(std::string_view source, Address& at, std::string& shown) {
+  DefinedNames names(labels_);
+  AssembleResult r = assembleLine(source, at.offset, at.segment, &names, coding_, assembleLevel_);
+  if (names.namesOthers) return false;
+  // What the line shows goes to `shown`, not yet to the output.
+  std::swap(buffer_, shown);
+  holdingOutput_ = true;
+  if (r.ok && !r.label.empty() && !labels_.define(r.label, at.offset)) {
+    // Defined twice: the error under the name.
+    const int column = r.labelColumn;
+    r = AssembleResult{};
+    r.errorColumn = column;
+  }
+  writePrompt(at);
+  echo(source);
+  if (!r.ok) {
+    error(kPromptWidth + r.errorColumn, r.missing);
+  } else if (!r.empty) {
+    storeItem(at, r.bytes, r.kind);
+    at.offset = static_cast<uint16_t>(at.offset + r.length());
+  }
+  holdingOutput_ = false;
+  std::swap(buffer_, shown);
+  return true;
+}
+
 Session::BlockEnd Session::assembleTyped(Address& at) {
   LineAssembler assembler(labels_, at.segment, coding_, assembleLevel_);
-  std::vector<BlockLine> late;
+  std::vector<LateLine> late;
   std::string source;
   BlockEnd end = BlockEnd::kEndLine;
   for (;;) {
@@ -295,18 +351,18 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
 // Lines whose labels were defined after them: their bytes are stored; a line
 // a label does not fit, or whose label stayed undefined, is shown again with
 // the error marker under the place.
-void Session::reportLate(uint16_t segment, std::vector<BlockLine>& late) {
-  for (const BlockLine& line : late) {
+void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
+  for (const LateLine& reported : late) {
+    const BlockLine& line = reported.line;
     const Address lineAt{segment, line.address};
     const AssembleResult& result = line.result;
     if (result.ok) {
       storeItem(lineAt, result.bytes, result.kind);
       continue;
     }
-    const bool undefined = result.labelFault == LabelFault::kUndefined;
-    write(undefined ? "Undefined label " : "Label ");
-    write(result.faultLabel);
-    writeLine(undefined ? ":" : " does not fit:");
+    write(reported.undefined ? "Undefined label " : "Label ");
+    write(reported.label);
+    writeLine(reported.undefined ? ":" : " does not fit:");
     writePrompt(lineAt);
     writeLine(line.text);
     error(kPromptWidth + shownColumn(line.text, line.result.errorColumn));

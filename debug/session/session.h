@@ -39,6 +39,7 @@ inline constexpr size_t kMaxHeldText = 4 << 20;
 class ArgReader;
 class LineReader;
 struct BlockLine;
+struct LateLine;
 
 // Watches a run instruction by instruction (debug --call --trace): told just
 // before each instruction the program runs and just after it. When it
@@ -132,10 +133,14 @@ class Session : private ProgramConsole {
   };
   // The lines of an assembly block from `at` on, held whole.
   BlockEnd assembleHeld(Address& at);
+  // Assembles and stores a line of a block at `at` (which moves past it),
+  // and appends what it shows to `shown`, when it names only labels defined
+  // already; false, and nothing done, when it names another.
+  bool assembleAsItComes(std::string_view source, Address& at, std::string& shown);
   // The lines of an assembly block as they come.
   BlockEnd assembleTyped(Address& at);
   // Stores the lines assembled late and shows those rejected late.
-  void reportLate(uint16_t segment, std::vector<BlockLine>& late);
+  void reportLate(uint16_t segment, std::vector<LateLine>& late);
   void writePrompt(Address at);
   // Stores an assembled item at `at`.
   void storeItem(Address at, const std::vector<uint8_t>& bytes, ItemKind kind);
@@ -274,6 +279,7 @@ class Session : private ProgramConsole {
   std::istream& in_;
   std::ostream& out_;
   bool interactive_;
+  bool holdingOutput_ = false;  // output goes to a block's shown lines: never flushed
   TextCoding coding_ = TextCoding::kBytes;
   // The assembler's processor level, and the highest one named so far.
   Level assembleLevel_ = Level::k8086;

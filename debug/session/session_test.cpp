@@ -655,5 +655,35 @@ TEST(SessionTest, TheLevelGivenToTheSessionIsTheAssemblersAndTheListings) {
       << out.str();
 }
 
+TEST(SessionTest, AtLevel286MemoryGoesOnPastOneMegabyte) {
+  // FFFF:0010 is linear 100000: on the 8086 that is 0000:0000 again, on the
+  // 80286 (A20 on) memory of its own; the engine reads it there too.
+  const std::string script =
+      "e ffff:10 55\nd 0:0 l1\na 100\nmov ax,ffff\nmov ds,ax\nmov al,[10]\n\n"
+      "t=100 3\nq\n";
+  for (const Level level : {Level::k8086, Level::k286}) {
+    std::istringstream in(script);
+    std::ostringstream out;
+    Session session(in, out);
+    session.setLevel(level);
+    session.run();
+    const std::string low = level == Level::k286 ? "00" : "55";
+    EXPECT_NE(out.str().find("0000:0000  " + low + " "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("AX=FF55"), std::string::npos) << out.str();
+  }
+}
+
+TEST(SessionTest, ProceedRunsARepeatedPortStringWhole) {
+  // p takes REP INSB whole, as it takes REP MOVSB; t one iteration.
+  const std::string setUp = "a100\n.186\nrep insb\n\nr cx\n5\nr di\n200\n";
+  const std::string p = runScript(setUp + "p=100\nd 200 l6\nq\n");
+  EXPECT_NE(p.find("CX=0000"), std::string::npos) << p;
+  EXPECT_NE(p.find("IP=0102"), std::string::npos) << p;
+  EXPECT_NE(p.find("0B3C:0200  FF FF FF FF FF 00"), std::string::npos) << p;
+  const std::string t = runScript(setUp + "t=100\nq\n");
+  EXPECT_NE(t.find("CX=0004"), std::string::npos) << t;
+  EXPECT_NE(t.find("IP=0100"), std::string::npos) << t;
+}
+
 }  // namespace
 }  // namespace dbg

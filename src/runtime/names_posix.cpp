@@ -49,6 +49,20 @@ std::map<std::string, KnownFolder, std::less<>>& knownFolders() {
   return folders;
 }
 
+// What a comparison of names learns of one: the path its links end in and
+// the file there. Kept until the run changes a folder or
+// forgets them: a run compares the
+// same two names with each of its temporary files.
+struct NameFacts {
+  std::string real;
+  std::optional<host::FileId> id;
+};
+
+std::map<std::string, NameFacts, std::less<>>& knownNames() {
+  static std::map<std::string, NameFacts, std::less<>> names;
+  return names;
+}
+
 long& listingCount() {
   static long count = 0;
   return count;
@@ -164,6 +178,7 @@ std::string findInFolder(const std::string& dir, std::string_view name) {
 }
 
 void noteEntryMade(std::string_view path) {
+  knownNames().clear();
   const std::string_view entry = lastOf(path);
   for (KnownFolder* folder : knownFoldersOf(path)) {
     if (std::find(folder->entries.begin(), folder->entries.end(), entry) == folder->entries.end())
@@ -172,11 +187,15 @@ void noteEntryMade(std::string_view path) {
 }
 
 void noteEntryRemoved(std::string_view path) {
+  knownNames().clear();
   const std::string_view entry = lastOf(path);
   for (KnownFolder* folder : knownFoldersOf(path)) std::erase(folder->entries, entry);
 }
 
-void forgetFolders() { knownFolders().clear(); }
+void forgetFolders() {
+  knownFolders().clear();
+  knownNames().clear();
+}
 
 long folderListings() { return listingCount(); }
 
@@ -204,11 +223,44 @@ std::string resolveName(std::string_view name, bool forCreate) {
   return path;
 }
 
+namespace {
+
+// True when the run knows there is no entry at `path` (a resolved path): its
+// folder is known and holds no entry spelled so.
+bool knownAbsent(std::string_view path) {
+  auto& known = knownFolders();
+  auto it = known.find(folderOf(path));
+  if (it == known.end()) return false;
+  const std::vector<std::string>& entries = it->second.entries;
+  return std::find(entries.begin(), entries.end(), lastOf(path)) == entries.end();
+}
+
+const NameFacts& factsOf(std::string_view name) {
+  auto& known = knownNames();
+  if (auto it = known.find(name); it != known.end()) return it->second;
+  const std::string path = resolveName(name, true);
+  NameFacts facts;
+  if (knownAbsent(path)) {
+    facts.real = path;  // no link there, and no file
+  } else {
+    facts.real = host::realTarget(path);
+    facts.id = host::idOfPath(facts.real, Links::kFollow);
+  }
+  return known.emplace(std::string(name), std::move(facts)).first->second;
+}
+
+}  // namespace
+
 bool sameFileName(std::string_view a, std::string_view b) {
   std::string pa, pb;
+  std::optional<host::FileId> ia, ib;
   try {
-    pa = host::realTarget(resolveName(a, true));
-    pb = host::realTarget(resolveName(b, true));
+    const NameFacts& fa = factsOf(a);
+    pa = fa.real;
+    ia = fa.id;
+    const NameFacts& fb = factsOf(b);
+    pb = fb.real;
+    ib = fb.id;
   } catch (const RuntimeError&) {
     return false;
   }
@@ -219,8 +271,7 @@ bool sameFileName(std::string_view a, std::string_view b) {
     if (slash == std::string::npos) return {".", p};
     return {p.substr(0, slash == 0 ? 1 : slash), p.substr(slash + 1)};
   };
-  auto ia = host::idOfPath(pa, Links::kFollow);
-  if (ia && ia == host::idOfPath(pb, Links::kFollow)) return true;
+  if (ia && ia == ib) return true;
   const auto [da, ba] = split(pa);
   const auto [db, bb] = split(pb);
   if (!dosname::equalIgnoringCase(ba, bb)) return false;
