@@ -1,10 +1,11 @@
-// Random bytes run as a program: on the engine alone with random registers,
-// and in a debug session under t, p and g, each with a bound on the steps.
+// Random bytes run as a program: on the engine alone with random registers
+// (as the 8086 and as the 80286), and in a debug session under t, p and g,
+// each with a bound on the steps.
 // Input: 28 bytes of registers (AX..DI, ES CS SS DS, IP, FLAGS), then the
 // code, loaded at CS:IP and, for the session, at 0B3C:0100.
-// Every run must end; FLAGS keep the bits the 8086 fixes (1 and 12-15 set,
-// 3 and 5 clear) after every step; the session writes every line with CR LF
-// and shows the registers after each t and p and after g.
+// Every run must end; FLAGS keep the bits the chip fixes (1 set, 3 and 5
+// clear, 12-15 set on the 8086 and clear on the 80286) after every step; the session writes every
+// line with CR LF and shows the registers after each t and p and after g.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -21,9 +22,11 @@ constexpr int kEngineSteps = 2000;
 
 uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-void runEngine(const uint8_t* data, size_t size) {
+void runEngine(const uint8_t* data, size_t size, dbg::Level level) {
   dbg::Memory memory;
   dbg::Cpu cpu(memory);
+  cpu.setLevel(level);
+  const uint16_t fixed = level == dbg::Level::k8086 ? 0xF002 : 0x0002;
   dbg::Registers& r = cpu.regs();
   for (int i = 0; i < 8; ++i) r.r[static_cast<size_t>(i)] = word(data + 2 * i);
   for (int i = 0; i < 4; ++i) r.s[static_cast<size_t>(i)] = word(data + 16 + 2 * i);
@@ -38,7 +41,7 @@ void runEngine(const uint8_t* data, size_t size) {
   });
   for (int n = 0; n < kEngineSteps; ++n) {
     const dbg::StopReason reason = cpu.step();
-    fuzz::check((r.flags & 0xF02A) == 0xF002, "FLAGS lost a fixed bit");
+    fuzz::check((r.flags & 0xF02A) == fixed, "FLAGS lost a fixed bit");
     if (reason != dbg::StopReason::kStepped) break;
   }
 }
@@ -68,7 +71,8 @@ void runSession(const uint8_t* code, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kRegisterBytes) return 0;
-  runEngine(data, size);
+  runEngine(data, size, dbg::Level::k8086);
+  runEngine(data, size, dbg::Level::k286);
   runSession(data + kRegisterBytes, size - kRegisterBytes);
   return 0;
 }

@@ -1,6 +1,7 @@
-// The 8086 execution engine: registers, 1 MiB of memory, and step(), which
-// runs one instruction as the real chip does (undocumented encodings, quirks
-// and the FLAGS it leaves behind included). Instructions are decoded by the
+// The execution engine: registers, 1 MiB of memory, and step(), which runs
+// one instruction as the real 8086 does (undocumented encodings, quirks and
+// the FLAGS it leaves behind included), or at level 286 as the 80286 in real
+// mode does (its faults, memory past 1 MiB). Instructions are decoded by the
 // table's decoder; the engine only executes what it hands back.
 //
 // A program's INT n, port reads and port writes go through hooks, so that the

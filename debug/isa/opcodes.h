@@ -1,7 +1,7 @@
-// The 8086 and 8087 instruction set as one table of rows, and one table of the operand
-// forms those rows use. The assembler picks rows by mnemonic and operand
-// forms; the disassembler picks them by opcode byte. Both, and the formatter,
-// learn what an operand form means from kForms alone.
+// The 8086's, the 80186's and the 8087's instruction set as one table of
+// rows, and one table of the operand forms those rows use. The assembler picks rows by mnemonic and
+// operand forms; the disassembler picks them by opcode byte. Both, and the formatter, learn what an
+// operand form means from kForms alone.
 #pragma once
 
 #include <array>

@@ -101,7 +101,7 @@ bool Session::loadFile(Address at, bool addressGiven, bool asProgram) {
     writeLine(e.code == kDosAccessDenied ? "Access denied" : "File not found");
     return false;
   }
-  const uint32_t start = Memory::linear(at.segment, at.offset);
+  const uint32_t start = memory_.address(at.segment, at.offset);
   if ((com && bytes.size() > kMaxComSize) || start + bytes.size() > uint32_t{kMemoryTop} << 4) {
     writeLine("Insufficient memory");
     return false;
@@ -176,7 +176,7 @@ Session::Next Session::writeFile(std::string_view line, int pos) {
   writeLine(line_);
   const uint32_t size = uint32_t{high} << 16 | low;
   std::vector<uint8_t> bytes(size);
-  const uint32_t start = Memory::linear(at.segment, at.offset);
+  const uint32_t start = memory_.address(at.segment, at.offset);
   for (uint32_t i = 0; i < size; ++i) bytes[i] = memory_.read8(start + i);
   if (file->isConsole()) {
     write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -38,6 +38,25 @@ constexpr int kRestoreSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGABRT};
 
 void onSignal(int sig);
 
+// Holds back the signals whose handlers restore the terminal while the
+// terminal and gRaw change together: a signal that came between the two would
+// find the terminal raw and gRaw clear, and leave the terminal raw.
+class RestoreSignalsHeld {
+ public:
+  RestoreSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kRestoreSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~RestoreSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  RestoreSignalsHeld(const RestoreSignalsHeld&) = delete;
+  RestoreSignalsHeld& operator=(const RestoreSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 // Non-canonical, no-echo input for the life of the object; an object made
 // while another one lives changes nothing. Signals that would stop or end the
 // program restore the terminal first; signals that are ignored stay ignored.
@@ -69,6 +88,7 @@ class RawTerminal {
   RawTerminal& operator=(const RawTerminal&) = delete;
 
   static void enter() {
+    RestoreSignalsHeld held;
     termios raw = gSaved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 0;
@@ -76,6 +96,7 @@ class RawTerminal {
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) gRaw = 1;
   }
   static void leave() {
+    RestoreSignalsHeld held;
     if (gRaw) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
     gRaw = 0;
   }
