@@ -207,6 +207,12 @@ const Broken kBroken[] = {
      {"s$ = \"abc\"",
       "s$'s descriptor changed: 3 characters at DS:0E04 at the call, 2 at DS:0E04 after the "
       "return"}},
+    {"a one-character string's descriptor unchanged",
+     "push bp\nmov bp,sp\nmov bx,[bp+6]\ninc word [bx]\npop bp\nretf 2\n",
+     {"c$=\"a\""},
+     {"c$ = \"a\"",
+      "c$'s descriptor changed: 1 character at DS:0E04 at the call, 2 at DS:0E04 after the "
+      "return"}},
 };
 
 TEST(DebugCall, EachBrokenRuleHasItsLine) {

@@ -178,10 +178,7 @@ StopReason Executor::run() {
   } catch (const Fault& fault) {
     // A fault leaves the registers as they were, but a string instruction's,
     // which the chip leaves part-way (see string()).
-    const bool partWay = op_ == Op::kMovs || op_ == Op::kCmps || op_ == Op::kStos ||
-                         op_ == Op::kLods || op_ == Op::kScas || op_ == Op::kIns ||
-                         op_ == Op::kOuts;
-    if (!partWay) r_ = before;
+    if (!isStringOperation(op_)) r_ = before;
     return raise(fault.number);
   }
 }

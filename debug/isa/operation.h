@@ -28,6 +28,12 @@ enum class Op : uint8_t {
 };
 // clang-format on
 
+// The string instructions, which a repeat prefix runs once per CX.
+constexpr bool isStringOperation(Op op) {
+  return op == Op::kMovs || op == Op::kCmps || op == Op::kStos || op == Op::kLods ||
+         op == Op::kScas || op == Op::kIns || op == Op::kOuts;
+}
+
 // Processor levels, oldest first: the 8086 (and 8088), the 80186 (and 80188)
 // and the 80286 in real mode.
 enum class Level : uint8_t { k8086, k186, k286 };

@@ -47,29 +47,15 @@ constexpr FlagName kFlagNames[] = {
 // interrupts, loops and repeated string instructions.
 bool proceedsOver(const Instruction& inst) {
   if (inst.kind != ItemKind::kInstruction) return false;
-  switch (inst.entry->op) {
-    case Op::kCall:
-    case Op::kInt:
-    case Op::kInto:
-    case Op::kLoop:
-    case Op::kLoopz:
-    case Op::kLoopnz:
-      return true;
-    case Op::kMovs:
-    case Op::kCmps:
-    case Op::kStos:
-    case Op::kLods:
-    case Op::kScas:
-    case Op::kIns:
-    case Op::kOuts:
-      for (int i = 0; i < inst.prefixCount; ++i) {
-        const uint8_t b = inst.prefixes[static_cast<size_t>(i)];
-        if (isRepeatPrefix(b)) return true;
-      }
-      return false;
-    default:
-      return false;
+  const Op op = inst.entry->op;
+  if (isStringOperation(op)) {
+    for (int i = 0; i < inst.prefixCount; ++i) {
+      if (isRepeatPrefix(inst.prefixes[static_cast<size_t>(i)])) return true;
+    }
+    return false;
   }
+  return op == Op::kCall || op == Op::kInt || op == Op::kInto || op == Op::kLoop ||
+         op == Op::kLoopz || op == Op::kLoopnz;
 }
 
 // On a machine without the DOS, the calls that end a program under DOS end

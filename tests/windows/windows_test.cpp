@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "blackbox.h"
+#include "terminal.h"
 
 namespace {
 
@@ -351,6 +353,63 @@ TEST(WindowsHexweld, NamesWithADriveLetterAndBackslashes) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with(kDone)) << r.out;
   EXPECT_TRUE(fs::exists(dir.path() / "src" / "out.bas"));
+}
+
+// What a console on a terminal showed, without the escape sequences wine's
+// console writes around the text (the cursor hidden and shown again).
+std::string shown(const std::string& out) {
+  std::string text;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      i += 2;
+      while (i < out.size() && !(out[i] >= '@' && out[i] <= '~')) ++i;
+      continue;
+    }
+    if (out[i] != '\r') text += out[i];
+  }
+  return text;
+}
+
+// On a terminal wine gives a program a console: the overwrite question reads
+// its keys through the console's input events, where cursor and function
+// keys, Ctrl-C (a key 03 there, never the end of the run) and others that are
+// no answer pass by until Y or N comes.
+TEST(WindowsConsole, TheOverwriteQuestionTakesKeysFromTheConsole) {
+  struct Case {
+    std::string keys;
+    bool yes;
+  };
+  const Case cases[] = {
+      {"\x03\x1b[A\x1bOPn", false},
+      {"x\x1b[Dy", true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir("hexweld-win"), linux("hexweld-lin");
+    blackbox::writeFile(dir.path() / "prog.asm", "mov ax,1\r\nretf\r\n");
+    blackbox::writeFile(dir.path() / "out.bas", "old\r\n");
+    blackbox::Terminal t(wineProgram(), dir.path(), {windowsProgram("hexweld.exe"), "prog", "out"});
+    ASSERT_TRUE(t.started());
+    t.readUntil("Overwrite (Y/N)?");
+    for (char key : c.keys) {
+      t.type(std::string(1, key));
+      usleep(100 * 1000);
+    }
+    EXPECT_EQ(t.wait(), c.yes ? 0 : 1) << t.readToEnd();
+    // The answer ends the question's line (wine's console on a terminal
+    // draws the blank before it by moving the cursor, and shows what the
+    // terminal echoed of the keys before it).
+    const std::string screen = shown(t.readToEnd());
+    const std::size_t question = screen.find("Overwrite (Y/N)?");
+    ASSERT_NE(question, std::string::npos) << screen;
+    const std::size_t end = screen.find('\n', question);
+    ASSERT_NE(end, std::string::npos) << screen;
+    EXPECT_EQ(screen[end - 1], c.yes ? 'Y' : 'N') << screen;
+    EXPECT_EQ(screen.substr(end + 1, 5), c.yes ? "Delet" : "Could") << screen;
+    blackbox::writeFile(linux.path() / "prog.asm", "mov ax,1\r\nretf\r\n");
+    ASSERT_EQ(runLinux(HEXWELD_BIN, {"prog", "out"}, linux.path()).status, 0);
+    EXPECT_EQ(blackbox::readFile(dir.path() / "out.bas"),
+              c.yes ? blackbox::readFile(linux.path() / "out.bas") : "old\r\n");
+  }
 }
 
 // debug.exe: whole sessions read from redirected input give what the Linux
