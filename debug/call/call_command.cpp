@@ -260,10 +260,16 @@ std::vector<std::string> traceHeader(const CallArguments& call, const CallLayout
   std::string line = "CALL ABSOLUTE(";
   for (const CallArgument& a : call.arguments) {
     if (a.byValue) {
-      line += "BYVAL " + std::to_string(static_cast<int16_t>(a.word));
+      line += "BYVAL ";
+      line += std::to_string(static_cast<int16_t>(a.word));
     } else {
       const BasicVariable& v = call.variables[a.variable];
-      line += v.name + (v.array ? "(" + std::to_string(a.element) + ")" : "");
+      line += v.name;
+      if (v.array) {
+        line += '(';
+        line += std::to_string(a.element);
+        line += ')';
+      }
     }
     line += ", ";
   }
