@@ -302,8 +302,7 @@ TEST(DebugCall, StringTextIsCp437WrittenAsUtf8UnderAUtf8Locale) {
   const auto euro = callDebug(dir.path(), {"first.asm", "s$=\"a\xE2\x82\xAC\"", "c%"});
   EXPECT_EQ(euro.status, 2);
   EXPECT_EQ(euro.out,
-            "debug --call: 's$=\"a\xE2\x82\xAC\"': \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a "
-            "file saved in CP437 converts with LC_ALL=C\n");
+            "debug --call: 's$=\"a\xE2\x82\xAC\"': \"\xE2\x82\xAC\" (U+20AC) has no CP437 code\n");
 }
 
 struct Unreadable {

@@ -61,11 +61,15 @@ void setValue(Values& values, int id, int32_t value) {
   values[static_cast<size_t>(id)] = value;
 }
 
-// Passes before every label-dependent line takes its long form. After that,
+// Passes of one settling of the sizes before every label-dependent line
+// takes its long form (sizes only grow, so a settling ends long before in
+// any block met so far; this bounds it whatever the block). After that,
 // sizes depend on no value, so the passes end once the rejected lines stop
-// changing. A block that has not settled after kMaxPasses (only contrived
-// ones: labels defined twice whose first definition is rejected late) is
-// assembled line by line instead, which always gives consistent bytes.
+// changing. The sizes are settled again after lines were rejected late, at
+// most kMaxRestarts times. A block that has not settled after kMaxPasses
+// (only contrived ones: labels defined twice whose first definition is
+// rejected late) is assembled line by line instead, which always gives
+// consistent bytes.
 constexpr int kPassesBeforeLongForms = 64;
 constexpr int kMaxRestarts = 8;
 constexpr int kMaxPasses = (kMaxRestarts + 1) * kPassesBeforeLongForms + 16;
