@@ -324,7 +324,12 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         continue;
       }
       names.startLine(address, st.longForm, &st.uses, shift);
-      AssembleResult r = assembleLine(line.text, address, segment, &names, coding, st.level);
+      // The first pass also finds the length with its labels in long forms.
+      int longLength = -1;
+      AssembleResult r = pass == 1
+                             ? assembleLineWithLongLength(line.text, address, segment, &names,
+                                                          coding, st.level, longLength)
+                             : assembleLine(line.text, address, segment, &names, coding, st.level);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
       if (r.ok && !fresh && !st.longForm && r.length() < st.length) {
@@ -359,11 +364,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
           st.change = Change::kSize;
         } else if (!st.uses.empty()) {
           // Its long form as long as this one: no value changes its length.
-          std::vector<Use> probed;
-          names.startLine(address, true, &probed);
-          const AssembleResult longer =
-              assembleLine(line.text, address, segment, &names, coding, st.level);
-          st.change = longer.ok && longer.length() == r.length() ? Change::kBytes : Change::kSize;
+          st.change = longLength == r.length() ? Change::kBytes : Change::kSize;
         }
       }
       if (r.ok && !r.label.empty()) setValue(current, st.label, address);
