@@ -31,21 +31,24 @@ build: $(BUILD)/CMakeCache.txt
 # Configures again after test-deps, so packages it just installed are found.
 # It prints little: the package installs and the configure and build output
 # only when they fail (the logs stay in $(BUILD)/configure.log and build.log),
-# and of ctest's report the failing tests with their output and the closing
-# summary, where each skipped test gives its reason. VERBOSE=1 prints it all.
-# Then the Windows programs: built, packed, and tested under wine.
+# the Windows tests' last line (their log in $(BUILD)/windows-test.log), and of
+# ctest's report the failing tests with their output and the closing summary,
+# where each skipped test gives its reason. VERBOSE=1 prints it all.
+# Before the suite runs, the Windows programs are built, packed and tested under
+# wine.
 test: test-deps
 ifdef VERBOSE
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS)
+	$(MAKE) windows-test
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 else
 	@mkdir -p $(BUILD)
 	@tools/quietly.sh $(BUILD)/configure.log cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	@tools/quietly.sh $(BUILD)/build.log cmake --build $(BUILD) -j $(JOBS)
+	@tools/quietly.sh $(BUILD)/windows-test.log $(MAKE) windows-test && tail -n 1 $(BUILD)/windows-test.log
 	@python3 tools/test_summary.py ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 endif
-	$(MAKE) windows-test
 
 # The Windows programs hexweld.exe and debug.exe (and their unit tests),
 # cross-built with mingw-w64 in $(WIN_BUILD): static, no DLL beside them.
