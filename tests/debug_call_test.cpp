@@ -328,6 +328,8 @@ TEST(DebugCall, WhatCannotBeReadEndsWithStatus2AndTheReason) {
       {{"ok.asm", "BYVAL"}, "'BYVAL': BYVAL needs a number"},
       {{"ok.asm", "n%=1", "n%=2"}, "'n%=2': the variable has its value already: give it once"},
       {{"ok.asm", "--limit", "x"}, "--limit takes a number of instructions"},
+      {{"ok.asm", "n%", "--cpu", "186"},
+       "--cpu goes before --call: debug --cpu LEVEL --call ROUTINE ..."},
   };
   blackbox::TempDir dir;
   blackbox::writeFile(dir / "empty.asm", "; nothing\r\n");

@@ -196,6 +196,9 @@ Options readOptions(const std::vector<std::string>& words) {
           words[i + 1].size() > 12)
         throw CallInputError("--limit takes a number of instructions");
       o.limit = std::stoull(words[++i]);
+    } else if (w == "--cpu") {
+      // The level is the whole session's, set before --call.
+      throw CallInputError("--cpu goes before --call: debug --cpu LEVEL --call ROUTINE ...");
     } else if (!haveRoutine) {
       o.routine = w;
       haveRoutine = true;
