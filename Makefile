@@ -13,6 +13,11 @@ DEMO_DIR ?= $(BUILD)/demo
 
 all: build
 
+# QUIET=1 (make test sets it for its Windows part, unless VERBOSE): the build
+# steps below keep their output in $(BUILD)/NAME.log and print it only when
+# they fail. Without it they print as usual.
+quietly = $(if $(QUIET),@tools/quietly.sh $(BUILD)/$(1).log)
+
 deps:
 	@tools/deps.sh build
 
@@ -26,14 +31,14 @@ $(BUILD)/CMakeCache.txt: | deps
 	  || { cat $(BUILD)/configure.log; rm -f $(BUILD)/CMakeCache.txt; exit 1; }
 
 build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+	$(call quietly,build) cmake --build $(BUILD) -j $(JOBS)
 
 # Configures again after test-deps, so packages it just installed are found.
 # It prints little: the package installs and the configure and build output
 # only when they fail (the logs stay in $(BUILD)/configure.log and build.log),
 # and of ctest's report the failing tests with their output and the closing
 # summary, where each skipped test gives its reason. VERBOSE=1 prints it all.
-# Then the Windows programs: built, packed, and tested under wine.
+# Then the Windows programs: built, packed, and tested under wine, as quietly.
 test: test-deps
 ifdef VERBOSE
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
@@ -45,27 +50,29 @@ else
 	@tools/quietly.sh $(BUILD)/build.log cmake --build $(BUILD) -j $(JOBS)
 	@python3 tools/test_summary.py ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 endif
-	$(MAKE) windows-test
+	@$(MAKE) windows-test $(if $(VERBOSE),,QUIET=1)
 
 # The Windows programs hexweld.exe and debug.exe (and their unit tests),
 # cross-built with mingw-w64 in $(WIN_BUILD): static, no DLL beside them.
 WIN_BUILD ?= build-windows
 windows:
 	@tools/deps.sh windows
-	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-	cmake --build $(WIN_BUILD) -j $(JOBS)
+	$(call quietly,windows-configure) cmake -S . -B $(WIN_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	$(call quietly,windows-build) cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # The release archives, in $(DIST): hexweld-VERSION-windows-x86_64.zip and
 # hexweld-VERSION-linux-x86_64.tar.gz.
 DIST ?= $(BUILD)/dist
 VERSION := $(shell sed -n 's/^project.hexweld VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 dist: build windows
-	tools/dist.sh $(BUILD) $(WIN_BUILD) $(DIST)
+	$(call quietly,dist) tools/dist.sh $(BUILD) $(WIN_BUILD) $(DIST)
 
 # The Windows tests under wine (see tools/windows_test.sh); needs the Linux
 # build for the programs they are compared with.
 windows-test: dist
-	cmake --build $(BUILD) -j $(JOBS) --target windows_blackbox_tests
+	$(call quietly,windows-blackbox-build) cmake --build $(BUILD) -j $(JOBS) \
+	  --target windows_blackbox_tests
 	tools/windows_test.sh $(BUILD) $(WIN_BUILD) $(DIST)/hexweld-$(VERSION)-windows-x86_64.zip
 
 # The same build and suite with clang, in build-clang: both compilers must

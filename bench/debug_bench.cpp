@@ -93,7 +93,7 @@ std::string makeLabelScript(int lines, bool list = true) {
 std::string makeForwardWords(int words) {
   std::string script = "a0\n";
   for (int i = 0; i < words; ++i) script += "dw w" + std::to_string(i) + "\n";
-  for (int i = 0; i < words; ++i) script += "w" + std::to_string(i) + ":\n";
+  for (int i = 0; i < words; ++i) script += 'w' + std::to_string(i) + ":\n";
   return script + scriptEnd(words, false);
 }
 
@@ -110,11 +110,11 @@ std::string makeChainedBlock(int links, int words) {
   for (int k = 0; k < links; ++k) {
     const std::string n = std::to_string(k);
     script += "add bx,t" + n + "-s" + n + "\ns" + n + ":\n";
-    if (k > 0) script += "t" + std::to_string(k - 1) + ":\n";
+    if (k > 0) script += 't' + std::to_string(k - 1) + ":\n";
     script += k + 1 < links ? zeros + "\n" : zeros + ",0,0,0,0\nt" + n + ":\n";
   }
   for (int i = 0; i < words; ++i) script += "dw w" + std::to_string(i) + "\n";
-  for (int i = 0; i < words; ++i) script += "w" + std::to_string(i) + ":\n";
+  for (int i = 0; i < words; ++i) script += 'w' + std::to_string(i) + ":\n";
   return script + scriptEnd(links + words, false);
 }
 

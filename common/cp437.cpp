@@ -89,15 +89,19 @@ QuotedChar readQuoted(std::string_view line, std::size_t at, bool utf8) {
   return {byte, d.length, byte ? 0 : d.character};
 }
 
-std::string missingMessage(char32_t c) {
+std::string missingCharacter(char32_t c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string code;
   for (char32_t v = c; v != 0 || code.size() < 4; v >>= 4)
     code.insert(code.begin(), kDigits[v & 15]);
   std::string message = "\"";
   utf8::append(message, c);
-  message += "\" (U+" + code + ") has no CP437 code; a file saved in CP437 converts with LC_ALL=C";
+  message += "\" (U+" + code + ") has no CP437 code";
   return message;
+}
+
+std::string missingMessage(char32_t c) {
+  return missingCharacter(c) + "; a file saved in CP437 converts with LC_ALL=C";
 }
 
 }  // namespace cp437

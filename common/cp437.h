@@ -45,5 +45,7 @@ QuotedChar readQuoted(std::string_view line, std::size_t at, bool utf8);
 // The message for a quoted character the code page lacks, e.g.
 //   "€" (U+20AC) has no CP437 code; a file saved in CP437 converts with LC_ALL=C
 std::string missingMessage(char32_t c);
+// Its first part, which names the character: "€" (U+20AC) has no CP437 code.
+std::string missingCharacter(char32_t c);
 
 }  // namespace cp437

@@ -441,6 +441,11 @@ std::optional<std::string> shortJumpHint(const Line& line, StopPlace stop) {
   return "Hint: " + shortJumpReach(line);
 }
 
+// The instructions of a destination and a source, both register or memory.
+bool isTwoOperandMnemonic(std::string_view m) {
+  return isOneOf(m, {"mov", "xchg", "add", "adc", "sub", "sbb", "cmp", "and", "or", "xor", "test"});
+}
+
 // Forms of two operands the 8086 does not have, or operands it does not take.
 std::optional<std::string> operandFormHint(const Line& line) {
   const std::string m = upperText(line.mnemonic);
@@ -476,6 +481,16 @@ std::optional<std::string> operandFormHint(const Line& line) {
     return "Hint: " + m + " takes a register or memory, not a number: load " + upperText(ops[0]) +
            " into a register first";
   return std::nullopt;
+}
+
+// Two memory operands, which no 8086 instruction of two operands takes.
+std::optional<std::string> memoryPairHint(const Line& line) {
+  const std::vector<std::string>& ops = line.ops;
+  if (!isTwoOperandMnemonic(line.mnemonic) || ops.size() != 2 ||
+      ops[0].find('[') == std::string::npos || ops[1].find('[') == std::string::npos)
+    return std::nullopt;
+  return "Hint: " + upperText(line.mnemonic) + " takes at most one memory operand: load " +
+         upperText(ops[1]) + " into a register first";
 }
 
 // A memory address of other registers than BX, BP, SI and DI, or of two the
@@ -522,13 +537,34 @@ int memorySizeOf(std::string_view op) {
   return 0;
 }
 
-// Two operands of different sizes (registers, or a register and memory of a
-// given size), or a number larger than its byte register.
-std::optional<std::string> operandSizeHint(const Line& line) {
-  if (!isOneOf(line.mnemonic,
-               {"mov", "xchg", "add", "adc", "sub", "sbb", "cmp", "and", "or", "xor", "test"}) ||
-      line.ops.size() != 2)
+// A number that a byte cannot hold, read as hexadecimal or as decimal
+// (DEBUG takes -80 to FF for a byte): the source of a byte register or of
+// BYTE PTR memory, or INT's number.
+std::optional<std::string> byteNumberHint(const Line& line) {
+  std::string holder;  // what takes the number, as the hint names it
+  std::string_view number;
+  if (line.mnemonic == "int" && line.ops.size() == 1) {
+    holder = "INT takes";
+    number = line.ops[0];
+  } else if (isTwoOperandMnemonic(line.mnemonic) && line.ops.size() == 2 &&
+             (isByteRegister(line.ops[0]) || memorySizeOf(line.ops[0]) == 1)) {
+    holder = upperText(line.ops[0]) + " holds";
+    number = line.ops[1];
+  } else {
     return std::nullopt;
+  }
+  const bool negative = number.starts_with('-');
+  const std::string_view digits = number.substr(negative ? 1 : 0);
+  const unsigned long limit = negative ? 0x80 : 0xFF;
+  const std::optional<unsigned long> value = hexValueOf(digits);
+  if (!value || *value <= limit || fitsAsDecimal(digits, limit)) return std::nullopt;
+  return "Hint: " + holder + " 00-FF: " + upperText(number) + " does not fit";
+}
+
+// Two operands of different sizes (registers, or a register and memory of a
+// given size).
+std::optional<std::string> operandSizeHint(const Line& line) {
+  if (!isTwoOperandMnemonic(line.mnemonic) || line.ops.size() != 2) return std::nullopt;
   const std::string& a = line.ops[0];
   const std::string& b = line.ops[1];
   if (isRegister(a) && isRegister(b) && isByteRegister(a) != isByteRegister(b)) {
@@ -543,9 +579,6 @@ std::optional<std::string> operandSizeHint(const Line& line) {
            (size == 1 ? " is a byte, " : " is a word, ") + upperText(*reg) +
            (size == 1 ? " a word register" : " a byte register");
   }
-  const std::optional<unsigned long> value = hexValueOf(b);
-  if (isByteRegister(a) && value && *value > 0xFF && !fitsAsDecimal(b, 0xFF))
-    return "Hint: " + upperText(a) + " holds 00-FF: " + upperText(b) + " does not fit";
   return std::nullopt;
 }
 
@@ -625,7 +658,9 @@ std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop,
   if (auto hint = shortJumpHint(line, stop)) return hint;
   if (auto hint = operandFormHint(line)) return hint;
   if (auto hint = addressHint(line)) return hint;
+  if (auto hint = memoryPairHint(line)) return hint;
   if (auto hint = operandSizeHint(line)) return hint;
+  if (auto hint = byteNumberHint(line)) return hint;
   if (auto hint = memorySizeHint(line)) return hint;
   return numberHint(line, stop);
 }

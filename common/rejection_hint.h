@@ -49,9 +49,10 @@ struct RoutineFacts {
 // that is too far; an unknown mnemonic (the debugger stopped at it); a short
 // jump whose target is too far; forms the 8086 lacks: a number into a segment
 // register, one segment register into another, a port above FF, PUSH or POP
-// of a byte, MUL, IMUL, DIV or IDIV of a number, a memory address of other
-// registers than BX, BP, SI and DI or of a pair it has not; operands of two
-// sizes; a number too large for its register; a memory operand whose size no
+// of a byte, MUL, IMUL, DIV or IDIV of a number, two memory operands, a
+// memory address of other registers than BX, BP, SI and DI or of a pair it
+// has not; operands of two sizes; a number too large for its byte (a byte
+// register, BYTE PTR memory, INT's number); a memory operand whose size no
 // operand gives (no BYTE PTR or WORD PTR); a number where the debugger
 // stopped that looks decimal, has a suffix or has more than four digits.
 std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop,

@@ -168,6 +168,20 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
        {4, 0},
        "Hint: BX+BP is no pair the 8086 addresses memory with: BX or BP plus SI or DI"},
       {"mov ax,es:[bp+di+2] x", {20, 0}, std::nullopt},  // a pair it has
+      // Two memory operands: no size word helps.
+      {"add [bx],[si]",
+       {9, 0},
+       "Hint: ADD takes at most one memory operand: load [SI] into a register first"},
+      {"mov byte ptr [bx],[si]",
+       {18, 0},
+       "Hint: MOV takes at most one memory operand: load [SI] into a register first"},
+      {"cmp word ptr [1234],word ptr [di+2]",
+       {20, 0},
+       "Hint: CMP takes at most one memory operand: load WORD PTR [DI+2] into a register first"},
+      {"mov [bx],[bx+cx]",  // an address the 8086 lacks comes first
+       {13, 0},
+       "Hint: CX cannot address memory: the 8086 addresses it with BX, BP, SI, DI, or BX or BP "
+       "plus SI or DI"},
       // Operand sizes.
       {"xchg al,bx",
        {8, 0},
@@ -186,6 +200,22 @@ TEST(RejectionHint, NamesTheCommonCauseThatFits) {
       {"add ch,1ff", {7, 0}, "Hint: CH holds 00-FF: 1FF does not fit"},
       {"cmp bl,100h", {7, 0}, "Hint: BL holds 00-FF: 100H does not fit"},
       {"mov al,fff", {7, 0}, "Hint: AL holds 00-FF: FFF does not fit"},
+      // A byte takes -80 to FF; a number that fits neither as hexadecimal nor
+      // as decimal gets no decimal hint.
+      {"mov al,-200", {7, 0}, "Hint: AL holds 00-FF: -200 does not fit"},
+      {"cmp ah,-1ff", {7, 0}, "Hint: AH holds 00-FF: -1FF does not fit"},
+      {"mov al,-81",  // decimal -81 is -51, which fits
+       {8, 0},
+       "Hint: numbers are hexadecimal: 81 is 129 in decimal; decimal 81 is 51"},
+      {"mov al,-80 x", {11, 0}, std::nullopt},  // fits
+      {"mov byte ptr [bx],300", {18, 0}, "Hint: BYTE PTR [BX] holds 00-FF: 300 does not fit"},
+      {"add by [si],1ff", {12, 0}, "Hint: BY [SI] holds 00-FF: 1FF does not fit"},
+      {"mov word ptr [bx],300 x", {22, 0}, std::nullopt},  // a word holds it
+      {"int 300", {4, 0}, "Hint: INT takes 00-FF: 300 does not fit"},
+      {"int 1ff", {4, 0}, "Hint: INT takes 00-FF: 1FF does not fit"},
+      {"int 100",  // decimal 100 is 64, which fits
+       {4, 0},
+       "Hint: numbers are hexadecimal: 100 is 256 in decimal; decimal 100 is 64"},
       {"shl ax,cl x", {10, 0}, std::nullopt},  // CL counts: no size to agree
       // Nothing that fits.
       {"mov ax,bx,cx", {9, 0}, std::nullopt},

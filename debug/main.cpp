@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   if (!interactive) std::cin.tie(nullptr);
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") {
-    std::cout << kHelp;
-    return 0;
+    std::cout << kHelp << std::flush;
+    return std::cout.good() ? 0 : dbg::outputFailedStatus();
   }
   int next = 1;  // the first argument after the options
   dbg::Level level = dbg::Level::k8086;
@@ -89,8 +89,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<dbg::LineReader> editor;
     const bool trace = std::find(words.begin(), words.end(), "--trace") != words.end();
     if (interactive && trace) editor = dbg::terminalLineReader();
-    return dbg::runCallCommand(words, std::cin, std::cout, std::cerr, interactive, editor.get(),
-                               level);
+    const int status = dbg::runCallCommand(words, std::cin, std::cout, std::cerr, interactive,
+                                           editor.get(), level);
+    // Values that could not be written (a full disk) are no clean run either.
+    std::cout.flush();
+    return std::cout.good() || status != 0 ? status : dbg::outputFailedStatus();
   }
   dbg::Session session(std::cin, std::cout, interactive);
   session.setLevel(level);

@@ -5,7 +5,9 @@
 //   odd:  the input lines are the source of an assemble session framed as
 //         hexweld frames it: "a0", the lines, an empty line, "u0", "q".
 // Every session must end (the input is finite), end every line it writes with
-// CR LF (a lone CR of the input may stand in an echoed command line),
+// CR LF (a lone CR of the input may stand in an echoed command line; the LF
+// that a CR LF command line leaves behind is e's first key, echoed alone
+// after the first byte's dot and refused with backspace, blank, backspace),
 // and in the framed shape list after "-u0" lines whose byte column
 // (positions 11 to 24) holds only hexadecimal digit pairs and blanks.
 #include <cstddef>
@@ -82,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.run();
   const std::string text = out.str();
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') fuzz::check(i > 0 && text[i - 1] == '\r', "an LF without CR", text);
+    if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r')) continue;
+    const bool enterKey = i > 0 && text[i - 1] == '.' && text.compare(i + 1, 3, "\b \b") == 0;
+    fuzz::check(enterKey, "an LF without CR", text);
   }
   if (framed) checkListing(text, input);
   return 0;

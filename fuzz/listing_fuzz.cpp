@@ -12,8 +12,8 @@
 //     names the prompt before it; the prompts are counted;
 //   - the hex file is the byte columns (positions 11 to 24, trimmed) of the
 //     first lineCount + 1 instruction lines, joined, with no line end, up to
-//     the first column that is not hexadecimal digit pairs, whose line the
-//     extraction returns;
+//     the first column that is not one or more hexadecimal digit pairs, whose
+//     line the extraction returns;
 //   - an empty listing, or too few instruction lines, raises 62; a listing
 //     line past 32,767 characters raises 5; nothing else is raised.
 #include <cctype>
@@ -126,7 +126,7 @@ ScanModel modelScan(const std::vector<std::string>& lines) {
 }
 
 bool isHexPairs(const std::string& piece) {
-  if (piece.size() % 2 != 0) return false;
+  if (piece.empty() || piece.size() % 2 != 0) return false;
   for (char c : piece)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   return true;

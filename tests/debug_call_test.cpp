@@ -207,6 +207,12 @@ const Broken kBroken[] = {
      {"s$ = \"abc\"",
       "s$'s descriptor changed: 3 characters at DS:0E04 at the call, 2 at DS:0E04 after the "
       "return"}},
+    {"a one-character string's descriptor unchanged",
+     "push bp\nmov bp,sp\nmov bx,[bp+6]\ninc word [bx]\npop bp\nretf 2\n",
+     {"c$=\"a\""},
+     {"c$ = \"a\"",
+      "c$'s descriptor changed: 1 character at DS:0E04 at the call, 2 at DS:0E04 after the "
+      "return"}},
 };
 
 TEST(DebugCall, EachBrokenRuleHasItsLine) {
@@ -296,8 +302,7 @@ TEST(DebugCall, StringTextIsCp437WrittenAsUtf8UnderAUtf8Locale) {
   const auto euro = callDebug(dir.path(), {"first.asm", "s$=\"a\xE2\x82\xAC\"", "c%"});
   EXPECT_EQ(euro.status, 2);
   EXPECT_EQ(euro.out,
-            "debug --call: 's$=\"a\xE2\x82\xAC\"': \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a "
-            "file saved in CP437 converts with LC_ALL=C\n");
+            "debug --call: 's$=\"a\xE2\x82\xAC\"': \"\xE2\x82\xAC\" (U+20AC) has no CP437 code\n");
 }
 
 struct Unreadable {
@@ -323,6 +328,8 @@ TEST(DebugCall, WhatCannotBeReadEndsWithStatus2AndTheReason) {
       {{"ok.asm", "BYVAL"}, "'BYVAL': BYVAL needs a number"},
       {{"ok.asm", "n%=1", "n%=2"}, "'n%=2': the variable has its value already: give it once"},
       {{"ok.asm", "--limit", "x"}, "--limit takes a number of instructions"},
+      {{"ok.asm", "n%", "--cpu", "186"},
+       "--cpu goes before --call: debug --cpu LEVEL --call ROUTINE ..."},
   };
   blackbox::TempDir dir;
   blackbox::writeFile(dir / "empty.asm", "; nothing\r\n");

@@ -27,7 +27,7 @@ void writeProgram(const TempDir& dir) {
   blackbox::RunOptions opt;
   opt.cwd = dir.path();
   opt.stdinBytes = script;
-  opt.env["LC_ALL"] = "C";
+  opt.env["LC_ALL"] = std::string("C");
   const blackbox::RunResult r = blackbox::run(DEBUG_BIN, {}, opt);
   ASSERT_NE(r.out.find("Writing 0040 bytes"), std::string::npos) << r.out;
 }

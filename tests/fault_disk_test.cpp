@@ -220,6 +220,16 @@ TEST(DebugOutput, AnUnwritableOutputEndsWithStatus1) {
   const auto fine = runDebugIn(w.work(), {"/bin/sh", "-c", "exec \"$0\" >/dev/null", DEBUG_BIN},
                                "d 0 l 8000\nq\n");
   EXPECT_EQ(fine.status, 0);
+  // The help, and --call's values of a routine that breaks no rule.
+  blackbox::writeFile(w.work() / "r.asm", "push bp\nmov bp,sp\npop bp\nretf 2\n");
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--help"}, {"--call", "r.asm", "n%=5"}}) {
+    std::vector<std::string> args{"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", DEBUG_BIN};
+    args.insert(args.end(), words.begin(), words.end());
+    EXPECT_EQ(runDebugIn(w.work(), args, "").status, 1) << words[0];
+    args[2] = "exec \"$0\" \"$@\" >/dev/null";
+    EXPECT_EQ(runDebugIn(w.work(), args, "").status, 0) << words[0];
+  }
 }
 
 }  // namespace

@@ -258,7 +258,8 @@ CallArguments readArguments(const std::vector<std::string>& words, std::string& 
     if (type == BasicType::kString) {
       char32_t missing = 0;
       const std::string text = stringFromArgument(value, coding, &missing);
-      if (missing != 0) refuse(word, cp437::missingMessage(missing));
+      // An argument is no file: the character alone is named.
+      if (missing != 0) refuse(word, cp437::missingCharacter(missing));
       variable.bytes.assign(text.begin(), text.end());
       if (variable.bytes.size() > 32767) refuse(word, "a string holds at most 32767 characters");
     } else if (array) {

@@ -196,6 +196,9 @@ Options readOptions(const std::vector<std::string>& words) {
           words[i + 1].size() > 12)
         throw CallInputError("--limit takes a number of instructions");
       o.limit = std::stoull(words[++i]);
+    } else if (w == "--cpu") {
+      // The level is the whole session's, set before --call.
+      throw CallInputError("--cpu goes before --call: debug --cpu LEVEL --call ROUTINE ...");
     } else if (!haveRoutine) {
       o.routine = w;
       haveRoutine = true;
@@ -260,10 +263,16 @@ std::vector<std::string> traceHeader(const CallArguments& call, const CallLayout
   std::string line = "CALL ABSOLUTE(";
   for (const CallArgument& a : call.arguments) {
     if (a.byValue) {
-      line += "BYVAL " + std::to_string(static_cast<int16_t>(a.word));
+      line += "BYVAL ";
+      line += std::to_string(static_cast<int16_t>(a.word));
     } else {
       const BasicVariable& v = call.variables[a.variable];
-      line += v.name + (v.array ? "(" + std::to_string(a.element) + ")" : "");
+      line += v.name;
+      if (v.array) {
+        line += '(';
+        line += std::to_string(a.element);
+        line += ')';
+      }
     }
     line += ", ";
   }

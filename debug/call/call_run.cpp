@@ -300,7 +300,8 @@ CallRun::Outcome CallRun::finish(const Cpu& cpu, bool returned) const {
     const uint16_t length = wordAt(layout_.address[i]), place = wordAt(layout_.address[i] + 2u);
     if (length != v.bytes.size() || place != layout_.characters[i])
       out.broken.push_back(v.name + "'s descriptor changed: " + std::to_string(v.bytes.size()) +
-                           " characters at DS:" + hex4(layout_.characters[i]) + " at the call, " +
+                           (v.bytes.size() == 1 ? " character" : " characters") +
+                           " at DS:" + hex4(layout_.characters[i]) + " at the call, " +
                            std::to_string(length) + " at DS:" + hex4(place) + " after the return");
   }
   for (const auto& [what, set] :

@@ -295,7 +295,8 @@ class Resolution {
         throw FileError{kDosAccessDenied};
       }
       if (slash != std::string_view::npos) {
-        rel += (rel.empty() ? "" : "/") + std::string(to.substr(0, slash + 1));
+        if (!rel.empty()) rel += '/';
+        rel += to.substr(0, slash + 1);
       }
       p.viaLink = true;
     }

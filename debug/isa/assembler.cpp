@@ -1,5 +1,8 @@
 #include "isa/assembler.h"
 
+#include <algorithm>
+#include <array>
+
 #include "isa/encoder.h"
 #include "isa/parser.h"
 
@@ -24,11 +27,20 @@ void nearInSegment(Instruction& inst, std::optional<uint16_t> segment) {
   target.segment = 0;
 }
 
-}  // namespace
+// The length `inst` takes with its named operands in their long forms; -1 if
+// it does not assemble so at `address`.
+int lengthWithLongForms(Instruction inst, const std::array<bool, 3>& named, uint16_t address,
+                        Level level) {
+  for (size_t i = 0; i < named.size(); ++i) {
+    if (named[i]) inst.operands[i].forward = true;
+  }
+  const EncodeResult encoded = encode(inst, address, level);
+  if (encoded.error != EncodeError::kNone || address + encoded.length > 0x10000) return -1;
+  return encoded.length;
+}
 
-AssembleResult assembleLine(std::string_view line, uint16_t address,
-                            std::optional<uint16_t> segment, NameResolver* names, TextCoding coding,
-                            Level level) {
+AssembleResult assemble(std::string_view line, uint16_t address, std::optional<uint16_t> segment,
+                        NameResolver* names, TextCoding coding, Level level, int* longLength) {
   AssembleResult result;
   ParseResult parsed = parseLine(line, names, coding, level);
   if (!parsed.ok) {
@@ -41,9 +53,16 @@ AssembleResult assembleLine(std::string_view line, uint16_t address,
   if (parsed.empty) {
     result.ok = true;
     result.empty = true;
+    if (longLength) *longLength = 0;
     return result;
   }
   nearInSegment(parsed.instruction, segment);
+  const bool named = std::find(parsed.operandNamed.begin(), parsed.operandNamed.end(), true) !=
+                     parsed.operandNamed.end();
+  // Encoded first, as encoding fills in the instruction.
+  const int longer = longLength && named ? lengthWithLongForms(parsed.instruction,
+                                                               parsed.operandNamed, address, level)
+                                         : 0;
   EncodeResult encoded = encode(parsed.instruction, address, level);
   if (encoded.error != EncodeError::kNone) {
     result.errorColumn =
@@ -57,7 +76,22 @@ AssembleResult assembleLine(std::string_view line, uint16_t address,
   result.ok = true;
   result.kind = parsed.instruction.kind;
   result.bytes.assign(encoded.bytes.begin(), encoded.bytes.begin() + encoded.length);
+  if (longLength) *longLength = named ? longer : encoded.length;
   return result;
+}
+
+}  // namespace
+
+AssembleResult assembleLine(std::string_view line, uint16_t address,
+                            std::optional<uint16_t> segment, NameResolver* names, TextCoding coding,
+                            Level level) {
+  return assemble(line, address, segment, names, coding, level, nullptr);
+}
+
+AssembleResult assembleLineWithLongLength(std::string_view line, uint16_t address,
+                                          std::optional<uint16_t> segment, NameResolver* names,
+                                          TextCoding coding, Level level, int& longLength) {
+  return assemble(line, address, segment, names, coding, level, &longLength);
 }
 
 }  // namespace dbg

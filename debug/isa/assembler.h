@@ -43,4 +43,12 @@ AssembleResult assembleLine(std::string_view line, uint16_t address,
                             NameResolver* names = nullptr, TextCoding coding = TextCoding::kBytes,
                             Level level = Level::k8086);
 
+// As assembleLine, with also the length the item would take if every
+// operand with a name in its value took its long form, as for a name defined
+// further on (the names given the same values): into `longLength`, -1 if it
+// would not assemble so. A failed line leaves `longLength` alone.
+AssembleResult assembleLineWithLongLength(std::string_view line, uint16_t address,
+                                          std::optional<uint16_t> segment, NameResolver* names,
+                                          TextCoding coding, Level level, int& longLength);
+
 }  // namespace dbg

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -576,6 +577,78 @@ TEST(AssemblerTest, LastBytesOfTheSegmentCanBeFilled) {
   AssembleResult r = assembleLine("MOV AX,1", 0xFFFD);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(hexOf(r), "B80100");
+}
+
+// Labels near the start of the segment; with `forward`, each is marked as
+// defined further on, so that the encoder takes its long forms.
+class NearLabels : public NameResolver {
+ public:
+  explicit NearLabels(bool forward) : forward_(forward) {}
+  NameValue resolve(std::string_view upper) override {
+    auto it = kValues.find(std::string(upper));
+    if (it == kValues.end()) return {};
+    return {true, it->second, forward_, false};
+  }
+
+ private:
+  inline static const std::map<std::string, uint16_t> kValues = {{"NEAR_", 0x10}, {"NEXT", 0x18}};
+  bool forward_;
+};
+
+struct LongLengthCase {
+  const char* line;
+  uint16_t address;
+  int length;      // as the names are given
+  int longLength;  // with the named operands in their long forms
+};
+
+const LongLengthCase kLongLengths[] = {
+    {"jmp near_", 0, 2, 3},          // short jump, near jump
+    {"jz near_", 0, 2, 2},           // no longer form on the 8086
+    {"call near_", 0, 3, 3},         //
+    {"add bx,near_", 0, 3, 4},       // sign-extended byte, word
+    {"mov ax,[bx+near_]", 0, 3, 4},  // byte displacement, word
+    {"mov ax,[bx+2]", 0, 3, 3},      // no name: as it is
+    {"mov si,near_", 0, 3, 3},       //
+    {"mov cx,next-near_", 0, 3, 3},  //
+    {"mov al,[near_]", 0, 3, 3},     // a direct address is a word anyway
+    {"db near_,1", 0, 2, 2},         // data keep their size
+    {"dw next", 0, 2, 2},            //
+    {"next: nop", 0, 1, 1},          // a label defined, none used
+    {"near_:", 0, 0, 0},             //
+    {"jmp near_", 0xFFFE, 2, -1},    // the near jump would run past the segment
+    {"cs: jmp near_", 0, 3, 4},      // after a prefix
+};
+
+TEST(AssemblerTest, LongLengthIsTheLengthWithNamesDefinedFurtherOn) {
+  for (const LongLengthCase& c : kLongLengths) {
+    NearLabels given(false);
+    int longLength = -2;
+    const AssembleResult r = assembleLineWithLongLength(
+        c.line, c.address, std::nullopt, &given, TextCoding::kBytes, Level::k8086, longLength);
+    ASSERT_TRUE(r.ok) << c.line;
+    EXPECT_EQ(r.length(), c.length) << c.line;
+    EXPECT_EQ(longLength, c.longLength) << c.line;
+    // The same bytes as without the long length, and the long length that
+    // of the line assembled with its names marked as further on.
+    EXPECT_EQ(hexOf(r), hexOf(assembleLine(c.line, c.address, std::nullopt, &given))) << c.line;
+    NearLabels further(true);
+    const AssembleResult longer = assembleLine(c.line, c.address, std::nullopt, &further);
+    EXPECT_EQ(longer.ok ? longer.length() : -1, c.longLength) << c.line;
+  }
+}
+
+TEST(AssemblerTest, LongLengthIsLeftAloneByAFailedLine) {
+  NearLabels given(false);
+  for (const char* line : {"jmp nowhere", "mov ax,", "jz near_"}) {
+    int longLength = -2;
+    const uint16_t address = line[1] == 'z' ? 0x200 : 0;  // JZ out of reach
+    EXPECT_FALSE(assembleLineWithLongLength(line, address, std::nullopt, &given, TextCoding::kBytes,
+                                            Level::k8086, longLength)
+                     .ok)
+        << line;
+    EXPECT_EQ(longLength, -2) << line;
+  }
 }
 
 }  // namespace

@@ -61,11 +61,15 @@ void setValue(Values& values, int id, int32_t value) {
   values[static_cast<size_t>(id)] = value;
 }
 
-// Passes before every label-dependent line takes its long form. After that,
+// Passes of one settling of the sizes before every label-dependent line
+// takes its long form (sizes only grow, so a settling ends long before in
+// any block met so far; this bounds it whatever the block). After that,
 // sizes depend on no value, so the passes end once the rejected lines stop
-// changing. A block that has not settled after kMaxPasses (only contrived
-// ones: labels defined twice whose first definition is rejected late) is
-// assembled line by line instead, which always gives consistent bytes.
+// changing. The sizes are settled again after lines were rejected late, at
+// most kMaxRestarts times. A block that has not settled after kMaxPasses
+// (only contrived ones: labels defined twice whose first definition is
+// rejected late) is assembled line by line instead, which always gives
+// consistent bytes.
 constexpr int kPassesBeforeLongForms = 64;
 constexpr int kMaxRestarts = 8;
 constexpr int kMaxPasses = (kMaxRestarts + 1) * kPassesBeforeLongForms + 16;
@@ -320,7 +324,12 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         continue;
       }
       names.startLine(address, st.longForm, &st.uses, shift);
-      AssembleResult r = assembleLine(line.text, address, segment, &names, coding, st.level);
+      // The first pass also finds the length with its labels in long forms.
+      int longLength = -1;
+      AssembleResult r = pass == 1
+                             ? assembleLineWithLongLength(line.text, address, segment, &names,
+                                                          coding, st.level, longLength)
+                             : assembleLine(line.text, address, segment, &names, coding, st.level);
       // Sizes only grow from pass to pass: a line that would come out
       // shorter than before takes its long forms instead.
       if (r.ok && !fresh && !st.longForm && r.length() < st.length) {
@@ -355,11 +364,7 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
           st.change = Change::kSize;
         } else if (!st.uses.empty()) {
           // Its long form as long as this one: no value changes its length.
-          std::vector<Use> probed;
-          names.startLine(address, true, &probed);
-          const AssembleResult longer =
-              assembleLine(line.text, address, segment, &names, coding, st.level);
-          st.change = longer.ok && longer.length() == r.length() ? Change::kBytes : Change::kSize;
+          st.change = longLength == r.length() ? Change::kBytes : Change::kSize;
         }
       }
       if (r.ok && !r.label.empty()) setValue(current, st.label, address);

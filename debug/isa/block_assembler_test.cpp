@@ -28,14 +28,14 @@ TEST(LineAssemblerTest, RevisitsEachWaitingLineOncePerLabelItWaitsFor) {
     // Every word waits for a label defined after all of them.
     Shape s{"forward words", {}, kLines};
     for (int i = 0; i < kLines; ++i) s.lines.push_back("dw w" + std::to_string(i));
-    for (int i = 0; i < kLines; ++i) s.lines.push_back("w" + std::to_string(i) + ":");
+    for (int i = 0; i < kLines; ++i) s.lines.push_back('w' + std::to_string(i) + ":");
     shapes.push_back(std::move(s));
   }
   {
     // A chain: each line defines a label and waits for the next two.
     Shape s{"chained labels", {}, 2L * kLines};
     for (int i = 0; i < kLines; ++i) {
-      s.lines.push_back("k" + std::to_string(i) + ": dw k" + std::to_string(i + 1) + "-k" +
+      s.lines.push_back('k' + std::to_string(i) + ": dw k" + std::to_string(i + 1) + "-k" +
                         std::to_string(i + 2));
     }
     s.lines.push_back("k" + std::to_string(kLines) + ":");
@@ -109,12 +109,12 @@ TEST(BlockAssemblerTest, NoJumpWithinReachKeepsTheLongForm) {
     std::vector<BlockLine> lines;
     for (int i = 0; i < kLines; ++i) {
       std::string text;
-      if (i % kLabelEvery == 0) text = "l" + std::to_string(i / kLabelEvery) + ": ";
+      if (i % kLabelEvery == 0) text = 'l' + std::to_string(i / kLabelEvery) + ": ";
       const int here = i / kLabelEvery;
       const int lastLabel = (kLines - 1) / kLabelEvery;
       const auto near = [&](int span) {
         const int offset = static_cast<int>(random() % (2 * span + 1)) - span;
-        return "l" + std::to_string(std::clamp(here + offset, 0, lastLabel));
+        return 'l' + std::to_string(std::clamp(here + offset, 0, lastLabel));
       };
       const unsigned kind = random() % 12;
       if (kind < 4) {

@@ -192,7 +192,8 @@ class LineParser {
     while (!atEnd()) {
       if (count == maxOperands_) fail(pos_);
       result.operandColumn[static_cast<size_t>(count)] = pos_;
-      parseOperand(inst, inst.operands[static_cast<size_t>(count)], false);
+      result.operandNamed[static_cast<size_t>(count)] =
+          parseOperand(inst, inst.operands[static_cast<size_t>(count)], false);
       ++count;
       skipBlanks();
       if (atEnd()) break;
@@ -303,11 +304,13 @@ class LineParser {
     return negative ? value >= 0xFF80 : value <= 0xFF;
   }
 
-  void parseOperand(Instruction& inst, Operand& op, bool haveSeg) {
+  // True when a name stands in the operand's value.
+  bool parseOperand(Instruction& inst, Operand& op, bool haveSeg) {
     terms_ = {};
     parseOperandTerms(inst, op, haveSeg);
     op.forward = terms_.forward;
     op.placeholder = terms_.placeholder;
+    return terms_.label;
   }
 
   void parseOperandTerms(Instruction& inst, Operand& op, bool haveSeg) {
@@ -671,10 +674,12 @@ class LineParser {
 std::optional<Level> levelOfLine(std::string_view line) {
   static constexpr std::pair<std::string_view, Level> kLevels[] = {
       {".8086", Level::k8086}, {".186", Level::k186}, {".286", Level::k286}};
-  size_t end = line.find(';');
-  if (end == std::string_view::npos) end = line.size();
   size_t start = 0;
-  while (start < end && ascii::isBlank(line[start])) ++start;
+  while (start < line.size() && ascii::isBlank(line[start])) ++start;
+  // Every line is asked: most are done at their first character.
+  if (start == line.size() || line[start] != '.') return std::nullopt;
+  size_t end = line.find(';', start);
+  if (end == std::string_view::npos) end = line.size();
   while (end > start && ascii::isBlank(line[end - 1])) --end;
   const std::string_view text = line.substr(start, end - start);
   for (const auto& [name, level] : kLevels) {

@@ -36,6 +36,9 @@ struct ParseResult {
   // operand is the end of the line's text.
   int mnemonicColumn = 0;
   std::array<int, 3> operandColumn{};
+  // Which operands have a name in their value: those the encoder takes in
+  // their long forms when the names are marked as defined further on.
+  std::array<bool, 3> operandNamed{};
   // A label defined at the start of the line ("name:"), in upper case, and
   // where its name starts; empty if the line defines none.
   std::string label;

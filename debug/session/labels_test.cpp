@@ -577,6 +577,8 @@ TEST(LabelSessionTest, AtATerminalUndefinedAndOutOfReachAreReportedNamingTheLine
   }
   EXPECT_EQ(out, prompts +
                      crlf({"Label FAR1 does not fit:", "0B3C:0100 jz far1", "             ^ Error",
+                           "Hint: FAR1 is too far, 131 bytes on: JZ reaches 128 bytes back or 127 "
+                           "on; JNZ over a JMP reaches any offset",
                            "0B3C:0186 Undefined label NOWHERE:", "0B3C:0102 jmp nowhere",
                            "              ^ Error"}) +
                      "-");

@@ -20,7 +20,7 @@ void Listing::record(Address at, int length, ItemKind kind) {
 }
 
 void Listing::recordOne(Address at, int length, ItemKind kind) {
-  const uint32_t linear = Memory::linear(at.segment, at.offset);
+  const uint32_t linear = place(at.segment, at.offset);
   itemLength_[linear] = static_cast<uint8_t>(length);
   itemKind_[linear] = static_cast<uint8_t>(kind);
 }
@@ -29,7 +29,7 @@ void Listing::forget(Address at, int length) {
   int first = at.offset - (kMaxItemBytes - 1);
   if (first < 0) first = 0;
   for (int o = first; o < at.offset + length && o < 0x10000; ++o) {
-    const uint32_t linear = Memory::linear(at.segment, static_cast<uint16_t>(o));
+    const uint32_t linear = place(at.segment, static_cast<uint16_t>(o));
     if (itemLength_[linear] != 0 && o + itemLength_[linear] > at.offset) itemLength_[linear] = 0;
   }
 }
@@ -38,7 +38,7 @@ Instruction Listing::item(const Memory& memory, Address at) const {
   const uint16_t offset = at.offset;
   const CodeBytes bytes = CodeBytes::inMemory(memory.bytes(), at.segment, offset);
   Instruction inst;
-  const uint32_t linear = Memory::linear(at.segment, offset);
+  const uint32_t linear = place(at.segment, offset);
   const int assembled = itemLength_[linear];
   if (assembled != 0) {
     inst = decodeItem(bytes, offset, static_cast<ItemKind>(itemKind_[linear]), assembled, level_);
@@ -47,7 +47,7 @@ Instruction Listing::item(const Memory& memory, Address at) const {
     // Never run into an item assembled further on.
     for (int i = 1; i < inst.length; ++i) {
       if (offset + i < 0x10000 &&
-          itemLength_[Memory::linear(at.segment, static_cast<uint16_t>(offset + i))] != 0) {
+          itemLength_[place(at.segment, static_cast<uint16_t>(offset + i))] != 0) {
         inst = decodeItem(bytes, offset, ItemKind::kBytes, 1, level_);
         break;
       }

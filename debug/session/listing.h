@@ -40,10 +40,17 @@ class Listing {
  private:
   void recordOne(Address at, int length, ItemKind kind);
 
+  // The linear address of SEGMENT:OFFSET on the level (past 1 MiB on the
+  // 80286's, as its memory goes on).
+  uint32_t place(uint16_t segment, uint16_t offset) const {
+    const uint32_t mask = level_ == Level::k8086 ? kMemorySize - 1 : kHighMemorySize - 1;
+    return ((uint32_t{segment} << 4) + offset) & mask;
+  }
+
   // Per linear address: the length of the item assembled there (0 for none)
   // and its ItemKind.
-  ZeroedBytes itemLength_{kMemorySize};
-  ZeroedBytes itemKind_{kMemorySize};
+  ZeroedBytes itemLength_{kHighMemorySize};
+  ZeroedBytes itemKind_{kHighMemorySize};
   // Scratch space for one item's text, reused.
   InstructionText text_;
   Level level_ = Level::k8086;

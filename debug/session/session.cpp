@@ -350,7 +350,8 @@ Session::BlockEnd Session::assembleTyped(Address& at) {
 
 // Lines whose labels were defined after them: their bytes are stored; a line
 // a label does not fit, or whose label stayed undefined, is shown again with
-// the error marker under the place.
+// the error marker under the place, and one that does not fit with the hint
+// that says how far its label is.
 void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
   for (const LateLine& reported : late) {
     const BlockLine& line = reported.line;
@@ -366,6 +367,7 @@ void Session::reportLate(uint16_t segment, std::vector<LateLine>& late) {
     writePrompt(lineAt);
     writeLine(line.text);
     error(kPromptWidth + shownColumn(line.text, line.result.errorColumn));
+    if (!reported.undefined) hint(line.text, line.address, line.result.errorColumn);
   }
   late.clear();
 }

@@ -673,6 +673,17 @@ TEST(SessionTest, AtLevel286MemoryGoesOnPastOneMegabyte) {
   }
 }
 
+TEST(SessionTest, AtLevel286LinesAssembledPastOneMegabyteListAsAssembled) {
+  // The listing keeps the items of FFFF:0010 and of 0000:0000 apart.
+  std::istringstream in("a ffff:10\ndb 1,2,3\n\na 0:0\nnop\nnop\nnop\n\nu ffff:10 l3\nq\n");
+  std::ostringstream out;
+  Session session(in, out);
+  session.setLevel(Level::k286);
+  session.run();
+  EXPECT_NE(out.str().find("FFFF:0010 010203        DB      01,02,03"), std::string::npos)
+      << out.str();
+}
+
 TEST(SessionTest, ProceedRunsARepeatedPortStringWhole) {
   // p takes REP INSB whole, as it takes REP MOVSB; t one iteration.
   const std::string setUp = "a100\n.186\nrep insb\n\nr cx\n5\nr di\n200\n";

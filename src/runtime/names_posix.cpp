@@ -37,8 +37,9 @@ bool isForbidden(unsigned char c) {
 // identity, so that a change made through another path to the same folder
 // is seen. A folder is listed once, the first time a name in it is not found
 // as spelled; the files the run makes and removes itself are entered and
-// taken out as it does so, and everything is forgotten when another program
-// has run, since it may have changed any folder.
+// taken out as it does so, and everything is forgotten when the run gets its
+// turn in the folder and after another program has run, since another run
+// or that program may have changed any folder meanwhile.
 struct KnownFolder {
   host::FileId id;
   std::vector<std::string> entries;
@@ -50,9 +51,8 @@ std::map<std::string, KnownFolder, std::less<>>& knownFolders() {
 }
 
 // What a comparison of names learns of one: the path its links end in and
-// the file there. Kept until the run changes a folder or
-// forgets them: a run compares the
-// same two names with each of its temporary files.
+// the file there. A run compares its two names with each of its temporary
+// files; kept until the run changes a folder or forgets the folders.
 struct NameFacts {
   std::string real;
   std::optional<host::FileId> id;
