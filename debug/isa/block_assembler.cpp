@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 
 namespace dbg {
 namespace {
@@ -17,26 +16,52 @@ AssembleResult rejected(int column) {
 }
 
 // The block's own names: each label it defines or uses has a number, so
-// that a pass keeps their values in a vector.
+// that a pass keeps their values in a vector. The numbers are found in an
+// open-addressed table of the names' hashes, which takes no allocation per
+// name and no list to walk.
 class BlockNames {
  public:
   int idOf(std::string_view name) {
-    auto it = ids_.find(name);
-    if (it != ids_.end()) return it->second;
+    const uint32_t hash = hashOf(name);
+    size_t slot = hash & mask();
+    for (; slots_[slot].id >= 0; slot = (slot + 1) & mask()) {
+      const Slot& s = slots_[slot];
+      if (s.hash == hash && names_[static_cast<size_t>(s.id)] == name) return s.id;
+    }
     const int id = static_cast<int>(names_.size());
     names_.emplace_back(name);
-    ids_.emplace(names_.back(), id);
+    slots_[slot] = {hash, id};
+    if (names_.size() * 2 > slots_.size()) grow();
     return id;
   }
   const std::string& name(int id) const { return names_[static_cast<size_t>(id)]; }
   size_t size() const { return names_.size(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Slot {
+    uint32_t hash = 0;
+    int id = -1;  // -1: free
   };
-  std::unordered_map<std::string, int, Hash, std::equal_to<>> ids_;
+  // FNV-1a: names are short, so a byte at a time is quick enough.
+  static uint32_t hashOf(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+  }
+  size_t mask() const { return slots_.size() - 1; }
+  // Twice the slots, kept at most half full so that a look-up ends soon.
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.id < 0) continue;
+      size_t slot = s.hash & mask();
+      while (slots_[slot].id >= 0) slot = (slot + 1) & mask();
+      slots_[slot] = s;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two
   std::vector<std::string> names_;
 };
 
