@@ -59,10 +59,9 @@ AssembleResult assemble(std::string_view line, uint16_t address, std::optional<u
   nearInSegment(parsed.instruction, segment);
   const bool named = std::find(parsed.operandNamed.begin(), parsed.operandNamed.end(), true) !=
                      parsed.operandNamed.end();
-  // Encoded first, as encoding fills in the instruction.
-  const int longer = longLength && named ? lengthWithLongForms(parsed.instruction,
-                                                               parsed.operandNamed, address, level)
-                                         : 0;
+  // A copy for the long forms, before encoding fills in the instruction.
+  std::optional<Instruction> unencoded;
+  if (longLength && named) unencoded = parsed.instruction;
   EncodeResult encoded = encode(parsed.instruction, address, level);
   if (encoded.error != EncodeError::kNone) {
     result.errorColumn =
@@ -76,7 +75,11 @@ AssembleResult assemble(std::string_view line, uint16_t address, std::optional<u
   result.ok = true;
   result.kind = parsed.instruction.kind;
   result.bytes.assign(encoded.bytes.begin(), encoded.bytes.begin() + encoded.length);
-  if (longLength) *longLength = named ? longer : encoded.length;
+  if (longLength) {
+    *longLength = !named || keepsLengthWhenForward(parsed.instruction, parsed.operandNamed)
+                      ? encoded.length
+                      : lengthWithLongForms(*unencoded, parsed.operandNamed, address, level);
+  }
   return result;
 }
 
