@@ -28,8 +28,10 @@ void nearInSegment(Instruction& inst, std::optional<uint16_t> segment) {
 }
 
 // The length `inst` takes with its named operands in their long forms; -1 if
-// it does not assemble so at `address`.
-int lengthWithLongForms(Instruction inst, const std::array<bool, 3>& named, uint16_t address,
+// it does not assemble so at `address`. It marks them in `inst` and encodes
+// it again, which an instruction encoded already allows: what encode()
+// records in it (its row, place, length, displacement sizes) it never reads.
+int lengthWithLongForms(Instruction& inst, const std::array<bool, 3>& named, uint16_t address,
                         Level level) {
   for (size_t i = 0; i < named.size(); ++i) {
     if (named[i]) inst.operands[i].forward = true;
@@ -59,9 +61,6 @@ AssembleResult assemble(std::string_view line, uint16_t address, std::optional<u
   nearInSegment(parsed.instruction, segment);
   const bool named = std::find(parsed.operandNamed.begin(), parsed.operandNamed.end(), true) !=
                      parsed.operandNamed.end();
-  // A copy for the long forms, before encoding fills in the instruction.
-  std::optional<Instruction> unencoded;
-  if (longLength && named) unencoded = parsed.instruction;
   EncodeResult encoded = encode(parsed.instruction, address, level);
   if (encoded.error != EncodeError::kNone) {
     result.errorColumn =
@@ -76,9 +75,10 @@ AssembleResult assemble(std::string_view line, uint16_t address, std::optional<u
   result.kind = parsed.instruction.kind;
   result.bytes.assign(encoded.bytes.begin(), encoded.bytes.begin() + encoded.length);
   if (longLength) {
-    *longLength = !named || keepsLengthWhenForward(parsed.instruction, parsed.operandNamed)
-                      ? encoded.length
-                      : lengthWithLongForms(*unencoded, parsed.operandNamed, address, level);
+    *longLength =
+        !named || keepsLengthWhenForward(parsed.instruction, parsed.operandNamed)
+            ? encoded.length
+            : lengthWithLongForms(parsed.instruction, parsed.operandNamed, address, level);
   }
   return result;
 }

@@ -135,6 +135,8 @@ class PassNames : public NameResolver {
       usedStandIn_ = true;
       given = {true, address_, longForm_, true};
     }
+    // Room for two names at once: a line rarely uses more.
+    if (uses_->capacity() == 0) uses_->reserve(2);
     uses_->push_back({id, given.value});
     return given;
   }
@@ -165,6 +167,7 @@ struct LineState {
   uint16_t address = 0;           // where it stood in the last pass
   bool longForm = false;          // its labels take their long forms from now on
   bool rejected = false;          // rejected for good: it stays so in later passes
+  bool ok = false;                // its item is taken (its result is no error)
   Change change = Change::kNone;  // what later passes must assemble it for
   int label = -1;                 // the number of the label it defines, if any
   // What it was last assembled from, besides its text: its place, its forms,
@@ -194,11 +197,10 @@ bool isRelative(const AssembleResult& r) {
 // that use a label no line defines any more (a rejected line defines
 // nothing), and so on down every chain of such lines, all taken out at once
 // rather than one link per pass.
-void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<LineState>& state,
-                         Values& defined) {
+void dropUndefinedChains(const std::vector<LineState>& state, Values& defined) {
   std::vector<std::vector<size_t>> usedBy;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].result.ok) continue;
+  for (size_t i = 0; i < state.size(); ++i) {
+    if (!state[i].ok) continue;
     for (const Use& use : state[i].uses) {
       const size_t id = static_cast<size_t>(use.id);
       if (id >= usedBy.size()) usedBy.resize(id + 1);
@@ -210,7 +212,7 @@ void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<
     if (!usedBy[id].empty() && valueOf(defined, static_cast<int>(id)) == kUndefined)
       missing.push_back(static_cast<int>(id));
   }
-  std::vector<bool> dropped(lines.size());
+  std::vector<bool> dropped(state.size());
   while (!missing.empty()) {
     const size_t id = static_cast<size_t>(missing.front());
     missing.pop_front();
@@ -228,11 +230,10 @@ void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<
 }
 
 // True when a line that is taken uses a name no line defines in `defined`.
-bool anyUndefinedUse(const std::vector<BlockLine>& lines, const std::vector<LineState>& state,
-                     const Values& defined) {
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].result.ok) continue;
-    for (const Use& use : state[i].uses)
+bool anyUndefinedUse(const std::vector<LineState>& state, const Values& defined) {
+  for (const LineState& st : state) {
+    if (!st.ok) continue;
+    for (const Use& use : st.uses)
       if (valueOf(defined, use.id) == kUndefined) return true;
   }
   return false;
@@ -332,19 +333,18 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         if (const std::optional<Level> named = levelOfLine(line.text)) level = *named;
         st.level = level;
       }
-      line.address = address;
       const uint16_t shift = fresh ? 0 : static_cast<uint16_t>(address - st.address);
       st.address = address;
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
       if (pass > 1 && (st.change == Change::kNone || (st.change == Change::kBytes && !complete))) {
         // Its length is what it was; its label moves with it.
-        if (line.result.ok && st.label >= 0) setValue(current, st.label, address);
+        if (st.ok && st.label >= 0) setValue(current, st.label, address);
         address = static_cast<uint16_t>(address + st.length);
         continue;
       }
       if (allLong) st.longForm = true;
       if (!fresh && sameAsLastTime(st, address, current, &previous, shift)) {
-        if (line.result.ok && st.label >= 0) setValue(current, st.label, address);
+        if (st.ok && st.label >= 0) setValue(current, st.label, address);
         address = static_cast<uint16_t>(address + st.length);
         continue;
       }
@@ -396,11 +396,12 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       const int length = r.ok ? r.length() : 0;
       changed |= length != st.length;
       st.length = length;
+      st.ok = r.ok;
       line.result = std::move(r);
       address = static_cast<uint16_t>(address + length);
     }
     end = address;
-    if (anyUndefinedUse(lines, state, current)) dropUndefinedChains(lines, state, current);
+    if (anyUndefinedUse(state, current)) dropUndefinedChains(state, current);
     current.resize(blockNames.size(), kUndefined);
     previous.resize(blockNames.size(), kUndefined);
     changed |= current != previous;
@@ -427,6 +428,8 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       return assembleLineByLine(lines, start, labels, segment, coding, startLevel);
     }
   }
+  // Where each line stands, once: the passes keep it beside their state.
+  for (size_t i = 0; i < lines.size(); ++i) lines[i].address = state[i].address;
   for (size_t id = 0; id < previous.size(); ++id) {
     if (previous[id] != kUndefined)
       labels.define(blockNames.name(static_cast<int>(id)), static_cast<uint16_t>(previous[id]));
