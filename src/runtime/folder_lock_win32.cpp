@@ -1,8 +1,7 @@
-// One run at a time in a folder on Windows: a named mutex whose name comes
-// from the folder's identity (volume and file number), so every spelling of
-// the folder (a drive letter, a network path, a link) takes the same one. The
-// system releases it when the process ends, however it ends, and leaves
-// nothing in the folder.
+// One run at a time in a folder on Windows: a named mutex of the login
+// session whose name comes from the folder's identity (volume and file number), so every spelling
+// of the folder (a drive letter, a network path, a link) takes the same one. The system releases it
+// when the process ends, however it ends, and leaves nothing in the folder.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,13 +33,10 @@ std::string mutexName(const host::FileId& id, std::string_view space) {
 HANDLE openFolderMutex() {
   std::optional<host::FileId> id = host::idOfPath(".", Links::kFollow);
   if (!id) raiseHostError(HostOp::kOpenOutput, static_cast<int>(GetLastError()));
-  // Runs of every session (a service, another user's login) meet in the
-  // global space; where that is refused, the session's own.
-  for (std::string_view space : {"Global\\", "Local\\"}) {
-    HANDLE m = CreateMutexA(nullptr, FALSE, mutexName(*id, space).c_str());
-    if (m) return m;
-  }
-  raiseHostError(HostOp::kOpenOutput, static_cast<int>(GetLastError()));
+  // The session's own space, where every run of this login meets.
+  HANDLE m = CreateMutexA(nullptr, FALSE, mutexName(*id, "Local\\").c_str());
+  if (!m) raiseHostError(HostOp::kOpenOutput, static_cast<int>(GetLastError()));
+  return m;
 }
 
 // True once the mutex is ours; a run that ended without releasing it (killed)

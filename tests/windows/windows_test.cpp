@@ -63,6 +63,8 @@ RunResult runLinux(const std::string& program, const std::vector<std::string>& a
   opt.cwd = cwd;
   opt.stdinBytes = input;
   opt.env["COMSPEC"] = std::nullopt;
+  // Text in UTF-8, as the Windows programs take it (their code page).
+  opt.env["LC_ALL"] = "C.UTF-8";
   return blackbox::run(program, args, opt);
 }
 
@@ -228,12 +230,17 @@ class HeldRun {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-      dup2(fds[0], 0);
-      close(fds[0]);
-      close(fds[1]);
+      // Standard input may have been closed when the tests started: then the
+      // pipe or the file may already have the number it is moved to.
+      if (fds[0] != 0) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+      }
+      if (fds[1] > 2) close(fds[1]);
       const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
+      if (out != 1) dup2(out, 1);
+      if (out != 2) dup2(out, 2);
+      if (out > 2) close(out);
       if (chdir(cwd.c_str()) != 0) _exit(126);
       // Folders wine puts at the end of the Windows programs' PATH.
       if (!winePath.empty()) setenv("WINEPATH", winePath.c_str(), 1);
@@ -295,7 +302,9 @@ TEST(WindowsHexweld, ASecondRunInTheFolderWaitsForTheFirst) {
   ASSERT_TRUE(showsWithin30s(logs.path() / "first", "Overwrite (Y/N)? "));
   HeldRun second(exe, {"prog", "other"}, dir.path(), logs.path() / "second");
   EXPECT_TRUE(showsWithin30s(logs.path() / "second",
-                             "Waiting for another HEXWELD run in this folder to end...\r\n"));
+                             "Waiting for another HEXWELD run in this folder to end...\r\n"))
+      << "first: " << blackbox::readFile(logs.path() / "first").value_or("")
+      << "second: " << blackbox::readFile(logs.path() / "second").value_or("");
   // The second has not started its own conversion while it waits.
   EXPECT_EQ(blackbox::readFile(logs.path() / "second").value_or("").find("Creating"),
             std::string::npos);
