@@ -316,7 +316,9 @@ TEST(DebugCall, WhatCannotBeReadEndsWithStatus2AndTheReason) {
       {{"none.asm"}, "none.asm: cannot be read"},
       {{"empty.asm"}, "empty.asm holds no line to assemble"},
       // The caret stands under the first character DEBUG could not take.
-      {{"bad.asm"}, "bad.asm line 2 rejected: inc [bx]\n" + std::string(43, ' ') + "^"},
+      {{"bad.asm"},
+       "bad.asm line 2 rejected: inc [bx]\n" + std::string(43, ' ') + "^\n" + std::string(14, ' ') +
+           "Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]"},
       {{"long.asm"},
        "long.asm line 1 takes 8 bytes; split it into items of at most 7 bytes: db 1,2,3,4,5,6,7,8"},
       {{"plain.bas"}, "plain.bas holds no asm$ lines: it is not a loader that hexweld wrote"},
@@ -341,6 +343,49 @@ TEST(DebugCall, WhatCannotBeReadEndsWithStatus2AndTheReason) {
     const auto r = callDebug(dir.path(), c.args);
     EXPECT_EQ(r.status, 2) << c.message << "\n" << r.out;
     EXPECT_EQ(r.out, "debug --call: " + c.message + "\n");
+  }
+}
+
+// A rejected source line gets the hint hexweld's report and debug at a
+// terminal give it: from the routine's labels, its line numbers and the
+// line's processor level; under a UTF-8 locale a quoted character CP437 lacks
+// is named.
+TEST(DebugCall, ARejectedSourceLineGetsItsHint) {
+  struct Case {
+    std::string source;
+    std::string rejected;  // the message's first line after "debug --call: "
+    std::string hint;
+  };
+  std::string far = "jcxz done\r\n";
+  for (int i = 0; i < 20; ++i) far += "db 0,0,0,0,0,0,0\r\n";
+  far += "done: retf\r\n";
+  const Case cases[] = {
+      {"nop\r\njnz nowhere\r\nretf\r\n", "r.asm line 2 rejected: jnz nowhere",
+       "Hint: NOWHERE is no label defined in the routine; the real DEBUG takes no labels"},
+      {far, "r.asm line 1 rejected: jcxz done",
+       "Hint: DONE is too far, 140 bytes on: JCXZ reaches 128 bytes back or 127 on from the "
+       "next instruction"},
+      {"top: nop\r\ntop: retf\r\n", "r.asm line 2 rejected: top: retf",
+       "Hint: TOP cannot be a label here: it is defined already on line 1"},
+      {"shl ax,4\r\nretf\r\n", "r.asm line 1 rejected: shl ax,4",
+       "Hint: SHL AX,4 needs .186 (a line .186 before it lets debug take it); on the 8086: MOV "
+       "CL,4 then SHL AX,CL"},
+      {".186\r\nimul ax,bx\r\nretf\r\n", "r.asm line 2 rejected: imul ax,bx",
+       "Hint: IMUL of two operands needs an 80386; at .186 IMUL takes one operand, or three "
+       "with a number last (IMUL AX,BX,3)"},
+      {"db 'a\xE2\x82\xAC'\r\nretf\r\n", "r.asm line 1 rejected: db 'a\xE2\x82\xAC'",
+       "Hint: \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a file saved in CP437 converts with "
+       "LC_ALL=C"},
+  };
+  blackbox::TempDir dir;
+  for (const Case& c : cases) {
+    blackbox::writeFile(dir / "r.asm", c.source);
+    const auto r = callDebug(dir.path(), {"r.asm"});
+    EXPECT_EQ(r.status, 2) << r.out;
+    const std::string prefix = "debug --call: ";
+    ASSERT_TRUE(r.out.starts_with(prefix + c.rejected + "\n")) << r.out;
+    const std::size_t last = r.out.rfind('\n', r.out.size() - 2) + 1;
+    EXPECT_EQ(r.out.substr(last), std::string(prefix.size(), ' ') + c.hint + "\n") << c.source;
   }
 }
 
