@@ -346,6 +346,57 @@ TEST(DebugCall, WhatCannotBeReadEndsWithStatus2AndTheReason) {
   }
 }
 
+// At level 8086 the first instruction the routine runs whose bytes an 80186
+// or 80286 runs otherwise is named after the rules (80186 code run without
+// --cpu 186); at level 186 the same bytes run as the 80186 runs them.
+TEST(DebugCall, AtLevel8086BytesALaterProcessorRunsOtherwiseAreNamed) {
+  struct Case {
+    std::string source;
+    std::vector<std::string> lines;
+  };
+  const std::string kNeeds186 = ": 80186 code needs debug --cpu 186";
+  const Case cases[] = {
+      // ENTER 0,0 runs as RETF 0: the arguments stay on the stack.
+      {"db c8,00,00,00\r\nretf 2\r\n",
+       {"n% = 0", "returned with RETF; the call pushed 1 argument: RETF 2",
+        "the routine ran C8 at its offset 0000 as the 8086 runs it (RETF 0000); an 80186 runs "
+        "it as ENTER 0000,00" +
+            kNeeds186}},
+      // SHL AX,4 runs as RET: a near return.
+      {"db c1,e0,04\r\nretf 2\r\n",
+       {"n% = 0", "returned with a near RET; the call is far: RETF 2",
+        "the routine ran C1 at its offset 0000 as the 8086 runs it (RET); an 80186 runs it as "
+        "SHL AX,04" +
+            kNeeds186}},
+      // PUSHA runs as a JO that is not taken; the routine goes on and keeps
+      // the rules.
+      {"db 60\r\nnop\r\nretf 2\r\n",
+       {"n% = 0",
+        "the routine ran 60 at its offset 0000 as the 8086 runs it (JO FF92); an 80186 runs it "
+        "as PUSHA" +
+            kNeeds186}},
+      // Only an instruction that runs is named, and only the first.
+      {"jmp 3\r\ndb c1\r\nmov ax,1\r\ndb 61,00\r\ndb 60,00\r\nretf 2\r\n",
+       {"n% = 0",
+        "the routine ran 61 at its offset 0006 as the 8086 runs it (JNO 0008); an 80186 runs it "
+        "as POPA" +
+            kNeeds186}},
+  };
+  blackbox::TempDir dir;
+  for (const Case& c : cases) {
+    blackbox::writeFile(dir / "r.asm", c.source);
+    const auto r = callDebug(dir.path(), {"r.asm", "n%"});
+    EXPECT_EQ(r.out, crlf(c.lines)) << c.source;
+  }
+  // Run as the 80186 runs them, the same bytes give no such line.
+  blackbox::writeFile(dir / "r.asm", "db c1,e0,04\r\nretf 2\r\n");
+  blackbox::RunOptions opt;
+  opt.cwd = dir.path();
+  const auto r = blackbox::run(DEBUG_BIN, {"--cpu", "186", "--call", "r.asm", "n%"}, opt);
+  EXPECT_EQ(r.out, crlf({"n% = 0"}));
+  EXPECT_EQ(r.status, 0);
+}
+
 // A rejected source line gets the hint hexweld's report and debug at a
 // terminal give it: from the routine's labels, its line numbers and the
 // line's processor level; under a UTF-8 locale a quoted character CP437 lacks
