@@ -28,8 +28,10 @@ void nearInSegment(Instruction& inst, std::optional<uint16_t> segment) {
 }
 
 // The length `inst` takes with its named operands in their long forms; -1 if
-// it does not assemble so at `address`.
-int lengthWithLongForms(Instruction inst, const std::array<bool, 3>& named, uint16_t address,
+// it does not assemble so at `address`. It marks them in `inst` and encodes
+// it again, which an instruction encoded already allows: what encode()
+// records in it (its row, place, length, displacement sizes) it never reads.
+int lengthWithLongForms(Instruction& inst, const std::array<bool, 3>& named, uint16_t address,
                         Level level) {
   for (size_t i = 0; i < named.size(); ++i) {
     if (named[i]) inst.operands[i].forward = true;
@@ -59,10 +61,6 @@ AssembleResult assemble(std::string_view line, uint16_t address, std::optional<u
   nearInSegment(parsed.instruction, segment);
   const bool named = std::find(parsed.operandNamed.begin(), parsed.operandNamed.end(), true) !=
                      parsed.operandNamed.end();
-  // Encoded first, as encoding fills in the instruction.
-  const int longer = longLength && named ? lengthWithLongForms(parsed.instruction,
-                                                               parsed.operandNamed, address, level)
-                                         : 0;
   EncodeResult encoded = encode(parsed.instruction, address, level);
   if (encoded.error != EncodeError::kNone) {
     result.errorColumn =
@@ -76,7 +74,12 @@ AssembleResult assemble(std::string_view line, uint16_t address, std::optional<u
   result.ok = true;
   result.kind = parsed.instruction.kind;
   result.bytes.assign(encoded.bytes.begin(), encoded.bytes.begin() + encoded.length);
-  if (longLength) *longLength = named ? longer : encoded.length;
+  if (longLength) {
+    *longLength =
+        !named || keepsLengthWhenForward(parsed.instruction, parsed.operandNamed)
+            ? encoded.length
+            : lengthWithLongForms(parsed.instruction, parsed.operandNamed, address, level);
+  }
   return result;
 }
 

@@ -603,21 +603,29 @@ struct LongLengthCase {
 };
 
 const LongLengthCase kLongLengths[] = {
-    {"jmp near_", 0, 2, 3},          // short jump, near jump
-    {"jz near_", 0, 2, 2},           // no longer form on the 8086
-    {"call near_", 0, 3, 3},         //
-    {"add bx,near_", 0, 3, 4},       // sign-extended byte, word
-    {"mov ax,[bx+near_]", 0, 3, 4},  // byte displacement, word
-    {"mov ax,[bx+2]", 0, 3, 3},      // no name: as it is
-    {"mov si,near_", 0, 3, 3},       //
-    {"mov cx,next-near_", 0, 3, 3},  //
-    {"mov al,[near_]", 0, 3, 3},     // a direct address is a word anyway
-    {"db near_,1", 0, 2, 2},         // data keep their size
-    {"dw next", 0, 2, 2},            //
-    {"next: nop", 0, 1, 1},          // a label defined, none used
-    {"near_:", 0, 0, 0},             //
-    {"jmp near_", 0xFFFE, 2, -1},    // the near jump would run past the segment
-    {"cs: jmp near_", 0, 3, 4},      // after a prefix
+    {"jmp near_", 0, 2, 3},              // short jump, near jump
+    {"jz near_", 0, 2, 2},               // no longer form on the 8086
+    {"call near_", 0, 3, 3},             //
+    {"add bx,near_", 0, 3, 4},           // sign-extended byte, word
+    {"mov ax,[bx+near_]", 0, 3, 4},      // byte displacement, word
+    {"mov ax,[bx+2]", 0, 3, 3},          // no name: as it is
+    {"mov si,near_", 0, 3, 3},           //
+    {"mov cx,next-near_", 0, 3, 3},      //
+    {"mov al,[near_]", 0, 3, 3},         // a direct address is a word anyway
+    {"db near_,1", 0, 2, 2},             // data keep their size
+    {"dw next", 0, 2, 2},                //
+    {"next: nop", 0, 1, 1},              // a label defined, none used
+    {"near_:", 0, 0, 0},                 //
+    {"jmp near_", 0xFFFE, 2, -1},        // the near jump would run past the segment
+    {"cs: jmp near_", 0, 3, 4},          // after a prefix
+    {"int near_", 0, 2, 2},              // byte fields only
+    {"in al,near_", 0, 2, 2},            //
+    {"mov al,near_", 0, 2, 2},           //
+    {"mov word [bx],near_", 0, 4, 4},    // a word immediate beside memory
+    {"mov word [bx+near_],1", 0, 5, 6},  // a named displacement
+    {"mov [near_],ax", 0, 3, 3},         // a direct address
+    {"jmp next:near_", 0, 5, 5},         // a far pointer
+    {"loop near_", 0, 2, 2},             // short only
 };
 
 TEST(AssemblerTest, LongLengthIsTheLengthWithNamesDefinedFurtherOn) {

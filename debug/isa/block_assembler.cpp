@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 
 namespace dbg {
 namespace {
@@ -17,26 +16,52 @@ AssembleResult rejected(int column) {
 }
 
 // The block's own names: each label it defines or uses has a number, so
-// that a pass keeps their values in a vector.
+// that a pass keeps their values in a vector. The numbers are found in an
+// open-addressed table of the names' hashes, which takes no allocation per
+// name and no list to walk.
 class BlockNames {
  public:
   int idOf(std::string_view name) {
-    auto it = ids_.find(name);
-    if (it != ids_.end()) return it->second;
+    const uint32_t hash = hashOf(name);
+    size_t slot = hash & mask();
+    for (; slots_[slot].id >= 0; slot = (slot + 1) & mask()) {
+      const Slot& s = slots_[slot];
+      if (s.hash == hash && names_[static_cast<size_t>(s.id)] == name) return s.id;
+    }
     const int id = static_cast<int>(names_.size());
     names_.emplace_back(name);
-    ids_.emplace(names_.back(), id);
+    slots_[slot] = {hash, id};
+    if (names_.size() * 2 > slots_.size()) grow();
     return id;
   }
   const std::string& name(int id) const { return names_[static_cast<size_t>(id)]; }
   size_t size() const { return names_.size(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Slot {
+    uint32_t hash = 0;
+    int id = -1;  // -1: free
   };
-  std::unordered_map<std::string, int, Hash, std::equal_to<>> ids_;
+  // FNV-1a: names are short, so a byte at a time is quick enough.
+  static uint32_t hashOf(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+  }
+  size_t mask() const { return slots_.size() - 1; }
+  // Twice the slots, kept at most half full so that a look-up ends soon.
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.id < 0) continue;
+      size_t slot = s.hash & mask();
+      while (slots_[slot].id >= 0) slot = (slot + 1) & mask();
+      slots_[slot] = s;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two
   std::vector<std::string> names_;
 };
 
@@ -110,6 +135,8 @@ class PassNames : public NameResolver {
       usedStandIn_ = true;
       given = {true, address_, longForm_, true};
     }
+    // Room for two names at once: a line rarely uses more.
+    if (uses_->capacity() == 0) uses_->reserve(2);
     uses_->push_back({id, given.value});
     return given;
   }
@@ -140,6 +167,7 @@ struct LineState {
   uint16_t address = 0;           // where it stood in the last pass
   bool longForm = false;          // its labels take their long forms from now on
   bool rejected = false;          // rejected for good: it stays so in later passes
+  bool ok = false;                // its item is taken (its result is no error)
   Change change = Change::kNone;  // what later passes must assemble it for
   int label = -1;                 // the number of the label it defines, if any
   // What it was last assembled from, besides its text: its place, its forms,
@@ -169,11 +197,10 @@ bool isRelative(const AssembleResult& r) {
 // that use a label no line defines any more (a rejected line defines
 // nothing), and so on down every chain of such lines, all taken out at once
 // rather than one link per pass.
-void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<LineState>& state,
-                         Values& defined) {
+void dropUndefinedChains(const std::vector<LineState>& state, Values& defined) {
   std::vector<std::vector<size_t>> usedBy;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].result.ok) continue;
+  for (size_t i = 0; i < state.size(); ++i) {
+    if (!state[i].ok) continue;
     for (const Use& use : state[i].uses) {
       const size_t id = static_cast<size_t>(use.id);
       if (id >= usedBy.size()) usedBy.resize(id + 1);
@@ -185,7 +212,7 @@ void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<
     if (!usedBy[id].empty() && valueOf(defined, static_cast<int>(id)) == kUndefined)
       missing.push_back(static_cast<int>(id));
   }
-  std::vector<bool> dropped(lines.size());
+  std::vector<bool> dropped(state.size());
   while (!missing.empty()) {
     const size_t id = static_cast<size_t>(missing.front());
     missing.pop_front();
@@ -203,11 +230,10 @@ void dropUndefinedChains(const std::vector<BlockLine>& lines, const std::vector<
 }
 
 // True when a line that is taken uses a name no line defines in `defined`.
-bool anyUndefinedUse(const std::vector<BlockLine>& lines, const std::vector<LineState>& state,
-                     const Values& defined) {
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].result.ok) continue;
-    for (const Use& use : state[i].uses)
+bool anyUndefinedUse(const std::vector<LineState>& state, const Values& defined) {
+  for (const LineState& st : state) {
+    if (!st.ok) continue;
+    for (const Use& use : st.uses)
       if (valueOf(defined, use.id) == kUndefined) return true;
   }
   return false;
@@ -307,19 +333,18 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
         if (const std::optional<Level> named = levelOfLine(line.text)) level = *named;
         st.level = level;
       }
-      line.address = address;
       const uint16_t shift = fresh ? 0 : static_cast<uint16_t>(address - st.address);
       st.address = address;
       if (st.rejected) continue;  // keeps the result of the pass that rejected it
       if (pass > 1 && (st.change == Change::kNone || (st.change == Change::kBytes && !complete))) {
         // Its length is what it was; its label moves with it.
-        if (line.result.ok && st.label >= 0) setValue(current, st.label, address);
+        if (st.ok && st.label >= 0) setValue(current, st.label, address);
         address = static_cast<uint16_t>(address + st.length);
         continue;
       }
       if (allLong) st.longForm = true;
       if (!fresh && sameAsLastTime(st, address, current, &previous, shift)) {
-        if (line.result.ok && st.label >= 0) setValue(current, st.label, address);
+        if (st.ok && st.label >= 0) setValue(current, st.label, address);
         address = static_cast<uint16_t>(address + st.length);
         continue;
       }
@@ -371,11 +396,12 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       const int length = r.ok ? r.length() : 0;
       changed |= length != st.length;
       st.length = length;
+      st.ok = r.ok;
       line.result = std::move(r);
       address = static_cast<uint16_t>(address + length);
     }
     end = address;
-    if (anyUndefinedUse(lines, state, current)) dropUndefinedChains(lines, state, current);
+    if (anyUndefinedUse(state, current)) dropUndefinedChains(state, current);
     current.resize(blockNames.size(), kUndefined);
     previous.resize(blockNames.size(), kUndefined);
     changed |= current != previous;
@@ -402,6 +428,8 @@ uint16_t assembleBlock(std::vector<BlockLine>& lines, uint16_t start, LabelTable
       return assembleLineByLine(lines, start, labels, segment, coding, startLevel);
     }
   }
+  // Where each line stands, once: the passes keep it beside their state.
+  for (size_t i = 0; i < lines.size(); ++i) lines[i].address = state[i].address;
   for (size_t id = 0; id < previous.size(); ++id) {
     if (previous[id] != kUndefined)
       labels.define(blockNames.name(static_cast<int>(id)), static_cast<uint16_t>(previous[id]));

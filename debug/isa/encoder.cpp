@@ -175,8 +175,7 @@ bool rowMatches(const OpcodeEntry& row, const Instruction& inst) {
 // value must not choose the form (the shift count 1, INT 3), and with `wide`
 // the form must hold any 16-bit value, so that filling the value in later
 // moves nothing.
-bool suitsForward(Form f, const Operand& op, bool wide) {
-  if (!op.forward) return true;
+bool formSuitsForward(Form f, bool wide) {
   const FormInfo& form = formInfo(f);
   if (form.imm == ImmRange::kFixedValue) return false;
   const bool narrow =
@@ -184,11 +183,33 @@ bool suitsForward(Form f, const Operand& op, bool wide) {
   return !wide || !narrow;
 }
 
+bool suitsForward(Form f, const Operand& op, bool wide) {
+  return !op.forward || formSuitsForward(f, wide);
+}
+
 bool rowSuitsForward(const OpcodeEntry& row, const Instruction& inst, bool wide) {
   return suitsForward(row.op1, inst.operands[0], wide) &&
          suitsForward(row.op2, inst.operands[1], wide) &&
          suitsForward(row.op3, inst.operands[2], wide);
 }
+
+}  // namespace
+
+bool keepsLengthWhenForward(const Instruction& encoded, const std::array<bool, 3>& forward) {
+  if (!encoded.entry) return false;
+  const Form forms[3] = {encoded.entry->op1, encoded.entry->op2, encoded.entry->op3};
+  for (size_t i = 0; i < forward.size(); ++i) {
+    if (!forward[i]) continue;
+    const Operand& op = encoded.operands[i];
+    // displacementSize() widens it.
+    if (op.type == OperandType::kMemory && op.base != Base::kDirect) return false;
+    // A narrow field, or one the value chooses.
+    if (!formSuitsForward(forms[i], true)) return false;
+  }
+  return true;
+}
+
+namespace {
 
 // An immediate written LONG takes the widest immediate field that the
 // matching rows have for it (81 rather than 83, CD 03 rather than CC): the

@@ -35,6 +35,14 @@ struct EncodeResult {
 // data and prefix items carry no row. The rows are those of `level`.
 EncodeResult encode(Instruction& inst, uint16_t address, Level level = Level::k8086);
 
+// True when an instruction that encode() has encoded keeps its length with
+// the operands marked in `forward` taken as defined further on: none of them
+// is a displacement beside registers, and the row chosen gives each a field
+// that holds any value (neither one byte nor a fixed value), so that the
+// same row is the shortest still. False leaves it open: encode() with the
+// operands marked tells.
+bool keepsLengthWhenForward(const Instruction& encoded, const std::array<bool, 3>& forward);
+
 // Encodes `inst` with `row` alone, whether or not encode() would pick it:
 // the bytes of a listed alias or of a form the assembler passes over.
 EncodeResult encodeWithRow(const Instruction& inst, const OpcodeEntry& row, uint16_t address);

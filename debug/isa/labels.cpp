@@ -6,9 +6,11 @@
 namespace dbg {
 namespace {
 
-bool inList(const char* const* names, int count, std::string_view word) {
+// Register names are all two letters long.
+bool isRegister(const char* const* names, int count, std::string_view word) {
+  if (word.size() != 2) return false;
   for (int i = 0; i < count; ++i) {
-    if (word == names[i]) return true;
+    if (word[0] == names[i][0] && word[1] == names[i][1]) return true;
   }
   return false;
 }
@@ -47,6 +49,8 @@ uint8_t sizeOfWord(std::string_view upper) {
                                     {"DW"sv, 4},  {"DWORD"sv, 4}, {"QW"sv, 8}, {"QWORD"sv, 8},
                                     {"TB"sv, 10}, {"TBYTE"sv, 10}};
   if (upper.size() < 2 || upper.size() > 5) return 0;
+  // Most words asked about are no size: they fail at their first letter.
+  if (const char c = upper[0]; c != 'B' && c != 'W' && c != 'D' && c != 'Q' && c != 'T') return 0;
   for (const Size& s : kSizes) {
     if (upper == s.word) return s.bytes;
   }
@@ -54,14 +58,19 @@ uint8_t sizeOfWord(std::string_view upper) {
 }
 
 bool isSizeWord(std::string_view upper) {
-  static const char* const kWords[] = {"PTR", "SHORT", "NEAR", "FAR", "LONG"};
-  return sizeOfWord(upper) != 0 || inList(kWords, 5, upper);
+  using namespace std::string_view_literals;
+  static constexpr std::string_view kWords[] = {"PTR"sv, "SHORT"sv, "NEAR"sv, "FAR"sv, "LONG"sv};
+  if (sizeOfWord(upper) != 0) return true;
+  for (std::string_view word : kWords) {
+    if (upper == word) return true;
+  }
+  return false;
 }
 
 const char* refusedNameReason(std::string_view upper) {
   if (isNumberWord(upper)) return "a number";
-  if (inList(kReg8Names, 8, upper) || inList(kReg16Names, 8, upper) ||
-      inList(kSregNames, 4, upper) || upper == "ST") {
+  if (isRegister(kReg8Names, 8, upper) || isRegister(kReg16Names, 8, upper) ||
+      isRegister(kSregNames, 4, upper) || upper == "ST") {
     return "a register";
   }
   if (upper == "DB" || upper == "DW" || !rowsForMnemonic(upper).empty()) return "a mnemonic";

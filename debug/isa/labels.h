@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace dbg {
 
@@ -51,7 +52,8 @@ class NameResolver {
   ~NameResolver() = default;
 };
 
-// The labels defined in a session: they live as long as the session.
+// The labels defined in a session: they live as long as the session. Looked
+// up by a name's text, with no string made for it.
 class LabelTable {
  public:
   // The value of `upper`, if defined.
@@ -66,7 +68,11 @@ class LabelTable {
   bool empty() const { return labels_.empty(); }
 
  private:
-  std::map<std::string, uint16_t, std::less<>> labels_;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, uint16_t, Hash, std::equal_to<>> labels_;
 };
 
 }  // namespace dbg

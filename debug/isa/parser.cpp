@@ -629,10 +629,14 @@ class LineParser {
     return std::string_view(upper_).substr(pos_, i - pos_);
   }
 
-  // The name at pos_ (label characters: letters, digits, _ @ . $).
-  std::string_view peekName() const {
-    const int n = nameLength(std::string_view(upper_).substr(0, end_), pos_);
-    return std::string_view(upper_).substr(pos_, n);
+  // The name at pos_ (label characters: letters, digits, _ @ . $). An
+  // operand asks for it several times where it starts: it is measured once.
+  std::string_view peekName() {
+    if (pos_ != namePos_) {
+      namePos_ = pos_;
+      nameLength_ = nameLength(std::string_view(upper_).substr(0, end_), pos_);
+    }
+    return std::string_view(upper_).substr(pos_, nameLength_);
   }
 
   char peekAfterWord(std::string_view word) const {
@@ -667,6 +671,9 @@ class LineParser {
   } terms_;
   int pos_ = 0;
   int end_ = 0;
+  // The length of the name last measured, and where it starts.
+  int namePos_ = -1;
+  int nameLength_ = 0;
 };
 
 }  // namespace
