@@ -438,6 +438,16 @@ TEST(DebugCall, ARejectedSourceLineGetsItsHint) {
     const std::size_t last = r.out.rfind('\n', r.out.size() - 2) + 1;
     EXPECT_EQ(r.out.substr(last), std::string(prefix.size(), ' ') + c.hint + "\n") << c.source;
   }
+  // Under a locale that is not UTF-8 a UTF-8 character is its bytes, too
+  // many where one byte stands: the hint names the locale.
+  blackbox::writeFile(dir / "r.asm", "mov al,'\xE2\x95\x94'\r\nretf\r\n");
+  const auto r = callDebug(dir.path(), {"r.asm"}, "", "C");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "debug --call: r.asm line 1 rejected: mov al,'\xE2\x95\x94'\n" +
+                       std::string(46, ' ') + "^\n" + std::string(14, ' ') +
+                       "Hint: under this locale, which is not UTF-8, the UTF-8 character U+2554 is "
+                       "3 bytes (E2 95 94), not one; under a UTF-8 locale (LC_ALL=C.UTF-8) it is "
+                       "its CP437 byte C9\n");
 }
 
 }  // namespace

@@ -39,9 +39,15 @@ hints::Level hintLevel(Level level) {
 // character CP437 lacks is named.
 std::optional<std::string> rejectedLineHint(const std::vector<source::KeptLine>& kept,
                                             const std::vector<BlockLine>& lines, size_t at,
-                                            const LabelTable& labels, Level level) {
+                                            const LabelTable& labels, Level level,
+                                            TextCoding coding) {
   const AssembleResult& r = lines[at].result;
   if (r.missing != 0) return "Hint: " + cp437::missingMessage(r.missing);
+  // Under a locale that is not UTF-8 a UTF-8 character is its bytes.
+  if (coding != TextCoding::kUtf8) {
+    if (auto hint = hints::nonUtf8LocaleHint(lines[at].text, {r.errorColumn, lines[at].address}))
+      return hint;
+  }
   const auto label = [&](std::string_view name) {
     hints::LabelDefinition definition;
     for (const source::KeptLine& k : kept) {
@@ -87,7 +93,7 @@ std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view b
                             std::string(head.size() + static_cast<size_t>(r.errorColumn), ' ') +
                             "^";
       if (const std::optional<std::string> hint =
-              rejectedLineHint(kept, lines, i, labels, lineLevel))
+              rejectedLineHint(kept, lines, i, labels, lineLevel, coding))
         message += "\n" + *hint;
       throw CallInputError(message);
     }
