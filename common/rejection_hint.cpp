@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "common/ascii.h"
@@ -301,20 +302,34 @@ std::optional<std::string> zeroXHint(const Line& line) {
 // What the hint for an 80186 instruction says: a line .186 lets debug take it.
 constexpr std::string_view kAllow186 = "needs .186 (a line .186 before it lets debug take it)";
 
-std::optional<std::string> laterProcessorHint(const Line& line) {
+// The levels a line may name.
+constexpr std::string_view kLevels = "the levels debug takes are .8086, .186 and .286";
+
+std::optional<std::string> laterProcessorHint(const Line& line, Level level) {
   const std::string m = upperText(line.mnemonic);
+  // At .186 and .286 debug takes the 80186's additions: a line of them was
+  // rejected for another fault, which the later rules name.
+  const bool has186 = level != Level::k8086;
   if (auto processor = laterProcessorOf(line.mnemonic)) {
-    if (*processor == "an 80186")
+    if (*processor == "an 80186") {
+      if (has186) return std::nullopt;
       return "Hint: " + m + " " + std::string(kAllow186) + "; the 8086 lacks it";
-    return "Hint: " + m + " needs " + std::string(*processor) +
-           "; DEBUG assembles 8086 instructions only";
+    }
+    if (!has186)
+      return "Hint: " + m + " needs " + std::string(*processor) +
+             "; DEBUG assembles 8086 instructions only";
+    if (*processor == "an 80286")
+      return "Hint: " + m + " is a protected-mode instruction of the 80286 (" +
+             (line.mnemonic == "arpl" ? "opcode 63" : "the 0F group") +
+             "), which debug takes at no level";
+    return "Hint: " + m + " needs " + std::string(*processor) + "; " + std::string(kLevels);
   }
   for (const Word& w : line.words) {
     if (isLaterRegister(w.text))
       return "Hint: " + upperText(w.text) + " needs an 80386; the 8086 has 16-bit registers only";
   }
   const bool numberLast = !line.ops.empty() && isHexDigits(line.ops.back());
-  if (isOneOf(line.mnemonic, {"shl", "shr", "sal", "sar", "rol", "ror", "rcl", "rcr"}) &&
+  if (!has186 && isOneOf(line.mnemonic, {"shl", "shr", "sal", "sar", "rol", "ror", "rcl", "rcr"}) &&
       line.ops.size() == 2 && numberLast &&
       line.ops[1].find_first_not_of('0') != std::string::npos &&
       line.ops[1].substr(line.ops[1].find_first_not_of('0')) != "1") {
@@ -323,17 +338,24 @@ std::optional<std::string> laterProcessorHint(const Line& line) {
     return "Hint: " + shift + "," + count + " " + std::string(kAllow186) +
            "; on the 8086: MOV CL," + count + " then " + shift + ",CL";
   }
-  if (line.mnemonic == "imul" && line.ops.size() == 3)
+  if (!has186 && line.mnemonic == "imul" && line.ops.size() == 3)
     return "Hint: IMUL of three operands " + std::string(kAllow186) + "; the 8086's takes one";
   if (line.mnemonic == "imul" && line.ops.size() == 2 && numberLast) {
     const std::string reg = upperText(line.ops[0]);
-    return "Hint: IMUL " + reg + "," + upperText(line.ops[1]) + " is IMUL " + reg + "," + reg +
-           "," + upperText(line.ops[1]) + ", which " + std::string(kAllow186) +
-           "; the 8086's IMUL takes one operand";
+    const std::string three = "IMUL " + reg + "," + reg + "," + upperText(line.ops[1]);
+    if (has186)
+      return "Hint: IMUL " + reg + "," + upperText(line.ops[1]) + " is " + three +
+             ": write its three operands";
+    return "Hint: IMUL " + reg + "," + upperText(line.ops[1]) + " is " + three + ", which " +
+           std::string(kAllow186) + "; the 8086's IMUL takes one operand";
   }
-  if (line.mnemonic == "imul" && line.ops.size() == 2)
+  if (line.mnemonic == "imul" && line.ops.size() == 2) {
+    if (has186)
+      return "Hint: IMUL of two operands needs an 80386; at .186 IMUL takes one operand, or three "
+             "with a number last (IMUL AX,BX,3)";
     return "Hint: IMUL of two operands needs an 80386; the 8086's takes one";
-  if (line.mnemonic == "push" && line.ops.size() == 1 && numberLast)
+  }
+  if (!has186 && line.mnemonic == "push" && line.ops.size() == 1 && numberLast)
     return "Hint: PUSH of a number " + std::string(kAllow186) + "; on the 8086 push a register";
   return std::nullopt;
 }
@@ -423,8 +445,16 @@ std::optional<std::string> jumpTargetHint(const Line& line, StopPlace stop,
 
 std::optional<std::string> mnemonicHint(const Line& line, StopPlace stop) {
   if (line.mnemonicStart < 0) return std::nullopt;
-  if (!isKnownMnemonic(line.mnemonic) && stoppedInMnemonic(line, stop))
+  // The 80186's own are known: at .186 their lines are rejected for another
+  // fault, and at 8086 the later-processor hint names them first.
+  if (!isKnownMnemonic(line.mnemonic) && laterProcessorOf(line.mnemonic) != "an 80186" &&
+      stoppedInMnemonic(line, stop)) {
+    // A line such as .386 names a processor level debug does not have.
+    if (line.mnemonic.size() > 1 && line.mnemonic[0] == '.' && ascii::isDigit(line.mnemonic[1]))
+      return "Hint: " + upperText(line.mnemonic) + " is no processor level; " +
+             std::string(kLevels);
     return "Hint: DEBUG knows no instruction " + upperText(line.mnemonic);
+  }
   return std::nullopt;
 }
 
@@ -647,11 +677,24 @@ std::string definedLabel(std::string_view line) {
   return name;
 }
 
+std::optional<Level> levelLine(std::string_view line) {
+  static constexpr std::pair<std::string_view, Level> kNamed[] = {
+      {".8086", Level::k8086}, {".186", Level::k186}, {".286", Level::k286}};
+  std::size_t start = 0;
+  while (start < line.size() && ascii::isBlank(line[start])) ++start;
+  std::size_t end = std::min(line.find(';', start), line.size());
+  while (end > start && ascii::isBlank(line[end - 1])) --end;
+  for (const auto& [name, level] : kNamed) {
+    if (line.substr(start, end - start) == name) return level;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop,
                                          const RoutineFacts& routine) {
   const Line line = parse(text);
   if (auto hint = zeroXHint(line)) return hint;
-  if (auto hint = laterProcessorHint(line)) return hint;
+  if (auto hint = laterProcessorHint(line, routine.level)) return hint;
   if (auto hint = labelDefinitionHint(text, stop, routine)) return hint;
   if (auto hint = jumpTargetHint(line, stop, routine)) return hint;
   if (auto hint = mnemonicHint(line, stop)) return hint;

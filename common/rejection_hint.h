@@ -31,13 +31,22 @@ struct LabelDefinition {
   bool taken = false;    // the debugger took that line, so the label stands there
 };
 
+// The processor level the assembler was at for a line: the one the last line
+// .8086, .186 or .286 before it named (or debug --cpu), 8086 without one.
+enum class Level { k8086, k186, k286 };
+
 // What a hint knows of the rest of the routine: the rejected line's number in
 // the source (0 when not known: then every defined label was defined before
-// it), and the labels (nothing when not known).
+// it), the labels (nothing when not known) and the line's processor level.
 struct RoutineFacts {
   long line = 0;
   std::function<LabelDefinition(std::string_view upperName)> label;
+  Level level = Level::k8086;
 };
+
+// The level a line .8086, .186 or .286 names (blanks and a comment around it
+// allowed); nothing for any other line.
+std::optional<Level> levelLine(std::string_view line);
 
 // The hint for a rejected line, "Hint: ..." without a line end, or nothing when
 // no common cause fits; one hint a line, naming the fault that made the line

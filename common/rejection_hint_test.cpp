@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace hints {
 namespace {
@@ -318,6 +319,69 @@ TEST(RejectionHint, NamesTheLabelFaultFromTheRestOfTheRoutine) {
                                }};
     EXPECT_EQ(rejectionHint(c.text, c.stop, routine), c.hint);
   }
+}
+
+// After a line .186 or .286 the 80186's additions are taken: a hint says what
+// the line's level allows, not that it needs .186; the 80286's protected-mode
+// instructions and the 80386's are taken at no level.
+TEST(RejectionHint, SaysWhatTheLinesProcessorLevelAllows) {
+  struct Case {
+    std::string text;
+    Level level;
+    std::optional<std::string> hint;
+  };
+  const std::string kLevels = "the levels debug takes are .8086, .186 and .286";
+  const Case cases[] = {
+      {"imul ax,bx", Level::k8086,
+       "Hint: IMUL of two operands needs an 80386; the 8086's takes one"},
+      {"imul ax,bx", Level::k186,
+       "Hint: IMUL of two operands needs an 80386; at .186 IMUL takes one operand, or three "
+       "with a number last (IMUL AX,BX,3)"},
+      {"imul cx,[si]", Level::k286,
+       "Hint: IMUL of two operands needs an 80386; at .186 IMUL takes one operand, or three "
+       "with a number last (IMUL AX,BX,3)"},
+      {"imul ax,5", Level::k186, "Hint: IMUL AX,5 is IMUL AX,AX,5: write its three operands"},
+      {"lmsw ax", Level::k8086,
+       "Hint: LMSW needs an 80286; DEBUG assembles 8086 instructions only"},
+      {"lmsw ax", Level::k286,
+       "Hint: LMSW is a protected-mode instruction of the 80286 (the 0F group), which debug "
+       "takes at no level"},
+      {"sgdt [bx]", Level::k186,
+       "Hint: SGDT is a protected-mode instruction of the 80286 (the 0F group), which debug "
+       "takes at no level"},
+      {"arpl [bx],ax", Level::k286,
+       "Hint: ARPL is a protected-mode instruction of the 80286 (opcode 63), which debug takes "
+       "at no level"},
+      {"pushad", Level::k286, "Hint: PUSHAD needs an 80386; " + kLevels},
+      {"movzx ax,bl", Level::k8086,
+       "Hint: MOVZX needs an 80386; DEBUG assembles 8086 instructions only"},
+      {".386", Level::k8086, "Hint: .386 is no processor level; " + kLevels},
+      {".486 ; later", Level::k286, "Hint: .486 is no processor level; " + kLevels},
+      {".data", Level::k8086, "Hint: DEBUG knows no instruction .DATA"},
+      // An 80186 line rejected at .186 has another fault: no "needs .186".
+      {"shl ax,4", Level::k8086,
+       "Hint: SHL AX,4 needs .186 (a line .186 before it lets debug take it); on the 8086: MOV "
+       "CL,4 then SHL AX,CL"},
+      {"pusha ax", Level::k186, std::nullopt},
+      {"imul ax,bx,cx", Level::k286, std::nullopt},
+      {"shl ax,0x4", Level::k186, "Hint: numbers are hexadecimal and take no 0x: write 4, not 0x4"},
+  };
+  for (const Case& c : cases) {
+    const RoutineFacts routine{0, {}, c.level};
+    EXPECT_EQ(rejectionHint(c.text, kNowhere, routine), c.hint)
+        << c.text << " at level " << static_cast<int>(c.level);
+  }
+}
+
+// A level line: blanks and a comment around it, nothing else.
+TEST(LevelLine, ReadsTheLevelALineNames) {
+  const std::pair<std::string, std::optional<Level>> cases[] = {
+      {".8086", Level::k8086},    {"  .186\t; 80186 code", Level::k186},
+      {".286", Level::k286},      {".386", std::nullopt},
+      {".186 nop", std::nullopt}, {"; .186", std::nullopt},
+      {"", std::nullopt},         {".18", std::nullopt},
+  };
+  for (const auto& [line, level] : cases) EXPECT_EQ(levelLine(line), level) << line;
 }
 
 // debug at a terminal knows the labels defined so far and their offsets, and

@@ -2,6 +2,7 @@
 //   debug [--cpu 8086|186|286] [FILE [arguments]]
 //   debug [--cpu 8086|186|286] --call ROUTINE [ARG ...] [--trace] [--limit N]
 //   debug --help
+//   debug --version
 // FILE is loaded at CS:0100 as a program, the arguments its command tail.
 #include <algorithm>
 #include <iostream>
@@ -19,12 +20,17 @@
 #include "session/session.h"
 #include "session/terminal.h"
 
+#ifndef HEXWELD_VERSION
+#error "HEXWELD_VERSION must be defined by the build"
+#endif
+
 namespace {
 
 constexpr std::string_view kHelp =
     "Usage: debug [FILE [arguments]]\n"
     "       debug --call ROUTINE [ARG ...] [--trace] [--limit N]\n"
     "       debug --cpu 8086|186|286 ... (before either)\n"
+    "       debug --version\n"
     "\n"
     "Without arguments, DEBUG's - prompt: type ? for its commands. FILE is loaded\n"
     "at CS:0100 first (a .COM file as a program, the arguments its command tail).\n"
@@ -70,6 +76,10 @@ int main(int argc, char** argv) {
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") {
     std::cout << kHelp << std::flush;
+    return std::cout.good() ? 0 : dbg::outputFailedStatus();
+  }
+  if (first == "--version") {
+    std::cout << "debug " HEXWELD_VERSION "\n" << std::flush;
     return std::cout.good() ? 0 : dbg::outputFailedStatus();
   }
   int next = 1;  // the first argument after the options

@@ -183,7 +183,7 @@ TEST(Docs, TheReadmeNamesEveryPackageTheInstallerInstalls) {
   }
 }
 
-// The version is one string: the version option's, the man pages' and the
+// The version is one string: the version options', the man pages' and the
 // banner's.
 TEST(Docs, EveryTextOfOursGivesTheSameVersion) {
   const std::string version = HEXWELD_VERSION_TEXT;
@@ -196,8 +196,37 @@ TEST(Docs, EveryTextOfOursGivesTheSameVersion) {
   blackbox::RunOptions opt;
   opt.cwd = dir.path();
   EXPECT_EQ(blackbox::run(HEXWELD_BIN, {"--version"}, opt).out, "hexweld " + version + "\r\n");
+  // debug's --version gives the same string, names no file and is in its
+  // help and man page.
+  const blackbox::RunResult debugVersion = blackbox::run(DEBUG_BIN, {"--version"}, opt);
+  EXPECT_EQ(debugVersion.out, "debug " + version + "\n");
+  EXPECT_EQ(debugVersion.status, 0);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_NE(blackbox::run(DEBUG_BIN, {"--help"}, opt).out.find("       debug --version\n"),
+            std::string::npos);
+  const std::string debugMan = *blackbox::readFile(kSource / "doc/debug.1");
+  EXPECT_NE(
+      debugMan.find(".B debug \\-\\-version\nthe version\n.RB ( \"debug " + version + "\" )."),
+      std::string::npos);
   EXPECT_NE(blackbox::run(HEXWELD_BIN, {}, opt).out.find(" ver " + version + " "),
             std::string::npos);
+}
+
+// Where the README and the hexweld man page say which lines a source holds,
+// they name the level lines .8086, .186 and .286.
+TEST(Docs, TheSourceFormatNamesTheLevelLines) {
+  const std::string readme = *blackbox::readFile(kSource / "README.md");
+  const std::size_t from = readme.find("Empty lines and lines that begin with `;`");
+  ASSERT_NE(from, std::string::npos);
+  const std::string paragraph = readme.substr(from, readme.find("\n\n", from) - from);
+  const std::string man = *blackbox::readFile(kSource / "doc/hexweld.1");
+  const std::size_t start = man.find(".SH DESCRIPTION");
+  ASSERT_NE(start, std::string::npos);
+  const std::string description = man.substr(start, man.find(".SH ", start + 1) - start);
+  for (const char* level : {".8086", ".186", ".286"}) {
+    EXPECT_NE(paragraph.find("`" + std::string(level) + "`"), std::string::npos) << level;
+    EXPECT_NE(description.find(".B " + std::string(level) + "\n"), std::string::npos) << level;
+  }
 }
 
 }  // namespace

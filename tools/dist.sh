@@ -22,7 +22,9 @@ manual() { GROFF_NO_SGR=1 groff -man -Tutf8 -P-cbou "$1" | sed -e 's/\r$//' -e '
 
 win=hexweld-$version-windows-x86_64
 mkdir -p "$work/$win/examples"
-cp "$windows/bin/hexweld.exe" "$windows/bin/debug.exe" "$work/$win/"
+# The programs without their debugging information.
+x86_64-w64-mingw32-strip -o "$work/$win/hexweld.exe" "$windows/bin/hexweld.exe"
+x86_64-w64-mingw32-strip -o "$work/$win/debug.exe" "$windows/bin/debug.exe"
 crlf "$root/README.md" "$work/$win/README.txt"
 manual "$root/doc/hexweld.1" "$work/$win/hexweld.txt"
 manual "$root/doc/debug.1" "$work/$win/debug.txt"
@@ -38,7 +40,8 @@ rm -f "$out/$win.zip"
 
 lin=hexweld-$version-linux-x86_64
 mkdir -p "$work/$lin/bin" "$work/$lin/man/man1"
-cp "$linux/bin/hexweld" "$linux/bin/debug" "$work/$lin/bin/"
+strip -o "$work/$lin/bin/hexweld" "$linux/bin/hexweld"
+strip -o "$work/$lin/bin/debug" "$linux/bin/debug"
 cp "$root/README.md" "$work/$lin/"
 cp "$root/doc/hexweld.1" "$root/doc/debug.1" "$work/$lin/man/man1/"
 tar -C "$work" --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -czf "$out/$lin.tar.gz" "$lin"

@@ -6,6 +6,7 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <type_traits>
 
 #include "call/call_text.h"
 #include "common/ascii.h"
@@ -294,8 +295,9 @@ CallArguments readArguments(const std::vector<std::string>& words, std::string& 
   return call;
 }
 
-// The shortest decimal (in %g form, E for the exponent) that reads back to
-// the same value of its type, through the C library in the classic locale.
+// The shortest decimal (in %g form) that reads back to the same value of its
+// type, through the C library in the classic locale. Its exponent is written
+// as QuickBASIC writes it: E for a SINGLE, D for a DOUBLE (1E-05, 1D-05).
 template <typename Real>
 std::string shortestDecimal(Real value) {
   if (value != value) return "NAN";
@@ -312,7 +314,8 @@ std::string shortestDecimal(Real value) {
     in >> back;
     if (back == value) break;
   }
-  for (char& c : text) c = ascii::upper(c);
+  const char exponent = std::is_same_v<Real, double> ? 'D' : 'E';
+  for (char& c : text) c = c == 'e' ? exponent : ascii::upper(c);
   return text;
 }
 

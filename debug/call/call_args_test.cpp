@@ -72,11 +72,21 @@ TEST(CallArgs, ValuesAsBasicPrintsThem) {
     std::string value;
   };
   const Case cases[] = {
-      {"n%=-5", "-5"},      {"n%=&HFFFF", "-1"}, {"x&=&H80000000", "-2147483648"},
+      {"n%=-5", "-5"},
+      {"n%=&HFFFF", "-1"},
+      {"x&=&H80000000", "-2147483648"},
       {"x!=0.1", "0.1"},  // the shortest decimal that reads back to the SINGLE
       {"x#=0.1", "0.1"},  // and to the DOUBLE
-      {"x!=1E20", "1E+20"}, {"x!", "0"},         {"a#(1)=0.5", "0.5, 0"},
-      {"s$=Hi", "\"Hi\""},  {"s$", "\"\""},
+      {"x!=1E20", "1E+20"},
+      {"x!", "0"},
+      {"a#(1)=0.5", "0.5, 0"},
+      // QuickBASIC writes a DOUBLE's exponent with D, a SINGLE's with E.
+      {"c#=1D-5", "1D-05"},
+      {"c#=-2.5E300", "-2.5D+300"},
+      {"c!=1D-5", "1E-05"},
+      {"a#(0)=1E20,1.5", "1D+20, 1.5"},
+      {"s$=Hi", "\"Hi\""},
+      {"s$", "\"\""},
   };
   for (const Case& c : cases) {
     const CallArguments call = parseCallArguments({c.arg});

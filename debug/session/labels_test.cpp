@@ -618,5 +618,23 @@ TEST(LabelSessionTest, AtATerminalARejectedLineGetsTheHintThatNamesItsFault) {
       << piped;
 }
 
+// At a terminal the hint knows the level the line is assembled at.
+TEST(LabelSessionTest, AtATerminalTheHintSaysWhatTheLinesLevelAllows) {
+  EXPECT_EQ(runScript("a100\n.186\nimul ax,bx\n.286\nlmsw ax\n.386\n\nq\n", true),
+            "-0B3C:0100 0B3C:0100 " +
+                crlf({"                  ^ Error",
+                      "Hint: IMUL of two operands needs an 80386; at .186 IMUL takes one operand, "
+                      "or three with a number last (IMUL AX,BX,3)"}) +
+                "0B3C:0100 0B3C:0100 " +
+                crlf({"          ^ Error",
+                      "Hint: LMSW is a protected-mode instruction of the 80286 (the 0F group), "
+                      "which debug takes at no level"}) +
+                "0B3C:0100 " +
+                crlf({"          ^ Error",
+                      "Hint: .386 is no processor level; the levels debug takes are .8086, .186 "
+                      "and .286"}) +
+                "0B3C:0100 -");
+}
+
 }  // namespace
 }  // namespace dbg

@@ -17,6 +17,19 @@ namespace {
 // The assemble prompt "SSSS:OOOO " is this wide.
 constexpr int kPromptWidth = 10;
 
+// The level a hint is told a line was assembled at.
+hints::Level hintLevel(Level level) {
+  switch (level) {
+    case Level::k8086:
+      return hints::Level::k8086;
+    case Level::k186:
+      return hints::Level::k186;
+    case Level::k286:
+      return hints::Level::k286;
+  }
+  return hints::Level::k8086;
+}
+
 }  // namespace
 
 const Session::Command Session::kCommands[] = {
@@ -127,14 +140,16 @@ void Session::error(int column, char32_t missing) {
 
 void Session::hint(std::string_view source, uint16_t offset, int column) {
   if (!interactive_) return;
-  const hints::RoutineFacts routine{0, [this](std::string_view name) {
+  const hints::RoutineFacts routine{0,
+                                    [this](std::string_view name) {
                                       hints::LabelDefinition definition;
                                       if (const uint16_t* value = labels_.find(name)) {
                                         definition.defined = definition.taken = true;
                                         definition.offset = *value;
                                       }
                                       return definition;
-                                    }};
+                                    },
+                                    hintLevel(assembleLevel_)};
   if (std::optional<std::string> text = hints::rejectionHint(source, {column, offset}, routine))
     writeLine(*text);
 }

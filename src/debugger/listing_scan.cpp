@@ -100,7 +100,8 @@ bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector
       const std::size_t at = visibleWidth(line, static_cast<std::size_t>(stop.column), view);
       emit(std::string(head.size() + at, ' ') + "^");
     }
-    const RoutineFacts routine{sourceLines[static_cast<std::size_t>(r.prompt - 1)], label};
+    const RoutineFacts routine{sourceLines[static_cast<std::size_t>(r.prompt - 1)], label,
+                               labels.levelAt(r.prompt)};
     std::optional<std::string> hint;
     if (view == TextView::kUtf8) hint = quotedCharacterHint(line, stop);
     if (!hint) hint = rejectionHint(line, stop, routine);

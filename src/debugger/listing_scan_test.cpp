@@ -196,17 +196,18 @@ TEST(RejectionReport, NamesSourceLineNumberTextCaretAndHint) {
             (std::vector<std::string>{"Line 5 rejected by DEBUG: mov ax,bx,cx",
                                       "                                   ^"}));
   // Hidden bytes take four columns each, before the caret too.
-  EXPECT_EQ(rejectionReport({{1, {0, 0}}, {3, {5, 7}}, {4, {1, 9}}}, kept),
-            (std::vector<std::string>{
-                "Line 2 rejected by DEBUG: nop",
-                "                          ^",
-                "Line 9 rejected by DEBUG: <09>inc [bx] ; count",
-                "                                  ^",
-                "Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]",
-                "Line 11 rejected by DEBUG: <09>pusha",
-                "                               ^",
-                "Hint: PUSHA needs .186 (a line .186 before it lets debug take it); the 8086 lacks it",
-            }));
+  EXPECT_EQ(
+      rejectionReport({{1, {0, 0}}, {3, {5, 7}}, {4, {1, 9}}}, kept),
+      (std::vector<std::string>{
+          "Line 2 rejected by DEBUG: nop",
+          "                          ^",
+          "Line 9 rejected by DEBUG: <09>inc [bx] ; count",
+          "                                  ^",
+          "Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]",
+          "Line 11 rejected by DEBUG: <09>pusha",
+          "                               ^",
+          "Hint: PUSHA needs .186 (a line .186 before it lets debug take it); the 8086 lacks it",
+      }));
   // No caret when the place is not known; a caret past the end of the text
   // stands just after it.
   EXPECT_EQ(rejectionReport({{2, unknown}, {5, {40, 0}}}, kept),
@@ -251,6 +252,38 @@ TEST(RejectionReport, TellsTheLabelHintsWhereTheRoutineDefinesEachLabel) {
                         "Line 8 rejected by DEBUG: later: mov ax,",
                         "                                        ^",
                     }));
+}
+
+// A hint is told the level its line is assembled at: the one the last line
+// .8086, .186 or .286 before it names, 8086 before any.
+TEST(RejectionReport, TellsTheHintsTheLevelOfEachLine) {
+  const std::vector<KeptLine> kept = {
+      {1, "imul ax,bx"}, {2, ".186 ; 80186 code"}, {3, "imul ax,bx"}, {5, "lmsw ax"},
+      {6, ".8086"},      {7, "lmsw ax"},           {8, ".286"},       {9, ".386"}};
+  RoutineLabels labels;
+  for (std::size_t n = 0; n < kept.size(); ++n) labels.note(kept[n].text, static_cast<long>(n) + 1);
+  const std::vector<Rejection> rejections = {{1, {}}, {3, {}}, {4, {}}, {6, {}}, {8, {}}};
+  const std::vector<std::string> report = linesOf(
+      [&](const std::vector<long>& sourceLines, const KeptText& text, const ReportLine& emit) {
+        return hexweld::rejectionReport(rejections, sourceLines, text, emit, TextView::kBytes,
+                                        labels);
+      },
+      kept);
+  EXPECT_EQ(report,
+            (std::vector<std::string>{
+                "Line 1 rejected by DEBUG: imul ax,bx",
+                "Hint: IMUL of two operands needs an 80386; the 8086's takes one",
+                "Line 3 rejected by DEBUG: imul ax,bx",
+                "Hint: IMUL of two operands needs an 80386; at .186 IMUL takes one operand, or "
+                "three with a number last (IMUL AX,BX,3)",
+                "Line 5 rejected by DEBUG: lmsw ax",
+                "Hint: LMSW is a protected-mode instruction of the 80286 (the 0F group), which "
+                "debug takes at no level",
+                "Line 7 rejected by DEBUG: lmsw ax",
+                "Hint: LMSW needs an 80286; DEBUG assembles 8086 instructions only",
+                "Line 9 rejected by DEBUG: .386",
+                "Hint: .386 is no processor level; the levels debug takes are .8086, .186 and .286",
+            }));
 }
 
 TEST(RejectionReport, UnderUtf8ShowsCharactersCountsTheCaretInThemAndHintsAMissingOne) {

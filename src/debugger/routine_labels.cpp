@@ -1,7 +1,8 @@
 #include "debugger/routine_labels.h"
 
+#include <algorithm>
+
 #include "common/ascii.h"
-#include "common/rejection_hint.h"
 
 namespace hexweld {
 
@@ -22,11 +23,19 @@ std::uint64_t nameHash(std::string_view name) {
 void RoutineLabels::note(std::string_view keptLine, long n) {
   const std::string name = hints::definedLabel(keptLine);
   if (!name.empty()) first_.emplace(nameHash(name), n);
+  if (const std::optional<hints::Level> level = hints::levelLine(keptLine))
+    levels_.emplace_back(n, *level);
 }
 
 long RoutineLabels::firstDefinition(std::string_view name) const {
   auto it = first_.find(nameHash(name));
   return it == first_.end() ? 0 : it->second;
+}
+
+hints::Level RoutineLabels::levelAt(long n) const {
+  auto after = std::lower_bound(levels_.begin(), levels_.end(), n,
+                                [](const auto& level, long line) { return level.first < line; });
+  return after == levels_.begin() ? hints::Level::k8086 : std::prev(after)->second;
 }
 
 }  // namespace hexweld
