@@ -10,6 +10,7 @@
 #include "common/ascii.h"
 #include "common/cp437.h"
 #include "common/mnemonics.h"
+#include "common/utf8.h"
 
 namespace hints {
 
@@ -287,6 +288,19 @@ std::string hex4(unsigned long value) {
 std::string hexOf(unsigned long value) {
   char buffer[24];
   std::snprintf(buffer, sizeof buffer, "%lX", value);
+  return buffer;
+}
+
+std::string hex2(unsigned value) {
+  char buffer[4];
+  std::snprintf(buffer, sizeof buffer, "%02X", value & 0xFF);
+  return buffer;
+}
+
+// A character's code as Unicode writes it: four hex digits at least.
+std::string unicodeCode(char32_t c) {
+  char buffer[12];
+  std::snprintf(buffer, sizeof buffer, "%04lX", static_cast<unsigned long>(c));
   return buffer;
 }
 
@@ -725,6 +739,36 @@ std::optional<std::string> quotedCharacterHint(std::string_view text, StopPlace 
   const cp437::QuotedChar c = cp437::readQuoted(text, at, true);
   if (c.byte) return std::nullopt;
   return "Hint: " + cp437::missingMessage(c.missing);
+}
+
+std::optional<std::string> nonUtf8LocaleHint(std::string_view text, StopPlace stop) {
+  if (stop.column < 0 || stop.column >= static_cast<long>(text.size())) return std::nullopt;
+  const auto at = static_cast<std::size_t>(stop.column);
+  // The quoted text the debugger stopped at: at its opening quote or in it.
+  std::size_t open = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size() && i <= at; ++i) {
+    if (open != std::string_view::npos) {
+      if (text[i] == text[open]) open = i == at ? open : std::string_view::npos;
+    } else if (text[i] == ';') {
+      return std::nullopt;
+    } else if (text[i] == '\'' || text[i] == '"') {
+      open = i;
+    }
+  }
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::size_t close = text.find(text[open], open + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view quoted = text.substr(open + 1, close - open - 1);
+  const utf8::Decoded c = utf8::decode(quoted, 0);
+  if (c.length < 2 || c.length != quoted.size()) return std::nullopt;
+  std::string bytes;
+  for (const char b : quoted) bytes += (bytes.empty() ? "" : " ") + hex2(static_cast<uint8_t>(b));
+  std::string hint = "Hint: under this locale, which is not UTF-8, the UTF-8 character U+" +
+                     unicodeCode(c.character) + " is " + std::to_string(quoted.size()) +
+                     " bytes (" + bytes + "), not one; under a UTF-8 locale (LC_ALL=C.UTF-8) ";
+  if (const std::optional<uint8_t> byte = cp437::fromUnicode(c.character))
+    return hint + "it is its CP437 byte " + hex2(*byte);
+  return hint + "it is refused, as CP437 lacks it";
 }
 
 }  // namespace hints

@@ -74,4 +74,15 @@ std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop,
 // Nothing when the stop is elsewhere or the line's quoted text is not UTF-8.
 std::optional<std::string> quotedCharacterHint(std::string_view text, StopPlace stop);
 
+// Under a locale that is not UTF-8, where the debugger stopped at a quoted
+// text that is one UTF-8 character of more than one byte (a character where
+// a number stands takes one byte, and under such a locale each byte stands
+// for itself): the hint that names the locale, e.g.
+//   Hint: under this locale, which is not UTF-8, the UTF-8 character U+2554
+//   is 3 bytes (E2 95 94), not one; under a UTF-8 locale (LC_ALL=C.UTF-8) it
+//   is its CP437 byte C9
+// (one line). Nothing when the stop is elsewhere or the text is not such a
+// character.
+std::optional<std::string> nonUtf8LocaleHint(std::string_view text, StopPlace stop);
+
 }  // namespace hints

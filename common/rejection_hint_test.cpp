@@ -373,6 +373,38 @@ TEST(RejectionHint, SaysWhatTheLinesProcessorLevelAllows) {
   }
 }
 
+// Under a locale that is not UTF-8 a UTF-8 character is its bytes: one
+// quoted where a byte stands is too many, and the hint names the locale.
+TEST(NonUtf8LocaleHint, NamesTheLocaleForAUtf8CharacterOfSeveralBytes) {
+  const std::string kHead = "Hint: under this locale, which is not UTF-8, the UTF-8 character ";
+  const HintCase cases[] = {
+      {"mov byte ptr [di],'\xE2\x95\x94'",
+       {18, 0},
+       kHead + "U+2554 is 3 bytes (E2 95 94), not one; under a UTF-8 locale (LC_ALL=C.UTF-8) it is "
+               "its CP437 byte C9"},
+      {"cmp al,\"\xC3\xA9\"",
+       {8, 0},  // stopped in the text
+       kHead + "U+00E9 is 2 bytes (C3 A9), not one; under a UTF-8 locale (LC_ALL=C.UTF-8) it is "
+               "its CP437 byte 82"},
+      {"mov al,'\xE2\x82\xAC' ; euro",
+       {7, 0},
+       kHead + "U+20AC is 3 bytes (E2 82 AC), not one; under a UTF-8 locale (LC_ALL=C.UTF-8) it "
+               "is refused, as CP437 lacks it"},
+      {"mov al,'\xF0\x9F\x98\x80'",
+       {7, 0},
+       kHead + "U+1F600 is 4 bytes (F0 9F 98 80), not one; under a UTF-8 locale (LC_ALL=C.UTF-8) "
+               "it is refused, as CP437 lacks it"},
+      {"mov al,'\x82'", {7, 0}, std::nullopt},              // one byte: a CP437 file's
+      {"mov al,'ab'", {7, 0}, std::nullopt},                // ASCII
+      {"mov al,'\xC3\xA9\xC3\xA9'", {7, 0}, std::nullopt},  // two characters
+      {"mov al,'\xCD\xBB\x82'", {7, 0}, std::nullopt},      // not UTF-8 as a whole
+      {"mov ax,'\xC3\xA9' bx", {12, 0}, std::nullopt},      // stopped after the text
+      {"mov al,1 ; '\xC3\xA9'", {11, 0}, std::nullopt},     // in a comment
+      {"mov al,'\xC3\xA9'", kNowhere, std::nullopt},
+  };
+  for (const HintCase& c : cases) EXPECT_EQ(nonUtf8LocaleHint(c.text, c.stop), c.hint) << c.text;
+}
+
 // A level line: blanks and a comment around it, nothing else.
 TEST(LevelLine, ReadsTheLevelALineNames) {
   const std::pair<std::string, std::optional<Level>> cases[] = {

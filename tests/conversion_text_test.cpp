@@ -98,7 +98,8 @@ TEST(ConversionText, CharactersCp437LacksAreRejectedWithTheirHint) {
 TEST(ConversionText, MessagesShowUtf8AsCharactersWithTheCaretCountedInCharacters) {
   // Valid UTF-8 shows as its characters, other bytes (a lone E4, a byte-order
   // mark, a right-to-left override) as <XX>; the caret stands under the x of
-  // 0x10 either way. Line 1 is one character only in UTF-8.
+  // 0x10 either way. Line 1 is one character only in UTF-8: under C its two
+  // bytes are refused with the hint that names the locale.
   const std::string source =
       "mov al,'\xC3\xA9'\r\n"
       "db '\xE2\x95\x94\xE2\x95\x90', 0x10 ; \xE4 \xEF\xBB\xBF \xE2\x80\xAE\r\nretf\r\n";
@@ -115,6 +116,9 @@ TEST(ConversionText, MessagesShowUtf8AsCharactersWithTheCaretCountedInCharacters
       c.run.out,
       kHead +
           blackbox::crlf({"Line 1 rejected by DEBUG: mov al,'<C3><A9>'", std::string(38, ' ') + "^",
+                          "Hint: under this locale, which is not UTF-8, the UTF-8 character "
+                          "U+00E9 is 2 bytes (C3 A9), not one; under a UTF-8 locale "
+                          "(LC_ALL=C.UTF-8) it is its CP437 byte 82",
                           "Line 2 rejected by DEBUG: db '<E2><95><94><E2><95><90>', 0x10 ; "
                           "<E4> <EF><BB><BF> <E2><80><AE>",
                           std::string(58, ' ') + "^", hint}) +

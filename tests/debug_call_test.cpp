@@ -316,7 +316,9 @@ TEST(DebugCall, WhatCannotBeReadEndsWithStatus2AndTheReason) {
       {{"none.asm"}, "none.asm: cannot be read"},
       {{"empty.asm"}, "empty.asm holds no line to assemble"},
       // The caret stands under the first character DEBUG could not take.
-      {{"bad.asm"}, "bad.asm line 2 rejected: inc [bx]\n" + std::string(43, ' ') + "^"},
+      {{"bad.asm"},
+       "bad.asm line 2 rejected: inc [bx]\n" + std::string(43, ' ') + "^\n" + std::string(14, ' ') +
+           "Hint: say the size of the memory operand: BYTE PTR [BX] or WORD PTR [BX]"},
       {{"long.asm"},
        "long.asm line 1 takes 8 bytes; split it into items of at most 7 bytes: db 1,2,3,4,5,6,7,8"},
       {{"plain.bas"}, "plain.bas holds no asm$ lines: it is not a loader that hexweld wrote"},
@@ -342,6 +344,110 @@ TEST(DebugCall, WhatCannotBeReadEndsWithStatus2AndTheReason) {
     EXPECT_EQ(r.status, 2) << c.message << "\n" << r.out;
     EXPECT_EQ(r.out, "debug --call: " + c.message + "\n");
   }
+}
+
+// At level 8086 the first instruction the routine runs whose bytes an 80186
+// or 80286 runs otherwise is named after the rules (80186 code run without
+// --cpu 186); at level 186 the same bytes run as the 80186 runs them.
+TEST(DebugCall, AtLevel8086BytesALaterProcessorRunsOtherwiseAreNamed) {
+  struct Case {
+    std::string source;
+    std::vector<std::string> lines;
+  };
+  const std::string kNeeds186 = ": 80186 code needs debug --cpu 186";
+  const Case cases[] = {
+      // ENTER 0,0 runs as RETF 0: the arguments stay on the stack.
+      {"db c8,00,00,00\r\nretf 2\r\n",
+       {"n% = 0", "returned with RETF; the call pushed 1 argument: RETF 2",
+        "the routine ran C8 at its offset 0000 as the 8086 runs it (RETF 0000); an 80186 runs "
+        "it as ENTER 0000,00" +
+            kNeeds186}},
+      // SHL AX,4 runs as RET: a near return.
+      {"db c1,e0,04\r\nretf 2\r\n",
+       {"n% = 0", "returned with a near RET; the call is far: RETF 2",
+        "the routine ran C1 at its offset 0000 as the 8086 runs it (RET); an 80186 runs it as "
+        "SHL AX,04" +
+            kNeeds186}},
+      // PUSHA runs as a JO that is not taken; the routine goes on and keeps
+      // the rules.
+      {"db 60\r\nnop\r\nretf 2\r\n",
+       {"n% = 0",
+        "the routine ran 60 at its offset 0000 as the 8086 runs it (JO FF92); an 80186 runs it "
+        "as PUSHA" +
+            kNeeds186}},
+      // Only an instruction that runs is named, and only the first.
+      {"jmp 3\r\ndb c1\r\nmov ax,1\r\ndb 61,00\r\ndb 60,00\r\nretf 2\r\n",
+       {"n% = 0",
+        "the routine ran 61 at its offset 0006 as the 8086 runs it (JNO 0008); an 80186 runs it "
+        "as POPA" +
+            kNeeds186}},
+  };
+  blackbox::TempDir dir;
+  for (const Case& c : cases) {
+    blackbox::writeFile(dir / "r.asm", c.source);
+    const auto r = callDebug(dir.path(), {"r.asm", "n%"});
+    EXPECT_EQ(r.out, crlf(c.lines)) << c.source;
+  }
+  // Run as the 80186 runs them, the same bytes give no such line.
+  blackbox::writeFile(dir / "r.asm", "db c1,e0,04\r\nretf 2\r\n");
+  blackbox::RunOptions opt;
+  opt.cwd = dir.path();
+  const auto r = blackbox::run(DEBUG_BIN, {"--cpu", "186", "--call", "r.asm", "n%"}, opt);
+  EXPECT_EQ(r.out, crlf({"n% = 0"}));
+  EXPECT_EQ(r.status, 0);
+}
+
+// A rejected source line gets the hint hexweld's report and debug at a
+// terminal give it: from the routine's labels, its line numbers and the
+// line's processor level; under a UTF-8 locale a quoted character CP437 lacks
+// is named.
+TEST(DebugCall, ARejectedSourceLineGetsItsHint) {
+  struct Case {
+    std::string source;
+    std::string rejected;  // the message's first line after "debug --call: "
+    std::string hint;
+  };
+  std::string far = "jcxz done\r\n";
+  for (int i = 0; i < 20; ++i) far += "db 0,0,0,0,0,0,0\r\n";
+  far += "done: retf\r\n";
+  const Case cases[] = {
+      {"nop\r\njnz nowhere\r\nretf\r\n", "r.asm line 2 rejected: jnz nowhere",
+       "Hint: NOWHERE is no label defined in the routine; the real DEBUG takes no labels"},
+      {far, "r.asm line 1 rejected: jcxz done",
+       "Hint: DONE is too far, 140 bytes on: JCXZ reaches 128 bytes back or 127 on from the "
+       "next instruction"},
+      {"top: nop\r\ntop: retf\r\n", "r.asm line 2 rejected: top: retf",
+       "Hint: TOP cannot be a label here: it is defined already on line 1"},
+      {"shl ax,4\r\nretf\r\n", "r.asm line 1 rejected: shl ax,4",
+       "Hint: SHL AX,4 needs .186 (a line .186 before it lets debug take it); on the 8086: MOV "
+       "CL,4 then SHL AX,CL"},
+      {".186\r\nimul ax,bx\r\nretf\r\n", "r.asm line 2 rejected: imul ax,bx",
+       "Hint: IMUL of two operands needs an 80386; at .186 IMUL takes one operand, or three "
+       "with a number last (IMUL AX,BX,3)"},
+      {"db 'a\xE2\x82\xAC'\r\nretf\r\n", "r.asm line 1 rejected: db 'a\xE2\x82\xAC'",
+       "Hint: \"\xE2\x82\xAC\" (U+20AC) has no CP437 code; a file saved in CP437 converts with "
+       "LC_ALL=C"},
+  };
+  blackbox::TempDir dir;
+  for (const Case& c : cases) {
+    blackbox::writeFile(dir / "r.asm", c.source);
+    const auto r = callDebug(dir.path(), {"r.asm"});
+    EXPECT_EQ(r.status, 2) << r.out;
+    const std::string prefix = "debug --call: ";
+    ASSERT_TRUE(r.out.starts_with(prefix + c.rejected + "\n")) << r.out;
+    const std::size_t last = r.out.rfind('\n', r.out.size() - 2) + 1;
+    EXPECT_EQ(r.out.substr(last), std::string(prefix.size(), ' ') + c.hint + "\n") << c.source;
+  }
+  // Under a locale that is not UTF-8 a UTF-8 character is its bytes, too
+  // many where one byte stands: the hint names the locale.
+  blackbox::writeFile(dir / "r.asm", "mov al,'\xE2\x95\x94'\r\nretf\r\n");
+  const auto r = callDebug(dir.path(), {"r.asm"}, "", "C");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "debug --call: r.asm line 1 rejected: mov al,'\xE2\x95\x94'\n" +
+                       std::string(46, ' ') + "^\n" + std::string(14, ' ') +
+                       "Hint: under this locale, which is not UTF-8, the UTF-8 character U+2554 is "
+                       "3 bytes (E2 95 94), not one; under a UTF-8 locale (LC_ALL=C.UTF-8) it is "
+                       "its CP437 byte C9\n");
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ RunResult runOnce(const CallArguments& call, const std::vector<uint8_t>& code, u
   dos.setConsoleText(text);
   dos.install(memory);
   cpu.setInterruptHook([&dos](Cpu& c, uint8_t number) { return dos.interrupt(c, number); });
-  CallRun run(call, code, sadd);
+  CallRun run(call, code, sadd, level);
   cpu.setPortIn([&run](uint16_t port, bool word) -> uint16_t {
     run.port(port, false);
     return word ? 0xFFFF : 0xFF;
@@ -249,6 +249,7 @@ class TraceWatch : public StepWatch {
     run_.detach();
     lines = outcome.values;
     lines.insert(lines.end(), outcome.broken.begin(), outcome.broken.end());
+    if (!outcome.laterMeaning.empty()) lines.push_back(outcome.laterMeaning);
     if (!outcome.used.empty()) lines.push_back(outcome.used);
     status_ = outcome.broken.empty() ? kCallKept : kCallBroken;
     return true;
@@ -306,7 +307,7 @@ int traceCall(const CallArguments& call, const std::vector<uint8_t>& code, uint1
   session.attach(dos);
   session.setStepLimit(limit);
   session.keepMemoryAsLaidOut();
-  CallRun run(call, code, sadd);
+  CallRun run(call, code, sadd, level);
   run.setUp(session.cpu());
   TraceWatch watch(run);
   session.setStepWatch(&watch);
@@ -373,6 +374,7 @@ int runCallCommand(const std::vector<std::string>& words, std::istream& in, std:
   }
   writeLines(out, first.outcome.values);
   writeLines(out, broken);
+  if (!first.outcome.laterMeaning.empty()) writeLines(out, {first.outcome.laterMeaning});
   if (!first.outcome.used.empty()) writeLines(out, {first.outcome.used});
   out.flush();
   return broken.empty() ? kCallKept : kCallBroken;

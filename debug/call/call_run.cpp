@@ -1,6 +1,10 @@
 #include "call/call_run.h"
 
+#include <array>
+
+#include "isa/decoder.h"
 #include "isa/formatter.h"
+#include "isa/opcodes.h"
 
 namespace dbg {
 namespace {
@@ -104,6 +108,27 @@ std::string retf(unsigned bytes) {
   return out;
 }
 
+// The first bytes of the rows that hold on the 8086 only or from the 80186
+// on: the only bytes whose meaning the level changes.
+const std::array<bool, 256>& levelDependentBytes() {
+  static const std::array<bool, 256> bytes = [] {
+    std::array<bool, 256> set{};
+    for (const OpcodeEntry& row : opcodeTable()) {
+      if (row.unit == Unit::kProcessor &&
+          (row.levels.to == Level::k8086 || row.levels.from > Level::k8086))
+        set[row.opcode] = true;
+    }
+    return set;
+  }();
+  return bytes;
+}
+
+std::string instructionText(const Instruction& inst) {
+  InstructionText text;
+  formatInstruction(inst, text);
+  return text.operands.empty() ? text.mnemonic : text.mnemonic + " " + text.operands;
+}
+
 }  // namespace
 
 std::vector<uint16_t> routineOffsets(const CallArguments& call, size_t codeSize) {
@@ -139,9 +164,11 @@ CallLayout layOutCall(const CallArguments& call, uint16_t sadd) {
   return layout;
 }
 
-CallRun::CallRun(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd)
+CallRun::CallRun(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd,
+                 Level level)
     : call_(call),
       code_(code),
+      level_(level),
       layout_(layOutCall(call, sadd)),
       allowed_(0x10000, 0),
       badReads_(0x10000),
@@ -208,7 +235,12 @@ CallRun::Next CallRun::beforeStep(const Cpu& cpu) {
   if (atReturn(cpu)) return Next::kReturned;
   const uint8_t opcode = cpu.memory().bytes()[Memory::linear(r.s[kSregCS], r.ip)];
   const bool takesReturn = r.s[kSregSS] == kDgroup && r.r[kRegSP] == layout_.entrySp;
-  if (takesReturn && (opcode == 0xC2 || opcode == 0xC3 || opcode == 0xCF)) {
+  // The 8086 runs C0 and C1 as C2 and C3; later processors shift with them.
+  const bool nearReturn = opcode == 0xC2 || opcode == 0xC3 ||
+                          (level_ == Level::k8086 && (opcode == 0xC0 || opcode == 0xC1));
+  if (level_ == Level::k8086 && laterMeaning_.empty() && levelDependentBytes()[opcode])
+    noteLaterMeaning(cpu);
+  if (takesReturn && (nearReturn || opcode == 0xCF)) {
     stops_.push_back(
         std::string(opcode == 0xCF ? "returned with IRET" : "returned with a near RET") +
         "; the call is far: " + neededReturn());
@@ -242,6 +274,25 @@ void CallRun::written(uint32_t address) {
   } else {
     outsideWrites_[address] = true;
   }
+}
+
+void CallRun::noteLaterMeaning(const Cpu& cpu) {
+  const Registers& r = cpu.regs();
+  const CodeBytes bytes = CodeBytes::inMemory(cpu.memory().bytes(), r.s[kSregCS], r.ip);
+  // Shown at the routine's own offset, as its listing shows it.
+  const auto offset = static_cast<uint16_t>(r.ip - layout_.sadd);
+  const Instruction as8086 = decode(bytes, offset, Decoding::kExecution, Level::k8086);
+  const Instruction as186 = decode(bytes, offset, Decoding::kExecution, Level::k186);
+  const bool only8086 = as8086.entry && as8086.entry->levels.to == Level::k8086;
+  const bool from186 = as186.entry && as186.entry->levels.from > Level::k8086;
+  if (!only8086 && !from186) return;
+  std::string byte;
+  appendHex2(byte, bytes[0]);
+  laterMeaning_ = "the routine ran " + byte + " at its offset " + hex4(offset) +
+                  " as the 8086 runs it (" + instructionText(as8086) + ")";
+  laterMeaning_ += from186 ? "; an 80186 runs it as " + instructionText(as186) +
+                                 ": 80186 code needs debug --cpu 186"
+                           : "; the 80186 and 80286 do not run it";
 }
 
 std::string CallRun::neededReturn() const {
@@ -329,6 +380,7 @@ CallRun::Outcome CallRun::finish(const Cpu& cpu, bool returned) const {
     if (!ports.empty()) used += (used.empty() ? "" : "; ") + std::string(what) + ports;
   }
   if (!used.empty()) out.used = "used outside DGROUP: " + used;
+  out.laterMeaning = laterMeaning_;
   return out;
 }
 

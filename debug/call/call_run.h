@@ -9,7 +9,9 @@
 // SI, DI, DS and SS as at the call; DF clear; memory in DGROUP written and
 // read only inside the arguments, the routine's bytes and the stack; string
 // descriptors unchanged. Memory outside DGROUP and ports may be used: they
-// are listed, not counted.
+// are listed, not counted. At level 8086 the first instruction the routine
+// runs whose bytes mean something else to an 80186 or 80286 is named (80186
+// code run without --cpu 186), not counted either.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +52,7 @@ CallLayout layOutCall(const CallArguments& call, uint16_t sadd);
 // the end what the routine did.
 class CallRun : private MemoryObserver {
  public:
-  CallRun(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd);
+  CallRun(const CallArguments& call, const std::vector<uint8_t>& code, uint16_t sadd, Level level);
   ~CallRun();
   CallRun(const CallRun&) = delete;
   CallRun& operator=(const CallRun&) = delete;
@@ -82,6 +84,9 @@ class CallRun : private MemoryObserver {
     std::vector<std::string> values;  // "NAME = VALUE", one per variable
     std::vector<std::string> broken;  // one line per rule broken
     std::string used;                 // memory outside DGROUP and ports, or empty
+    // At level 8086: the first instruction run whose bytes a later
+    // processor runs otherwise, or empty.
+    std::string laterMeaning;
   };
   // What the call left; `returned` when the far return came back to BASIC.
   Outcome finish(const Cpu& cpu, bool returned) const;
@@ -91,9 +96,14 @@ class CallRun : private MemoryObserver {
   void written(uint32_t address) override;
   // The RETF n the routine needs.
   std::string neededReturn() const;
+  // At level 8086, notes the instruction at CS:IP when a later processor
+  // runs its bytes otherwise.
+  void noteLaterMeaning(const Cpu& cpu);
 
   const CallArguments& call_;
   const std::vector<uint8_t>& code_;
+  Level level_;
+  std::string laterMeaning_;
   CallLayout layout_;
   Memory* memory_ = nullptr;
   Registers atCall_;

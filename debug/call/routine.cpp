@@ -7,14 +7,66 @@
 
 #include "call/call_args.h"
 #include "common/ascii.h"
+#include "common/cp437.h"
 #include "common/dos_names.h"
 #include "common/loader_code.h"
+#include "common/rejection_hint.h"
 #include "common/source_lines.h"
 #include "isa/block_assembler.h"
 #include "isa/instruction.h"
 #include "session/address.h"
 
 namespace dbg {
+
+namespace {
+
+// The level a hint is told a line was assembled at.
+hints::Level hintLevel(Level level) {
+  switch (level) {
+    case Level::k8086:
+      return hints::Level::k8086;
+    case Level::k186:
+      return hints::Level::k186;
+    case Level::k286:
+      return hints::Level::k286;
+  }
+  return hints::Level::k8086;
+}
+
+// The hint for the rejected line `at` of `kept`, as hexweld's report and debug
+// at a terminal give it: from the line, where the assembler stopped, the
+// labels the routine defines and the line's processor level; a quoted
+// character CP437 lacks is named.
+std::optional<std::string> rejectedLineHint(const std::vector<source::KeptLine>& kept,
+                                            const std::vector<BlockLine>& lines, size_t at,
+                                            const LabelTable& labels, Level level,
+                                            TextCoding coding) {
+  const AssembleResult& r = lines[at].result;
+  if (r.missing != 0) return "Hint: " + cp437::missingMessage(r.missing);
+  // Under a locale that is not UTF-8 a UTF-8 character is its bytes.
+  if (coding != TextCoding::kUtf8) {
+    if (auto hint = hints::nonUtf8LocaleHint(lines[at].text, {r.errorColumn, lines[at].address}))
+      return hint;
+  }
+  const auto label = [&](std::string_view name) {
+    hints::LabelDefinition definition;
+    for (const source::KeptLine& k : kept) {
+      if (hints::definedLabel(k.text) != name) continue;
+      definition.defined = true;
+      definition.line = k.number;
+      break;
+    }
+    if (const uint16_t* value = labels.find(name)) {
+      definition.defined = definition.taken = true;
+      definition.offset = *value;
+    }
+    return definition;
+  };
+  const hints::RoutineFacts routine{kept[at].number, label, hintLevel(level)};
+  return hints::rejectionHint(lines[at].text, {r.errorColumn, lines[at].address}, routine);
+}
+
+}  // namespace
 
 std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view bytes,
                                        TextCoding coding, Level& level) {
@@ -23,20 +75,27 @@ std::vector<uint8_t> routineFromSource(std::string_view name, std::string_view b
   std::vector<BlockLine> lines;
   for (const source::KeptLine& k : kept) lines.push_back({k.text, 0, {}});
   LabelTable labels;
+  const Level start = level;
   assembleBlock(lines, 0, labels, kStartSegment, coding, level);
   for (const BlockLine& line : lines) {
     if (const std::optional<Level> named = levelOfLine(line.text)) level = std::max(level, *named);
   }
   std::vector<uint8_t> code;
-  size_t listed = 0;  // listing items the lines fill
+  size_t listed = 0;        // listing items the lines fill
+  Level lineLevel = start;  // the level the assembler was at for line i
   for (size_t i = 0; i < lines.size(); ++i) {
     const AssembleResult& r = lines[i].result;
+    if (const std::optional<Level> named = levelOfLine(lines[i].text)) lineLevel = *named;
     const std::string where = std::string(name) + " line " + std::to_string(kept[i].number);
     if (!r.ok) {
       const std::string head = where + " rejected: ";
-      throw CallInputError(head + lines[i].text + "\n" +
-                           std::string(head.size() + static_cast<size_t>(r.errorColumn), ' ') +
-                           "^");
+      std::string message = head + lines[i].text + "\n" +
+                            std::string(head.size() + static_cast<size_t>(r.errorColumn), ' ') +
+                            "^";
+      if (const std::optional<std::string> hint =
+              rejectedLineHint(kept, lines, i, labels, lineLevel, coding))
+        message += "\n" + *hint;
+      throw CallInputError(message);
     }
     if (r.length() > kMaxItemBytes)
       throw CallInputError(where + " takes " + std::to_string(r.length()) +

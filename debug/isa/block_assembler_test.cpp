@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
@@ -154,6 +156,46 @@ TEST(BlockAssemblerTest, NoJumpWithinReachKeepsTheLongForm) {
   // Both forms were met, so the blocks did test the choice.
   EXPECT_GT(longJumps, 1000);
   EXPECT_GT(shortJumps, 1000);
+}
+
+// Every name of a held block keeps its own value, however many there are and
+// however alike they are: words that point at one another across the block,
+// held and line by line, and the labels the table takes afterwards.
+TEST(BlockAssemblerTest, ManyNamesEachKeepTheirValue) {
+  constexpr int kNames = 1500;
+  const auto name = [](int i) {
+    // Names alike in their letters and lengths: n7, n7., n7$, n_7 ...
+    static const char* const kShapes[] = {"n%d", "n%d.", "n%d$", "n_%d", "@n%d"};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, kShapes[i % 5], i / 5);
+    return std::string(buf);
+  };
+  const auto target = [](int i) { return (i * 7 + 3) % kNames; };
+  std::vector<BlockLine> held;
+  for (int i = 0; i < kNames; ++i) held.push_back({name(i) + ": dw " + name(target(i)), 0, {}});
+  std::vector<BlockLine> typed = held;
+  LabelTable heldLabels, typedLabels;
+  assembleBlock(held, 0x100, heldLabels);
+  assembleLineByLine(typed, 0x100, typedLabels);
+  for (int i = 0; i < kNames; ++i) {
+    SCOPED_TRACE(held[static_cast<size_t>(i)].text);
+    const uint16_t at = static_cast<uint16_t>(0x100 + 2 * i);
+    const uint16_t to = static_cast<uint16_t>(0x100 + 2 * target(i));
+    const std::vector<uint8_t> word{static_cast<uint8_t>(to & 0xFF), static_cast<uint8_t>(to >> 8)};
+    for (const std::vector<BlockLine>* lines : {&held, &typed}) {
+      const BlockLine& line = (*lines)[static_cast<size_t>(i)];
+      EXPECT_EQ(line.address, at);
+      EXPECT_EQ(line.result.bytes, word);
+    }
+    std::string upper = name(i);
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    for (const LabelTable* labels : {&heldLabels, &typedLabels}) {
+      const uint16_t* value = labels->find(upper);
+      ASSERT_NE(value, nullptr);
+      EXPECT_EQ(*value, at);
+    }
+  }
+  EXPECT_EQ(heldLabels.find("N7.X"), nullptr);
 }
 
 }  // namespace

@@ -150,8 +150,11 @@ void Session::hint(std::string_view source, uint16_t offset, int column) {
                                       return definition;
                                     },
                                     hintLevel(assembleLevel_)};
-  if (std::optional<std::string> text = hints::rejectionHint(source, {column, offset}, routine))
-    writeLine(*text);
+  // Under a locale that is not UTF-8 a UTF-8 character is its bytes.
+  std::optional<std::string> text;
+  if (coding_ != TextCoding::kUtf8) text = hints::nonUtf8LocaleHint(source, {column, offset});
+  if (!text) text = hints::rejectionHint(source, {column, offset}, routine);
+  if (text) writeLine(*text);
 }
 
 void Session::flush() {

@@ -103,7 +103,8 @@ bool rejectionReport(const std::vector<Rejection>& rejections, const std::vector
     const RoutineFacts routine{sourceLines[static_cast<std::size_t>(r.prompt - 1)], label,
                                labels.levelAt(r.prompt)};
     std::optional<std::string> hint;
-    if (view == TextView::kUtf8) hint = quotedCharacterHint(line, stop);
+    hint =
+        view == TextView::kUtf8 ? quotedCharacterHint(line, stop) : nonUtf8LocaleHint(line, stop);
     if (!hint) hint = rejectionHint(line, stop, routine);
     if (hint) emit(visibleText(*hint, view));
   }

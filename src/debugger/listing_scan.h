@@ -16,6 +16,7 @@ namespace hexweld {
 
 // The hints, which debug gives at a terminal too.
 using hints::LabelDefinition;
+using hints::nonUtf8LocaleHint;
 using hints::quotedCharacterHint;
 using hints::rejectionHint;
 using hints::RoutineFacts;
