@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dbg::Memory memory;
   dbg::Cpu cpu(memory);
   cpu.setInterruptHook([](dbg::Cpu&, uint8_t) { return dbg::InterruptAction::kStop; });
-  dbg::CallRun run(call, code, offsets[0]);
+  dbg::CallRun run(call, code, offsets[0], cpu.level());
   run.setUp(cpu);
   bool returned = false;
   for (int n = 0; n < kSteps; ++n) {

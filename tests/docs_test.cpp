@@ -224,7 +224,7 @@ TEST(Docs, TheSourceFormatNamesTheLevelLines) {
   ASSERT_NE(start, std::string::npos);
   const std::string description = man.substr(start, man.find(".SH ", start + 1) - start);
   for (const char* level : {".8086", ".186", ".286"}) {
-    EXPECT_NE(paragraph.find("`" + std::string(level) + "`"), std::string::npos) << level;
+    EXPECT_NE(paragraph.find('`' + std::string(level) + '`'), std::string::npos) << level;
     EXPECT_NE(description.find(".B " + std::string(level) + "\n"), std::string::npos) << level;
   }
 }
