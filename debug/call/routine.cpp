@@ -15,23 +15,11 @@
 #include "isa/block_assembler.h"
 #include "isa/instruction.h"
 #include "session/address.h"
+#include "session/session.h"
 
 namespace dbg {
 
 namespace {
-
-// The level a hint is told a line was assembled at.
-hints::Level hintLevel(Level level) {
-  switch (level) {
-    case Level::k8086:
-      return hints::Level::k8086;
-    case Level::k186:
-      return hints::Level::k186;
-    case Level::k286:
-      return hints::Level::k286;
-  }
-  return hints::Level::k8086;
-}
 
 // The hint for the rejected line `at` of `kept`, as hexweld's report and debug
 // at a terminal give it: from the line, where the assembler stopped, the

@@ -17,7 +17,8 @@ namespace {
 // The assemble prompt "SSSS:OOOO " is this wide.
 constexpr int kPromptWidth = 10;
 
-// The level a hint is told a line was assembled at.
+}  // namespace
+
 hints::Level hintLevel(Level level) {
   switch (level) {
     case Level::k8086:
@@ -29,8 +30,6 @@ hints::Level hintLevel(Level level) {
   }
   return hints::Level::k8086;
 }
-
-}  // namespace
 
 const Session::Command Session::kCommands[] = {
     {'a', "assemble     A [address]", &Session::assemble},

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/rejection_hint.h"
 #include "dos/dos.h"
 #include "isa/labels.h"
 #include "isa/parser.h"
@@ -323,5 +324,8 @@ class Session : private ProgramConsole {
   std::string fileName_;
   std::string tail_;
 };
+
+// The level a rejected line's hint is told the line was assembled at.
+hints::Level hintLevel(Level level);
 
 }  // namespace dbg
