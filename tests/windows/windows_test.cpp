@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,12 +86,18 @@ struct BothRuns {
   Files windowsFiles, linuxFiles;
 };
 
+// `setup`, when given, changes each folder further before the run.
 BothRuns hexweldOnBoth(const Files& files, const std::vector<std::string>& args,
-                       const std::string& input = "") {
+                       const std::string& input = "",
+                       const std::function<void(const fs::path&)>& setup = {}) {
   TempDir w("hexweld-win"), l("hexweld-lin");
   for (const auto& [name, bytes] : files) {
     blackbox::writeFile(w.path() / name, bytes);
     blackbox::writeFile(l.path() / name, bytes);
+  }
+  if (setup) {
+    setup(w.path());
+    setup(l.path());
   }
   BothRuns r;
   r.windows = runWindows(windowsProgram("hexweld.exe"), args, w.path(), input);
@@ -176,6 +183,39 @@ TEST(WindowsHexweld, SaysWhatLinuxSays) {
   for (const Case& c : cases) {
     const BothRuns r = hexweldOnBoth(c.files, c.args, c.input);
     expectSame(r, c.what);
+  }
+}
+
+// Files the system refuses give the same error reports on both: a
+// read-only destination or source folder (wine shows a file without write
+// permission as read-only), a folder where a file is expected, a missing
+// folder in a name.
+TEST(WindowsHexweld, RefusedFilesGiveLinuxsErrorReports) {
+  const Files prog{{"prog.asm", "retf\r\n"}};
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::function<void(const fs::path&)> setup;
+  };
+  const Case cases[] = {
+      {"a read-only destination",
+       {"prog", "out"},
+       [](const fs::path& d) {
+         blackbox::writeFile(d / "out.bas", "old\r\n");
+         fs::permissions(d / "out.bas", fs::perms::owner_read | fs::perms::group_read);
+       }},
+      {"a folder as the destination",
+       {"prog", "out.bas"},
+       [](const fs::path& d) { fs::create_directory(d / "out.bas"); }},
+      {"a folder as the source",
+       {"src", "out"},
+       [](const fs::path& d) { fs::create_directory(d / "src.asm"); }},
+      {"a missing folder", {"prog", "nowhere\\out"}, {}},
+  };
+  for (const Case& c : cases) {
+    const BothRuns r = hexweldOnBoth(prog, c.args, "y", c.setup);
+    expectSame(r, c.what);
+    EXPECT_NE(r.windows.status, 0) << c.what;
   }
 }
 
