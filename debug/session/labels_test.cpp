@@ -636,5 +636,20 @@ TEST(LabelSessionTest, AtATerminalTheHintSaysWhatTheLinesLevelAllows) {
                 "0B3C:0100 -");
 }
 
+// At a terminal whose locale is not UTF-8 quoted bytes stand as they are: a
+// UTF-8 character where one byte stands is its bytes, and the hint names the
+// locale; under UTF-8 the same line assembles to the CP437 byte.
+TEST(LabelSessionTest, AtANonUtf8TerminalAUtf8CharacterGetsTheLocaleHint) {
+  const std::string script = "a100\nmov al,'\xE2\x95\x94'\n\nq\n";
+  EXPECT_EQ(runScript(script, true, TextCoding::kBytes),
+            "-0B3C:0100 " +
+                crlf({"                   ^ Error",
+                      "Hint: under this locale, which is not UTF-8, the UTF-8 character U+2554 is "
+                      "3 bytes (E2 95 94), not one; under a UTF-8 locale (LC_ALL=C.UTF-8) it is "
+                      "its CP437 byte C9"}) +
+                "0B3C:0100 -");
+  EXPECT_EQ(runScript(script, true, TextCoding::kUtf8), "-0B3C:0100 0B3C:0102 -");
+}
+
 }  // namespace
 }  // namespace dbg
