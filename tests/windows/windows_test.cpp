@@ -474,6 +474,16 @@ TEST(WindowsDebug, SessionsAreTheLinuxSessions) {
                        "n hello.com\nl\ng\nq\n");
   scripts.emplace_back("files outside the folder",
                        "n ..\\x.com\nw\nn c:x.com\nw\nn \\x.com\nw\nn x.com:s\nw\nq\n");
+  // A program's own files through INT 21: made, written, closed; NUL and a
+  // name that leaves the folder as the DOS has them.
+  scripts.emplace_back("a program's files",
+                       "a 100\nmov ah,3c\nxor cx,cx\nmov dx,140\nint 21\nmov bx,ax\n"
+                       "mov ah,40\nmov cx,2\nmov dx,160\nint 21\nmov ah,3e\nint 21\n"
+                       "mov ah,3c\nxor cx,cx\nmov dx,150\nint 21\nmov bx,ax\nmov ah,40\n"
+                       "mov cx,2\nmov dx,160\nint 21\nmov ah,3e\nint 21\n"
+                       "mov ah,3c\nxor cx,cx\nmov dx,158\nint 21\nint 20\n\n"
+                       "a 140\ndb \"OUT.TXT\",0\n\na 150\ndb \"NUL\",0\n\n"
+                       "a 158\ndb \"..\\X\",0\n\na 160\ndb \"hi\"\n\ng\nr ax\n\nq\n");
   scripts.emplace_back("CR LF and Ctrl-Z",
                        "a\r\nnop\r\n\r\nu 0 l1\r\ne 10 1a 0d\r\nd 10 l2\r\nq\r\n");
   // A link planted in the folder that leads out of it, as a Linux user or a
