@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,12 +86,18 @@ struct BothRuns {
   Files windowsFiles, linuxFiles;
 };
 
+// `setup`, when given, changes each folder further before the run.
 BothRuns hexweldOnBoth(const Files& files, const std::vector<std::string>& args,
-                       const std::string& input = "") {
+                       const std::string& input = "",
+                       const std::function<void(const fs::path&)>& setup = {}) {
   TempDir w("hexweld-win"), l("hexweld-lin");
   for (const auto& [name, bytes] : files) {
     blackbox::writeFile(w.path() / name, bytes);
     blackbox::writeFile(l.path() / name, bytes);
+  }
+  if (setup) {
+    setup(w.path());
+    setup(l.path());
   }
   BothRuns r;
   r.windows = runWindows(windowsProgram("hexweld.exe"), args, w.path(), input);
@@ -176,6 +183,39 @@ TEST(WindowsHexweld, SaysWhatLinuxSays) {
   for (const Case& c : cases) {
     const BothRuns r = hexweldOnBoth(c.files, c.args, c.input);
     expectSame(r, c.what);
+  }
+}
+
+// Files the system refuses give the same error reports on both: a
+// read-only destination or source folder (wine shows a file without write
+// permission as read-only), a folder where a file is expected, a missing
+// folder in a name.
+TEST(WindowsHexweld, RefusedFilesGiveLinuxsErrorReports) {
+  const Files prog{{"prog.asm", "retf\r\n"}};
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::function<void(const fs::path&)> setup;
+  };
+  const Case cases[] = {
+      {"a read-only destination",
+       {"prog", "out"},
+       [](const fs::path& d) {
+         blackbox::writeFile(d / "out.bas", "old\r\n");
+         fs::permissions(d / "out.bas", fs::perms::owner_read | fs::perms::group_read);
+       }},
+      {"a folder as the destination",
+       {"prog", "out.bas"},
+       [](const fs::path& d) { fs::create_directory(d / "out.bas"); }},
+      {"a folder as the source",
+       {"src", "out"},
+       [](const fs::path& d) { fs::create_directory(d / "src.asm"); }},
+      {"a missing folder", {"prog", "nowhere\\out"}, {}},
+  };
+  for (const Case& c : cases) {
+    const BothRuns r = hexweldOnBoth(prog, c.args, "y", c.setup);
+    expectSame(r, c.what);
+    EXPECT_NE(r.windows.status, 0) << c.what;
   }
 }
 
@@ -434,6 +474,16 @@ TEST(WindowsDebug, SessionsAreTheLinuxSessions) {
                        "n hello.com\nl\ng\nq\n");
   scripts.emplace_back("files outside the folder",
                        "n ..\\x.com\nw\nn c:x.com\nw\nn \\x.com\nw\nn x.com:s\nw\nq\n");
+  // A program's own files through INT 21: made, written, closed; NUL and a
+  // name that leaves the folder as the DOS has them.
+  scripts.emplace_back("a program's files",
+                       "a 100\nmov ah,3c\nxor cx,cx\nmov dx,140\nint 21\nmov bx,ax\n"
+                       "mov ah,40\nmov cx,2\nmov dx,160\nint 21\nmov ah,3e\nint 21\n"
+                       "mov ah,3c\nxor cx,cx\nmov dx,150\nint 21\nmov bx,ax\nmov ah,40\n"
+                       "mov cx,2\nmov dx,160\nint 21\nmov ah,3e\nint 21\n"
+                       "mov ah,3c\nxor cx,cx\nmov dx,158\nint 21\nint 20\n\n"
+                       "a 140\ndb \"OUT.TXT\",0\n\na 150\ndb \"NUL\",0\n\n"
+                       "a 158\ndb \"..\\X\",0\n\na 160\ndb \"hi\"\n\ng\nr ax\n\nq\n");
   scripts.emplace_back("CR LF and Ctrl-Z",
                        "a\r\nnop\r\n\r\nu 0 l1\r\ne 10 1a 0d\r\nd 10 l2\r\nq\r\n");
   // A link planted in the folder that leads out of it, as a Linux user or a
