@@ -28,6 +28,46 @@ std::unique_ptr<HostReplacement> NoHostFiles::replace(std::string_view, Reach) {
   throw FileError{kDosAccessDenied};
 }
 
+namespace {
+
+// NUL: reads as empty, takes every write.
+class NulFile : public HostFile {
+ public:
+  size_t read(std::span<uint8_t>) override { return 0; }
+  size_t write(std::span<const uint8_t> from) override { return from.size(); }
+  uint32_t seek(int64_t, int) override { return 0; }
+  void truncate() override {}
+};
+
+class ConsoleFile : public NulFile {
+ public:
+  bool isConsole() const override { return true; }
+};
+
+class NulReplacement : public HostReplacement {
+ public:
+  explicit NulReplacement(bool console) : console_(console) {}
+  size_t write(std::span<const uint8_t> from) override { return from.size(); }
+  void commit() override {}
+  bool isConsole() const override { return console_; }
+
+ private:
+  bool console_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostFile> deviceFile(DosDevice device) {
+  if (device == DosDevice::kNul) return std::make_unique<NulFile>();
+  if (device == DosDevice::kConsole) return std::make_unique<ConsoleFile>();
+  throw FileError{kDosAccessDenied};
+}
+
+std::unique_ptr<HostReplacement> deviceReplacement(DosDevice device) {
+  if (device == DosDevice::kRefused) throw FileError{kDosAccessDenied};
+  return std::make_unique<NulReplacement>(device == DosDevice::kConsole);
+}
+
 DosDevice deviceOf(std::string_view component) {
   const std::string base = dosname::lowerCase(component.substr(0, component.find('.')));
   if (base == "nul") return DosDevice::kNul;

@@ -114,6 +114,10 @@ int outputFailedStatus();
 // part before any extension, in any case.
 enum class DosDevice : uint8_t { kNone, kNul, kConsole, kRefused };
 DosDevice deviceOf(std::string_view component);
+// The file a device name stands for: NUL reads as empty and takes every write,
+// CON is the console; AUX, PRN and the ports are refused (access denied).
+std::unique_ptr<HostFile> deviceFile(DosDevice device);
+std::unique_ptr<HostReplacement> deviceReplacement(DosDevice device);
 
 // The files of one host folder and its subfolders (host_files_posix.cpp).
 // A file opened for writing must be an ordinary file with one name: a file

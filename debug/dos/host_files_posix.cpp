@@ -377,38 +377,6 @@ class PosixFile : public HostFile {
   Fd fd_;
 };
 
-// NUL: reads as empty, takes every write.
-class NulFile : public HostFile {
- public:
-  size_t read(std::span<uint8_t>) override { return 0; }
-  size_t write(std::span<const uint8_t> from) override { return from.size(); }
-  uint32_t seek(int64_t, int) override { return 0; }
-  void truncate() override {}
-};
-
-class ConsoleFile : public NulFile {
- public:
-  bool isConsole() const override { return true; }
-};
-
-class NulReplacement : public HostReplacement {
- public:
-  explicit NulReplacement(bool console) : console_(console) {}
-  size_t write(std::span<const uint8_t> from) override { return from.size(); }
-  void commit() override {}
-  bool isConsole() const override { return console_; }
-
- private:
-  bool console_;
-};
-
-// The file a device name stands for; AUX, PRN and the ports are refused.
-std::unique_ptr<HostFile> deviceFile(DosDevice device) {
-  if (device == DosDevice::kNul) return std::make_unique<NulFile>();
-  if (device == DosDevice::kConsole) return std::make_unique<ConsoleFile>();
-  throw FileError{kDosAccessDenied};
-}
-
 // A new file beside the old one, renamed over it by commit().
 class BesideReplacement : public HostReplacement {
  public:
@@ -543,8 +511,7 @@ std::unique_ptr<HostReplacement> FolderFiles::replace(std::string_view name, Rea
   std::string leaf;
   const std::string rel = r.folderOf(dos, true, leaf);
   if (const DosDevice device = deviceOf(dos.leaf); device != DosDevice::kNone) {
-    if (device == DosDevice::kRefused) throw FileError{kDosAccessDenied};
-    return std::make_unique<NulReplacement>(device == DosDevice::kConsole);
+    return deviceReplacement(device);
   }
   Place p = r.place(rel, leaf);
   if (!p.exists && p.viaLink) throw FileError{kDosAccessDenied};

@@ -269,37 +269,6 @@ class WindowsFile : public HostFile {
   Handle h_;
 };
 
-// NUL: reads as empty, takes every write.
-class NulFile : public HostFile {
- public:
-  size_t read(std::span<uint8_t>) override { return 0; }
-  size_t write(std::span<const uint8_t> from) override { return from.size(); }
-  uint32_t seek(int64_t, int) override { return 0; }
-  void truncate() override {}
-};
-
-class ConsoleFile : public NulFile {
- public:
-  bool isConsole() const override { return true; }
-};
-
-class NulReplacement : public HostReplacement {
- public:
-  explicit NulReplacement(bool console) : console_(console) {}
-  size_t write(std::span<const uint8_t> from) override { return from.size(); }
-  void commit() override {}
-  bool isConsole() const override { return console_; }
-
- private:
-  bool console_;
-};
-
-std::unique_ptr<HostFile> deviceFile(DosDevice device) {
-  if (device == DosDevice::kNul) return std::make_unique<NulFile>();
-  if (device == DosDevice::kConsole) return std::make_unique<ConsoleFile>();
-  throw FileError{kDosAccessDenied};
-}
-
 // Marks the file open on `h` (with DELETE access) for removal when its last
 // handle closes.
 void removeOnClose(HANDLE h) {
@@ -457,8 +426,7 @@ std::unique_ptr<HostReplacement> FolderFiles::replace(std::string_view name, Rea
   std::string leaf;
   const std::string folder = r.folderOf(dos, true, leaf);
   if (const DosDevice device = deviceOfLeaf(dos.leaf); device != DosDevice::kNone) {
-    if (device == DosDevice::kRefused) throw FileError{kDosAccessDenied};
-    return std::make_unique<NulReplacement>(device == DosDevice::kConsole);
+    return deviceReplacement(device);
   }
   // The file replaced is the one the name leads to: a link inside the folder
   // stays a link.
