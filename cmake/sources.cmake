@@ -15,6 +15,7 @@ set(HEXWELD_LIB_SOURCES
   runtime/interpreter.cpp
   runtime/key_decode.cpp
   runtime/last_resort.cpp
+  runtime/names.cpp
   runtime/process.cpp
   runtime/program_end.cpp
   runtime/strings.cpp

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hexweld::host {
 
@@ -10,6 +11,10 @@ namespace hexweld::host {
 // the first in byte order that matches it without regard to letter case;
 // empty when none does.
 std::string findInFolder(const std::string& dir, std::string_view name);
+
+// The components of a name without a leading separator, split at "\\" and
+// "/". Raises 64 for an empty component ("A\\\\B", a trailing separator).
+std::vector<std::string> splitComponents(std::string_view name);
 
 // `dir` and `name` joined with one "/".
 std::string joinPath(const std::string& dir, std::string_view name);

@@ -146,20 +146,7 @@ std::vector<std::string> splitName(std::string_view name, bool& absolute) {
     if (isForbidden(c)) raiseError(kBadFileName);
   absolute = isSeparator(name.front());
   if (absolute) name.remove_prefix(1);
-  std::vector<std::string> parts;
-  std::string current;
-  for (char c : name) {
-    if (isSeparator(c)) {
-      // An empty component ("A\\B", a trailing separator) is a malformed path.
-      if (current.empty()) raiseError(kBadFileName);
-      parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (current.empty()) raiseError(kBadFileName);
-  parts.push_back(std::move(current));
+  std::vector<std::string> parts = host::splitComponents(name);
   return parts;
 }
 

@@ -96,20 +96,7 @@ std::string resolveName(std::string_view name, bool forCreate) {
     path += '\\';
     name.remove_prefix(1);
   }
-  std::vector<std::string> parts;
-  std::string current;
-  for (char c : name) {
-    if (isSeparator(c)) {
-      // An empty component ("A\\B", a trailing separator) is a malformed path.
-      if (current.empty()) raiseError(kBadFileName);
-      parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (current.empty()) raiseError(kBadFileName);
-  parts.push_back(std::move(current));
+  std::vector<std::string> parts = host::splitComponents(name);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string part = parts[i];
     const bool last = i + 1 == parts.size();
