@@ -691,19 +691,6 @@ std::string definedLabel(std::string_view line) {
   return name;
 }
 
-std::optional<Level> levelLine(std::string_view line) {
-  static constexpr std::pair<std::string_view, Level> kNamed[] = {
-      {".8086", Level::k8086}, {".186", Level::k186}, {".286", Level::k286}};
-  std::size_t start = 0;
-  while (start < line.size() && ascii::isBlank(line[start])) ++start;
-  std::size_t end = std::min(line.find(';', start), line.size());
-  while (end > start && ascii::isBlank(line[end - 1])) --end;
-  for (const auto& [name, level] : kNamed) {
-    if (line.substr(start, end - start) == name) return level;
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> rejectionHint(std::string_view text, StopPlace stop,
                                          const RoutineFacts& routine) {
   const Line line = parse(text);

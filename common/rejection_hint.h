@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/processor_level.h"
+
 namespace hints {
 
 // Where the debugger stopped in a rejected line and where it would have put it.
@@ -33,7 +35,7 @@ struct LabelDefinition {
 
 // The processor level the assembler was at for a line: the one the last line
 // .8086, .186 or .286 before it named (or debug --cpu), 8086 without one.
-enum class Level { k8086, k186, k286 };
+using Level = proc::Level;
 
 // What a hint knows of the rest of the routine: the rejected line's number in
 // the source (0 when not known: then every defined label was defined before
@@ -43,10 +45,6 @@ struct RoutineFacts {
   std::function<LabelDefinition(std::string_view upperName)> label;
   Level level = Level::k8086;
 };
-
-// The level a line .8086, .186 or .286 names (blanks and a comment around it
-// allowed); nothing for any other line.
-std::optional<Level> levelLine(std::string_view line);
 
 // The hint for a rejected line, "Hint: ..." without a line end, or nothing when
 // no common cause fits; one hint a line, naming the fault that made the line

@@ -413,7 +413,7 @@ TEST(LevelLine, ReadsTheLevelALineNames) {
       {".186 nop", std::nullopt}, {"; .186", std::nullopt},
       {"", std::nullopt},         {".18", std::nullopt},
   };
-  for (const auto& [line, level] : cases) EXPECT_EQ(levelLine(line), level) << line;
+  for (const auto& [line, level] : cases) EXPECT_EQ(proc::levelOfLine(line), level) << line;
 }
 
 // debug at a terminal knows the labels defined so far and their offsets, and

@@ -50,7 +50,7 @@ std::optional<std::string> rejectedLineHint(const std::vector<source::KeptLine>&
     }
     return definition;
   };
-  const hints::RoutineFacts routine{kept[at].number, label, hintLevel(level)};
+  const hints::RoutineFacts routine{kept[at].number, label, level};
   return hints::rejectionHint(lines[at].text, {r.errorColumn, lines[at].address}, routine);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/processor_level.h"
+
 namespace dbg {
 
 // The operation of a row, one per instruction the engine runs.
@@ -34,9 +36,8 @@ constexpr bool isStringOperation(Op op) {
          op == Op::kScas || op == Op::kIns || op == Op::kOuts;
 }
 
-// Processor levels, oldest first: the 8086 (and 8088), the 80186 (and 80188)
-// and the 80286 in real mode.
-enum class Level : uint8_t { k8086, k186, k286 };
+// Processor levels, oldest first (common/processor_level.h).
+using proc::Level;
 inline constexpr Level kLatestLevel = Level::k286;
 inline constexpr int kLevelCount = static_cast<int>(kLatestLevel) + 1;
 

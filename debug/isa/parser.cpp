@@ -678,23 +678,6 @@ class LineParser {
 
 }  // namespace
 
-std::optional<Level> levelOfLine(std::string_view line) {
-  static constexpr std::pair<std::string_view, Level> kLevels[] = {
-      {".8086", Level::k8086}, {".186", Level::k186}, {".286", Level::k286}};
-  size_t start = 0;
-  while (start < line.size() && ascii::isBlank(line[start])) ++start;
-  // Every line is asked: most are done at their first character.
-  if (start == line.size() || line[start] != '.') return std::nullopt;
-  size_t end = line.find(';', start);
-  if (end == std::string_view::npos) end = line.size();
-  while (end > start && ascii::isBlank(line[end - 1])) --end;
-  const std::string_view text = line.substr(start, end - start);
-  for (const auto& [name, level] : kLevels) {
-    if (text == name) return level;
-  }
-  return std::nullopt;
-}
-
 ParseResult parseLine(std::string_view line, NameResolver* names, TextCoding coding, Level level) {
   return LineParser(line, names, coding, level).parse();
 }

@@ -53,8 +53,7 @@ struct ParseResult {
 ParseResult parseLine(std::string_view line, NameResolver* names = nullptr,
                       TextCoding coding = TextCoding::kBytes, Level level = Level::k8086);
 
-// The processor level a line .8086, .186 or .286 names (blanks and a
-// comment around it allowed); none for any other line.
-std::optional<Level> levelOfLine(std::string_view line);
+// The processor level a line .8086, .186 or .286 names.
+using proc::levelOfLine;
 
 }  // namespace dbg

@@ -19,18 +19,6 @@ constexpr int kPromptWidth = 10;
 
 }  // namespace
 
-hints::Level hintLevel(Level level) {
-  switch (level) {
-    case Level::k8086:
-      return hints::Level::k8086;
-    case Level::k186:
-      return hints::Level::k186;
-    case Level::k286:
-      return hints::Level::k286;
-  }
-  return hints::Level::k8086;
-}
-
 const Session::Command Session::kCommands[] = {
     {'a', "assemble     A [address]", &Session::assemble},
     {'c', "compare      C range address", &Session::compare},
@@ -148,7 +136,7 @@ void Session::hint(std::string_view source, uint16_t offset, int column) {
                                       }
                                       return definition;
                                     },
-                                    hintLevel(assembleLevel_)};
+                                    assembleLevel_};
   // Under a locale that is not UTF-8 a UTF-8 character is its bytes.
   std::optional<std::string> text;
   if (coding_ != TextCoding::kUtf8) text = hints::nonUtf8LocaleHint(source, {column, offset});

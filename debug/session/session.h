@@ -325,7 +325,4 @@ class Session : private ProgramConsole {
   std::string tail_;
 };
 
-// The level a rejected line's hint is told the line was assembled at.
-hints::Level hintLevel(Level level);
-
 }  // namespace dbg

@@ -23,7 +23,7 @@ std::uint64_t nameHash(std::string_view name) {
 void RoutineLabels::note(std::string_view keptLine, long n) {
   const std::string name = hints::definedLabel(keptLine);
   if (!name.empty()) first_.emplace(nameHash(name), n);
-  if (const std::optional<hints::Level> level = hints::levelLine(keptLine))
+  if (const std::optional<hints::Level> level = proc::levelOfLine(keptLine))
     levels_.emplace_back(n, *level);
 }
 
