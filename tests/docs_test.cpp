@@ -175,7 +175,7 @@ std::vector<std::string> depsPackages(const std::string& deps, const std::string
 TEST(Docs, TheReadmeNamesEveryPackageTheInstallerInstalls) {
   const std::string readme = *blackbox::readFile(kSource / "README.md");
   const std::string deps = *blackbox::readFile(kSource / "tools/deps.sh");
-  for (const char* list : {"build", "test"}) {
+  for (const char* list : {"build", "test", "windows"}) {
     const std::vector<std::string> packages = depsPackages(deps, list);
     EXPECT_FALSE(packages.empty()) << "no " << list << " list in tools/deps.sh";
     for (const std::string& p : packages)

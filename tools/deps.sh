@@ -6,8 +6,8 @@ build=(cmake make g++ libgtest-dev libgmock-dev pkg-config libedit-dev zlib1g-de
 test=(binutils nasm libunicorn-dev python3 clang libclang-rt-14-dev util-linux tmux time libc-bin)
 # The Windows programs: the cross compiler (posix threads), zlib and
 # GoogleTest's sources for it, wine to run them, zip and groff for the
-# release archives.
-windows=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip groff)
+# release archives, unzip for the test that unpacks the Windows one.
+windows=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip groff unzip)
 want=("${build[@]}")
 case "${1:-build}" in
   windows) want+=("${windows[@]}") ;;
