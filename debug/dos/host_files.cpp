@@ -68,6 +68,38 @@ std::unique_ptr<HostReplacement> deviceReplacement(DosDevice device) {
   return std::make_unique<NulReplacement>(device == DosDevice::kConsole);
 }
 
+DosName splitDosName(std::string_view name, HostFiles::Reach reach,
+                     const std::function<void(const std::string&, bool)>& checkPart) {
+  if (name.empty()) throw FileError{kDosFileNotFound};
+  if (name.front() == '\\' || name.front() == '/') throw FileError{kDosAccessDenied};
+  std::vector<std::string> parts(1);
+  for (char c : name) {
+    if (c == '\\' || c == '/') {
+      parts.emplace_back();
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    // A drive ("C:") or a stream ("NAME:DATA") names another place; the rest
+    // cannot stand in a DOS name.
+    if (c == ':') throw FileError{kDosAccessDenied};
+    if (u < 32 || u == 127 || std::string_view("\"+,;<=>[]|*?").find(c) != std::string_view::npos)
+      throw FileError{kDosPathNotFound};
+    parts.back() += c;
+  }
+  if (reach == HostFiles::Reach::kFolder && parts.size() > 1) throw FileError{kDosAccessDenied};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (parts[i].empty()) throw FileError{last ? kDosFileNotFound : kDosPathNotFound};
+    if (parts[i] == "." || parts[i] == "..") throw FileError{kDosAccessDenied};
+    if (checkPart) checkPart(parts[i], last);
+  }
+  DosName split;
+  split.leaf = std::move(parts.back());
+  parts.pop_back();
+  split.folders = std::move(parts);
+  return split;
+}
+
 DosDevice deviceOf(std::string_view component) {
   const std::string base = dosname::lowerCase(component.substr(0, component.find('.')));
   if (base == "nul") return DosDevice::kNul;

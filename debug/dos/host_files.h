@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -114,6 +115,18 @@ int outputFailedStatus();
 // part before any extension, in any case.
 enum class DosDevice : uint8_t { kNone, kNul, kConsole, kRefused };
 DosDevice deviceOf(std::string_view component);
+
+// A DOS name taken apart: its folders and its last component, each in DOS
+// spelling. splitDosName checks it for characters DOS refuses, empty, "." and
+// ".." components and for the reach, and calls `checkPart` (when given) with
+// each component and whether it is the last, for a platform's own refusals;
+// each raises FileError.
+struct DosName {
+  std::vector<std::string> folders;
+  std::string leaf;
+};
+DosName splitDosName(std::string_view name, HostFiles::Reach reach,
+                     const std::function<void(const std::string&, bool)>& checkPart = {});
 // The file a device name stands for: NUL reads as empty and takes every write,
 // CON is the console; AUX, PRN and the ports are refused (access denied).
 std::unique_ptr<HostFile> deviceFile(DosDevice device);

@@ -195,43 +195,6 @@ struct Place {
   struct stat st {};
 };
 
-// A DOS name taken apart: its folders and its last component, each in DOS
-// spelling; checked for characters DOS refuses and for the reach.
-struct DosName {
-  std::vector<std::string> folders;
-  std::string leaf;
-};
-
-DosName splitDosName(std::string_view name, HostFiles::Reach reach) {
-  if (name.empty()) throw FileError{kDosFileNotFound};
-  if (name.front() == '\\' || name.front() == '/') throw FileError{kDosAccessDenied};
-  std::vector<std::string> parts(1);
-  for (char c : name) {
-    if (c == '\\' || c == '/') {
-      parts.emplace_back();
-      continue;
-    }
-    const auto u = static_cast<unsigned char>(c);
-    // A drive ("C:") names another place; the rest cannot stand in a DOS name.
-    if (c == ':') throw FileError{kDosAccessDenied};
-    if (u < 32 || u == 127 || std::string_view("\"+,;<=>[]|*?").find(c) != std::string_view::npos) {
-      throw FileError{kDosPathNotFound};
-    }
-    parts.back() += c;
-  }
-  if (reach == HostFiles::Reach::kFolder && parts.size() > 1) throw FileError{kDosAccessDenied};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size();
-    if (parts[i].empty()) throw FileError{last ? kDosFileNotFound : kDosPathNotFound};
-    if (parts[i] == "." || parts[i] == "..") throw FileError{kDosAccessDenied};
-  }
-  DosName split;
-  split.leaf = std::move(parts.back());
-  parts.pop_back();
-  split.folders = std::move(parts);
-  return split;
-}
-
 class Resolution {
  public:
   Resolution(const std::string& root, FolderFiles::Resolver resolver)

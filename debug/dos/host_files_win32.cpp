@@ -53,43 +53,15 @@ bool isWindowsDevice(std::string_view component) {
          base[3] >= '0' && base[3] <= '9';
 }
 
-struct DosName {
-  std::vector<std::string> folders;
-  std::string leaf;
-};
-
-DosName splitDosName(std::string_view name, HostFiles::Reach reach) {
-  if (name.empty()) throw FileError{kDosFileNotFound};
-  if (name.front() == '\\' || name.front() == '/') throw FileError{kDosAccessDenied};
-  std::vector<std::string> parts(1);
-  for (char c : name) {
-    if (c == '\\' || c == '/') {
-      parts.emplace_back();
-      continue;
-    }
-    const auto u = static_cast<unsigned char>(c);
-    // A drive ("C:") or a stream ("NAME:DATA") names another place.
-    if (c == ':') throw FileError{kDosAccessDenied};
-    if (u < 32 || u == 127 || std::string_view("\"+,;<=>[]|*?").find(c) != std::string_view::npos)
-      throw FileError{kDosPathNotFound};
-    parts.back() += c;
-  }
-  if (reach == HostFiles::Reach::kFolder && parts.size() > 1) throw FileError{kDosAccessDenied};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    const bool last = i + 1 == parts.size();
-    if (part.empty()) throw FileError{last ? kDosFileNotFound : kDosPathNotFound};
-    if (part == "." || part == ".." || part.back() == '.' || part.back() == ' ')
-      throw FileError{kDosAccessDenied};
-    // A device in the middle of a name is no folder.
+// A name as the shared rule takes it apart, with Windows' own refusals of a
+// component: a trailing dot or blank (Windows would shorten it into another
+// name) and a device standing as a folder.
+DosName splitWindowsName(std::string_view name, HostFiles::Reach reach) {
+  return splitDosName(name, reach, [](const std::string& part, bool last) {
+    if (part.back() == '.' || part.back() == ' ') throw FileError{kDosAccessDenied};
     if (!last && (deviceOf(part) != DosDevice::kNone || isWindowsDevice(part)))
       throw FileError{kDosAccessDenied};
-  }
-  DosName split;
-  split.leaf = std::move(parts.back());
-  parts.pop_back();
-  split.folders = std::move(parts);
-  return split;
+  });
 }
 
 // What the last component stands for as a device: DOS's rule, and Windows'
@@ -354,7 +326,7 @@ FolderFiles::FolderFiles(std::string root, Resolver resolver)
 
 // Both resolvers walk the name: Windows has no kernel check of its own.
 std::unique_ptr<HostFile> FolderFiles::open(std::string_view name, Access access, Reach reach) {
-  const DosName dos = splitDosName(name, reach);
+  const DosName dos = splitWindowsName(name, reach);
   const Resolution r(root_);
   std::string leaf;
   const std::string folder = r.folderOf(dos, false, leaf);
@@ -369,7 +341,7 @@ std::unique_ptr<HostFile> FolderFiles::open(std::string_view name, Access access
 }
 
 std::unique_ptr<HostFile> FolderFiles::create(std::string_view name, Reach reach) {
-  const DosName dos = splitDosName(name, reach);
+  const DosName dos = splitWindowsName(name, reach);
   const Resolution r(root_);
   std::string leaf;
   const std::string folder = r.folderOf(dos, true, leaf);
@@ -402,7 +374,7 @@ std::unique_ptr<HostFile> FolderFiles::create(std::string_view name, Reach reach
 }
 
 void FolderFiles::remove(std::string_view name, Reach reach) {
-  const DosName dos = splitDosName(name, reach);
+  const DosName dos = splitWindowsName(name, reach);
   const Resolution r(root_);
   std::string leaf;
   const std::string folder = r.folderOf(dos, false, leaf);
@@ -421,7 +393,7 @@ void FolderFiles::remove(std::string_view name, Reach reach) {
 }
 
 std::unique_ptr<HostReplacement> FolderFiles::replace(std::string_view name, Reach reach) {
-  const DosName dos = splitDosName(name, reach);
+  const DosName dos = splitWindowsName(name, reach);
   const Resolution r(root_);
   std::string leaf;
   const std::string folder = r.folderOf(dos, true, leaf);
