@@ -56,6 +56,18 @@ def debug_script(lines):
     return "".join(s + "\r\n" for s in script)
 
 
+def write_routine(work, lines):
+    """Writes the routine of `lines` lines into `work`: prog.asm for hexweld,
+    prog.nasm for nasm, script.txt for debug alone."""
+    debug_src, nasm_src = sources(lines)
+    with open(os.path.join(work, "prog.asm"), "w", newline="") as f:
+        f.write(debug_src)
+    with open(os.path.join(work, "prog.nasm"), "w") as f:
+        f.write(nasm_src)
+    with open(os.path.join(work, "script.txt"), "w", newline="") as f:
+        f.write(debug_script(lines))
+
+
 def run_timed(argv, cwd, env, stdin=subprocess.DEVNULL):
     """Runs argv; returns (wall seconds, exit status)."""
     start = time.perf_counter()
@@ -169,13 +181,7 @@ def main():
         for lines in SIZES:
             work = os.path.join(tmp, str(lines))
             os.mkdir(work)
-            debug_src, nasm_src = sources(lines)
-            with open(os.path.join(work, "prog.asm"), "w", newline="") as f:
-                f.write(debug_src)
-            with open(os.path.join(work, "prog.nasm"), "w") as f:
-                f.write(nasm_src)
-            with open(os.path.join(work, "script.txt"), "w", newline="") as f:
-                f.write(debug_script(lines))
+            write_routine(work, lines)
 
             dest = os.path.join(work, "out.bas")
             script = os.path.join(work, "script.txt")

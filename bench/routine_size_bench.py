@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from hexweld_bench import clean_env, debug_script, sources  # noqa: E402
+from hexweld_bench import clean_env, write_routine  # noqa: E402
 
 SIZES = (1, 30, 500, 7000)
 # hexweld / nasm at most, per size.
@@ -50,13 +50,7 @@ def main():
         for lines in SIZES:
             work = os.path.join(tmp, str(lines))
             os.mkdir(work)
-            debug_src, nasm_src = sources(lines)
-            with open(os.path.join(work, "prog.asm"), "w", newline="") as f:
-                f.write(debug_src)
-            with open(os.path.join(work, "prog.nasm"), "w") as f:
-                f.write(nasm_src)
-            with open(os.path.join(work, "script.txt"), "w", newline="") as f:
-                f.write(debug_script(lines))
+            write_routine(work, lines)
             os.symlink("/dev/null", os.path.join(work, "out.bas"))
             argv = [timer, str(args.runs),
                     hexweld, "prog", "out", ";",
